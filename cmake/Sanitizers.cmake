@@ -1,0 +1,10 @@
+# One ASan+UBSan configuration and one TSan configuration, applied to every target.
+if(QUADREL_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(QUADREL_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT QUADREL_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "QUADREL_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,252 @@
+#include "platform/file_system.h"
+
+#include "platform/wildcard.h"
+#include "util/encoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// The UTF-8 form of a path that also has a code-page-936 form; false when it has none.
+bool NarrowForm(std::wstring_view path, std::string& utf8) {
+    if (WideToNarrow(path).empty())
+        return false;
+    return WideToUtf8(path, utf8);
+}
+
+bool IsFolder(const std::string& utf8) {
+    struct stat info {};
+    return ::stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    /// Closes now and reports whether the close succeeded (late write errors show up here).
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool CopyContent(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t written = 0; written < got;) {
+            ssize_t put = ::write(to, buffer + written, static_cast<std::size_t>(got - written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            written += put;
+        }
+    }
+}
+
+/// The move across file systems: a complete, flushed copy is linked into place (never replacing anything) before
+/// the source goes away. On any failure nothing new is left behind and the source stays.
+bool CopyThenRemove(const std::string& from, const std::string& to) {
+    FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!source.valid() || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    std::string temporary = FolderOf(to) + "/.quadrel-move-XXXXXX";
+    FileHandle target(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!target.valid())
+        return false;
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    bool copied = CopyContent(source.get(), target.get()) && ::fchmod(target.get(), info.st_mode & 07777) == 0 &&
+                  ::futimens(target.get(), times) == 0 && ::fsync(target.get()) == 0;
+    copied = target.Close() && copied;
+    if (!copied || ::link(temporary.c_str(), to.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    ::unlink(temporary.c_str());
+    if (::unlink(from.c_str()) != 0) {
+        // The source cannot go: take the copy back so the file exists exactly once.
+        ::unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileExists(std::wstring_view path) {
+    std::string utf8;
+    if (path.empty() || !WideToUtf8(path, utf8))
+        return false;
+    FileHandle file(::open(utf8.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    return file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool PathExists(std::wstring_view path) {
+    std::string utf8;
+    return NarrowForm(path, utf8) && ::access(utf8.c_str(), F_OK) == 0;
+}
+
+bool PathFileExistsW(std::wstring_view path) {
+    std::string utf8;
+    return !path.empty() && WideToUtf8(path, utf8) && ::access(utf8.c_str(), F_OK) == 0;
+}
+
+bool CreateFolder(std::wstring_view path) {
+    std::string utf8;
+    if (!NarrowForm(path, utf8))
+        return false;
+    if (::mkdir(utf8.c_str(), 0777) == 0)
+        return true;
+    // Another thread may have made it between the caller's test and this call.
+    return errno == EEXIST && IsFolder(utf8);
+}
+
+bool CreateDirectories(std::wstring_view path, wchar_t separator) {
+    std::wstring prefix;
+    std::wstring_view rest;
+    if (!path.empty() && path.front() == separator) {
+        // An absolute POSIX path: the walk starts at the root.
+        rest = path.substr(1);
+    } else if (path.size() >= 2 && path[1] == L':') {
+        // A drive path, such as C:\a\b: the drive and the separator after it are taken as they stand.
+        if (path.size() <= 3)
+            return true;
+        prefix = std::wstring(path.substr(0, 2));
+        rest = path.substr(3);
+    } else {
+        // A relative path: its first component is created relative to the current folder.
+        if (path.empty())
+            return true;
+        std::size_t end = path.find(separator);
+        prefix = std::wstring(path.substr(0, end));
+        if (!PathExists(prefix) && !CreateFolder(prefix))
+            return false;
+        if (end == std::wstring_view::npos)
+            return true;
+        rest = path.substr(end + 1);
+    }
+    if (rest.empty() && prefix.empty())
+        return true;
+    for (;;) {
+        std::size_t end = rest.find(separator);
+        prefix += separator;
+        prefix += rest.substr(0, end);
+        if (!PathExists(prefix) && !CreateFolder(prefix))
+            return false;
+        if (end == std::wstring_view::npos)
+            return true;
+        rest = rest.substr(end + 1);
+    }
+}
+
+bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to) {
+    std::string source;
+    std::string target;
+    if (!NarrowForm(from, source) || !NarrowForm(to, target))
+        return false;
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EXDEV)
+        return CopyThenRemove(source, target);
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without RENAME_NOREPLACE: a hard link also refuses to replace.
+        struct stat info {};
+        if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        if (::link(source.c_str(), target.c_str()) != 0)
+            return errno == EXDEV && CopyThenRemove(source, target);
+        if (::unlink(source.c_str()) != 0) {
+            ::unlink(target.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool DeleteFileW(std::wstring_view path) {
+    std::string utf8;
+    return WideToUtf8(path, utf8) && !utf8.empty() && ::unlink(utf8.c_str()) == 0;
+}
+
+std::vector<FolderEntry> ListFolder(std::wstring_view folder, std::wstring_view pattern) {
+    std::vector<FolderEntry> entries;
+    std::string utf8;
+    if (!folder.empty() && !NarrowForm(folder, utf8))
+        return entries;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(utf8.empty() ? "." : utf8.c_str()), ::closedir);
+    if (!dir)
+        return entries;
+    const int dirFd = ::dirfd(dir.get());
+    while (dirent* entry = ::readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder;
+        if (entry->d_type == DT_REG || entry->d_type == DT_DIR) {
+            isFolder = entry->d_type == DT_DIR;
+        } else if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+                continue;
+            isFolder = S_ISDIR(info.st_mode);
+        } else {
+            continue; // links, FIFOs, sockets, devices
+        }
+        FolderEntry item;
+        if (!Utf8ToWide(name, item.name) || !WildcardMatch(pattern, item.name))
+            continue;
+        item.isFolder = isFolder;
+        entries.push_back(std::move(item));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::wstring ExecutablePath() {
+    std::string buffer(4096, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
+        return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return Utf8ToWide(buffer);
+}

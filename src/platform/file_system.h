@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The narrow file functions of the program. A "narrow" operation requires the path to have a code-page-936 form
+// (it fails otherwise) and then calls the system with the UTF-8 form of the wide path.
+
+/// True when path is a regular file that opens for reading (non-blocking, so a FIFO never hangs).
+/// No code-page-936 check.
+bool FileExists(std::wstring_view path);
+
+/// True when the path has a code-page-936 form and exists (file or folder).
+bool PathExists(std::wstring_view path);
+
+/// True when the path exists, whatever its narrow form.
+bool PathFileExistsW(std::wstring_view path);
+
+/// Creates one folder (narrow). True when it was created, or exists as a folder afterwards because another
+/// thread made it meanwhile.
+bool CreateFolder(std::wstring_view path);
+
+/// Creates every missing folder of the chain (narrow). On an absolute POSIX path the walk starts at "/".
+/// True when the chain is in place; false at the first folder that cannot be created.
+bool CreateDirectories(std::wstring_view path, wchar_t separator);
+
+/// Moves a file (narrow), never replacing an existing target. Across file systems the content is copied into a
+/// new temporary file in the target folder, flushed, linked into place and only then is the source removed; on
+/// any failure the temporary file is removed and the source stays. False when the file did not move.
+bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to);
+
+/// Removes a file (wide path). False when it could not be removed.
+bool DeleteFileW(std::wstring_view path);
+
+struct FolderEntry {
+    std::wstring name;
+    bool isFolder = false;
+};
+
+/// Lists folder (narrow) in name order: regular files and real folders whose names match pattern with the
+/// Windows wildcard rules. Links, special files, "." and "..", and names that are not valid UTF-8 are left out.
+/// A folder that cannot be listed gives no entries.
+std::vector<FolderEntry> ListFolder(std::wstring_view folder, std::wstring_view pattern);
+
+/// The full path of the running executable, or the empty string.
+std::wstring ExecutablePath();

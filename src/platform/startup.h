@@ -1,0 +1,5 @@
+#pragma once
+
+/// Every program calls this first, before any thread exists: sets LC_CTYPE to a UTF-8 locale (the user's when it
+/// is UTF-8, else "C.UTF-8"), which the MediaInfo library needs to open non-ASCII file names.
+void PrepareProcess();

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CProgressInterface;
+class CRunHost;
+
+/// Restores folder from its move log: fills MoveTable (present path -> old path), moves every file back on
+/// four threads, flashes the window and deletes the log.
+void RestoreFolder(const std::wstring& folder, CProgressInterface* progress, CRunHost& host);
+
+/// Moves one file back to the old path that MoveTable records for it, never overwriting anything.
+/// Returns -1 only when the old folder was missing and could not be created.
+int RestoreOneFile(const std::wstring& path, const std::wstring& second, const std::uint64_t& number);

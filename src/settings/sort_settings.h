@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// What the program remembers between starts.
+struct SortSettings {
+    bool rememberPaths = true;
+    std::vector<std::wstring> folders;
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> suffixes{L"*"};
+};
+
+/// The executable's path with the extension of its file name replaced by ".ini" (appended when it has none).
+std::wstring SettingsFilePath();
+
+/// Fills settings from the INI file at path (writes the file from settings when it is missing). Returns 0.
+int LoadSettings(const std::wstring& path, SortSettings& settings);
+
+/// Writes settings to path (UTF-8 with signature, five CR LF lines), replacing the file only once the new one is
+/// complete. Returns 0.
+int SaveSettings(const std::wstring& path, const SortSettings& settings);
+
+/// The entries joined by '|'; an empty list gives the empty string.
+std::wstring JoinList(const std::vector<std::wstring>& list);

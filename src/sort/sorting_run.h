@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CRunHost;
+struct SortSettings;
+
+/// The run started by the OK button: reads the fields through host, asks, runs the single-file pass and one
+/// sorting or restore pass per folder, then writes the history line, saves settings and reports the time.
+void OnOkButton(CRunHost& host, SortSettings& settings);
+
+/// The folder above every file of files (at least one), by the folded prefix rule; "/" when they share nothing
+/// but the root.
+std::wstring CommonParentFolder(const std::vector<std::wstring>& files);
+
+/// "%d分%d秒" for a duration in milliseconds.
+std::wstring TimeTakenText(std::int32_t milliseconds);

@@ -1,0 +1,29 @@
+#include "util/strings.h"
+
+std::vector<std::wstring> SplitString(std::wstring_view text, std::wstring_view separator) {
+    std::vector<std::wstring> pieces;
+    std::size_t position = 0;
+    for (;;) {
+        std::size_t found = text.find(separator, position);
+        if (found == std::wstring_view::npos) {
+            // The text is read as if one more separator followed it.
+            pieces.emplace_back(text.substr(position));
+            return pieces;
+        }
+        pieces.emplace_back(text.substr(position, found - position));
+        position = found + separator.size();
+    }
+}
+
+std::wstring TrimTrailing(std::wstring_view text, wchar_t separator) {
+    if (text.size() <= 1)
+        return std::wstring(text);
+    std::size_t end = text.size();
+    while (end > 1) {
+        wchar_t c = text[end - 1];
+        if (c != L' ' && c != L'\t' && c != L'\r' && c != L'\n' && c != separator)
+            break;
+        --end;
+    }
+    return std::wstring(text.substr(0, end));
+}

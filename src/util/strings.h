@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Splits text at every occurrence of separator (never empty). Empty pieces are kept; an empty text gives one
+/// empty piece, so the result always has one piece more than the text has separators.
+std::vector<std::wstring> SplitString(std::wstring_view text, std::wstring_view separator);
+
+/// Drops trailing blanks, tabs, CR, LF and separators; the first character is never removed.
+std::wstring TrimTrailing(std::wstring_view text, wchar_t separator);
