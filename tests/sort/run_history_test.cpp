@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,7 +47,29 @@ std::vector<Line> HistoryLines(const std::filesystem::path& folder) {
     return lines;
 }
 
-const std::wregex kLayout(LR"((.*)\t\t(\d{4}年\d\d月\d\d日) (\d\d):([0-5]\d):([0-5]\d)\t\t(.*))");
+/// The three fields of a history line, or none when it has another layout.
+std::vector<std::wstring> Fields(const std::wstring& line) {
+    std::vector<std::wstring> fields;
+    std::size_t start = 0;
+    for (std::size_t tabs; fields.size() < 2 && (tabs = line.find(L"\t\t", start)) != std::wstring::npos;
+         start = tabs + 2)
+        fields.push_back(line.substr(start, tabs - start));
+    fields.push_back(line.substr(start));
+    return fields.size() == 3 ? fields : std::vector<std::wstring>{};
+}
+
+/// True for "YYYY年MM月DD日 hh:mm:ss" with hours below 24 and minutes and seconds below 60.
+bool IsDateAndTime(const std::wstring& text) {
+    const std::wstring shape = L"0000年00月00日 00:00:00";
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == L'0' ? !std::iswdigit(text[i]) : text[i] != shape[i])
+            return false;
+    }
+    return std::stoi(text.substr(12, 2)) < 24 && std::stoi(text.substr(15, 2)) < 60 &&
+           std::stoi(text.substr(18, 2)) < 60;
+}
 
 TEST(RunHistory, LineHoldsTimeDateAndFolderInCodePage936) {
     TempFolder temp;
@@ -63,12 +85,12 @@ TEST(RunHistory, LineHoldsTimeDateAndFolderInCodePage936) {
 
     auto lines = HistoryLines(temp.path());
     ASSERT_EQ(lines.size(), 1u);
-    std::wsmatch match;
-    ASSERT_TRUE(std::regex_match(lines[0].text, match, kLayout)) << FromWide(lines[0].text);
-    EXPECT_EQ(match[1].str(), L"1分5秒");
-    EXPECT_EQ(match[2].str(), lines[0].fileDate);
-    EXPECT_LT(std::stoi(match[3].str()), 24);
-    EXPECT_EQ(match[6].str(), L"/v/视频 片");
+    auto fields = Fields(lines[0].text);
+    ASSERT_EQ(fields.size(), 3u) << FromWide(lines[0].text);
+    EXPECT_EQ(fields[0], L"1分5秒");
+    EXPECT_TRUE(IsDateAndTime(fields[1])) << FromWide(fields[1]);
+    EXPECT_EQ(fields[1].substr(0, 11), lines[0].fileDate);
+    EXPECT_EQ(fields[2], L"/v/视频 片");
 }
 
 TEST(RunHistory, RunsAppendInOrderAndAnEmptyFolderEndsWithTheTabs) {
@@ -79,13 +101,13 @@ TEST(RunHistory, RunsAppendInOrderAndAnEmptyFolderEndsWithTheTabs) {
 
     auto lines = HistoryLines(temp.path());
     ASSERT_EQ(lines.size(), 2u);
-    std::wsmatch match;
-    ASSERT_TRUE(std::regex_match(lines[0].text, match, kLayout));
-    EXPECT_EQ(match[1].str(), L"0分59秒");
-    EXPECT_EQ(match[6].str(), L"/first");
-    ASSERT_TRUE(std::regex_match(lines[1].text, match, kLayout));
-    EXPECT_EQ(match[1].str(), L"62分5秒");
-    EXPECT_TRUE(lines[1].text.ends_with(L"\t\t"));
+    EXPECT_EQ(Fields(lines[0].text)[0], L"0分59秒");
+    EXPECT_EQ(Fields(lines[0].text)[2], L"/first");
+    auto second = Fields(lines[1].text);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0], L"62分5秒");
+    EXPECT_TRUE(IsDateAndTime(second[1]));
+    EXPECT_EQ(second[2], L"");
 }
 
 TEST(RunHistory, FolderThatCannotBeWrittenIsReported) {

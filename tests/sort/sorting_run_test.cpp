@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -177,14 +176,18 @@ TEST_F(SortingRun, SingleFilesThenFoldersEachInTheirOwnPass) {
     ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"information"}));
     const auto& done = host.messages[1];
     EXPECT_EQ(done.caption, L"終わり！");
-    std::wsmatch match;
-    EXPECT_TRUE(std::regex_match(done.text, match, std::wregex(LR"(耗时:(\d+分\d+秒)\n文件整理到目录中啦！)")));
+    const std::wstring start = L"耗时:";
+    const std::wstring end = L"\n文件整理到目录中啦！";
+    ASSERT_TRUE(done.text.starts_with(start) && done.text.ends_with(end)) << FromWide(done.text);
+    const std::wstring timeText = done.text.substr(start.size(), done.text.size() - start.size() - end.size());
+    // A run of a few seconds.
+    EXPECT_TRUE(timeText.starts_with(L"0分") && timeText.ends_with(L"秒")) << FromWide(timeText);
     EXPECT_EQ(done.liveProgress, 0);
     EXPECT_EQ(host.focuses, 1);
 
     auto lines = HistoryLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with(match[1].str() + L"\t\t")) << FromWide(lines[0]);
+    EXPECT_TRUE(lines[0].starts_with(timeText + L"\t\t")) << FromWide(lines[0]);
     EXPECT_TRUE(lines[0].ends_with(L"\t\t" + ToWide(work / "second"))) << FromWide(lines[0]);
 
     std::string ini = ReadFile(app / "quadrel.ini");
