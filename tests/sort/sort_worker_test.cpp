@@ -221,6 +221,8 @@ TEST_F(SortWorker, NameOutsideCodePage936StaysAndStaysOutOfTheLog) {
               root + "/in/other.mkv->" + root + "/320_240/other.mkv\r\n");
 }
 
+const char* const kUnreadableNames[] = {"Arrow", "LineFeed", "CarriageReturn"};
+
 class UnreadableLine : public SortWorker, public testing::WithParamInterface<const char*> {};
 
 TEST_P(UnreadableLine, NameIsLeftAlone) {
@@ -232,7 +234,10 @@ TEST_P(UnreadableLine, NameIsLeftAlone) {
     EXPECT_EQ(SortTallyCount(SortOutcome::UnloggableName), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, UnreadableLine, testing::Values("a->b.mp4", "line\nbreak.mp4", "cr\r.mp4"));
+INSTANTIATE_TEST_SUITE_P(Names, UnreadableLine, testing::Values("a->b.mp4", "line\nbreak.mp4", "cr\r.mp4"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(kUnreadableNames[param.index]);
+                         });
 
 TEST_F(SortWorker, RootHoldingArrowLeavesFilesAlone) {
     currentRoot = temp.wide("x->y");
