@@ -62,6 +62,10 @@ struct RunCase {
     int threads;
 };
 
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << c.items << " items on " << c.threads << " threads";
+}
+
 class ProcessVectorRun : public testing::TestWithParam<RunCase> {};
 
 TEST_P(ProcessVectorRun, CallsEveryItemOnceAndReturnsWhenAllAreDone) {

@@ -57,6 +57,10 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
     return all;
 }
 
+void PrintTo(const SuffixCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FileDiscoverySuffixes : public FileDiscovery, public testing::WithParamInterface<SuffixCase> {};
 
 TEST_P(FileDiscoverySuffixes, ListsMatchingFilesPatternByPatternDepthFirst) {
