@@ -19,9 +19,10 @@ template <typename T> T Take(std::deque<T>& answers, T none) {
 bool Record(CModalCalls::Kind kind, const QString& text, const QString& caption) {
     if (script == nullptr)
         return false;
-    script->calls.push_back({kind, text, caption});
+    CModalCalls::Call call{kind, text, caption};
+    script->calls.push_back(call);
     if (script->onCall)
-        script->onCall(script->calls.back());
+        script->onCall(call);
     return true;
 }
 
