@@ -14,11 +14,15 @@
 
 namespace {
 
+/// The UTF-8 form the system takes; false for a path that cannot name a file (empty, a NUL inside, or a
+/// character without a UTF-8 form). A NUL would silently cut the path short at the system call.
+bool SystemForm(std::wstring_view path, std::string& utf8) {
+    return !path.empty() && path.find(L'\0') == std::wstring_view::npos && WideToUtf8(path, utf8);
+}
+
 /// The UTF-8 form of a path that also has a code-page-936 form; false when it has none.
 bool NarrowForm(std::wstring_view path, std::string& utf8) {
-    if (WideToNarrow(path).empty())
-        return false;
-    return WideToUtf8(path, utf8);
+    return !WideToNarrow(path).empty() && SystemForm(path, utf8);
 }
 
 bool IsFolder(const std::string& utf8) {
@@ -78,14 +82,30 @@ bool CopyContent(int from, int to) {
     }
 }
 
-/// The move across file systems: a complete, flushed copy is linked into place (never replacing anything) before
+/// Puts a complete temporary file at its final name without replacing anything there. A hard link is the
+/// usual way; a file system without hard links may still offer a rename that refuses to replace.
+bool PlaceWithoutReplacing(const std::string& temporary, const std::string& to) {
+    if (::link(temporary.c_str(), to.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    return ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+/// The move across file systems: a complete, flushed copy is put in place (never replacing anything) before
 /// the source goes away. On any failure nothing new is left behind and the source stays.
 bool CopyThenRemove(const std::string& from, const std::string& to) {
-    FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0 || errno != ENOENT)
+        return false; // taken already (or unknowable): no need to copy anything to find that out
+    FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
     if (!source.valid() || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    std::string temporary = FolderOf(to) + "/.quadrel-move-XXXXXX";
+    const std::string folder = FolderOf(to);
+    std::string temporary = folder + "/.quadrel-move-XXXXXX";
     FileHandle target(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!target.valid())
         return false;
@@ -93,11 +113,15 @@ bool CopyThenRemove(const std::string& from, const std::string& to) {
     bool copied = CopyContent(source.get(), target.get()) && ::fchmod(target.get(), info.st_mode & 07777) == 0 &&
                   ::futimens(target.get(), times) == 0 && ::fsync(target.get()) == 0;
     copied = target.Close() && copied;
-    if (!copied || ::link(temporary.c_str(), to.c_str()) != 0) {
+    if (!copied || !PlaceWithoutReplacing(temporary, to)) {
         ::unlink(temporary.c_str());
         return false;
     }
-    ::unlink(temporary.c_str());
+    // The new name must survive a crash before the only other copy goes away. Some file systems cannot sync a
+    // folder; the file itself is synced already, so that is no reason to give up.
+    FileHandle folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderHandle.valid())
+        ::fsync(folderHandle.get());
     if (::unlink(from.c_str()) != 0) {
         // The source cannot go: take the copy back so the file exists exactly once.
         ::unlink(to.c_str());
@@ -110,10 +134,12 @@ bool CopyThenRemove(const std::string& from, const std::string& to) {
 
 bool FileExists(std::wstring_view path) {
     std::string utf8;
-    if (path.empty() || !WideToUtf8(path, utf8))
-        return false;
-    FileHandle file(::open(utf8.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
+    // Only a regular file is opened at all: opening a device can have effects of its own.
+    if (!SystemForm(path, utf8) || ::stat(utf8.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // Non-blocking, so a FIFO put in the file's place meanwhile cannot hang the caller.
+    FileHandle file(::open(utf8.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     return file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -124,7 +150,7 @@ bool PathExists(std::wstring_view path) {
 
 bool PathFileExistsW(std::wstring_view path) {
     std::string utf8;
-    return !path.empty() && WideToUtf8(path, utf8) && ::access(utf8.c_str(), F_OK) == 0;
+    return SystemForm(path, utf8) && ::access(utf8.c_str(), F_OK) == 0;
 }
 
 bool CreateFolder(std::wstring_view path) {
@@ -138,35 +164,34 @@ bool CreateFolder(std::wstring_view path) {
 }
 
 bool CreateDirectories(std::wstring_view path, wchar_t separator) {
+    if (path.empty())
+        return true;
     std::wstring prefix;
     std::wstring_view rest;
-    if (!path.empty() && path.front() == separator) {
-        // An absolute POSIX path: the walk starts at the root.
-        rest = path.substr(1);
-    } else if (path.size() >= 2 && path[1] == L':') {
+    bool relative = false;
+    if (separator == L'\\' && path.size() >= 2 && path[1] == L':') {
         // A drive path, such as C:\a\b: the drive and the separator after it are taken as they stand.
         if (path.size() <= 3)
             return true;
         prefix = std::wstring(path.substr(0, 2));
         rest = path.substr(3);
+    } else if (path.front() == separator) {
+        // An absolute path: the walk starts at the root, which is always there.
+        rest = path.substr(1);
+        if (rest.empty())
+            return true;
     } else {
-        // A relative path: its first component is created relative to the current folder.
-        if (path.empty())
-            return true;
-        std::size_t end = path.find(separator);
-        prefix = std::wstring(path.substr(0, end));
-        if (!PathExists(prefix) && !CreateFolder(prefix))
-            return false;
-        if (end == std::wstring_view::npos)
-            return true;
-        rest = path.substr(end + 1);
+        // A relative path: its first component is made in the current folder.
+        rest = path;
+        relative = true;
     }
-    if (rest.empty() && prefix.empty())
-        return true;
     for (;;) {
         std::size_t end = rest.find(separator);
-        prefix += separator;
+        if (!relative)
+            prefix += separator;
+        relative = false;
         prefix += rest.substr(0, end);
+        // Another thread may make the same folder at any moment; CreateFolder counts that as success.
         if (!PathExists(prefix) && !CreateFolder(prefix))
             return false;
         if (end == std::wstring_view::npos)
@@ -202,7 +227,7 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to) {
 
 bool DeleteFileW(std::wstring_view path) {
     std::string utf8;
-    return WideToUtf8(path, utf8) && !utf8.empty() && ::unlink(utf8.c_str()) == 0;
+    return SystemForm(path, utf8) && ::unlink(utf8.c_str()) == 0;
 }
 
 std::vector<FolderEntry> ListFolder(std::wstring_view folder, std::wstring_view pattern) {

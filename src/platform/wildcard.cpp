@@ -1,9 +1,17 @@
 #include "platform/wildcard.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 namespace {
 
+/// Windows compares names through its upper-case table, for every letter, not only ASCII. A locale object of our
+/// own gives the same for Unicode letters without touching the process-wide locale.
 wchar_t Fold(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (c < 0x80 || unicode == locale_t{})
+        return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), unicode));
 }
 
 bool Match(std::wstring_view pattern, std::wstring_view name) {

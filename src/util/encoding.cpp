@@ -16,20 +16,23 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    /// Converts all of input; false on any unconvertible or invalid sequence, leaving output unspecified.
-    bool Convert(const char* input, std::size_t inputBytes, std::string& output) {
+    /// Converts all of input into output (bytes or wide characters); false on any unconvertible or invalid
+    /// sequence, leaving output unspecified.
+    template <typename String> bool Convert(const char* input, std::size_t inputBytes, String& output) {
+        using Unit = typename String::value_type;
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             return false;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        output.resize(inputBytes * 2 + 16);
+        // No character of these encodings needs more output units than input bytes; the loop grows it anyway.
+        output.resize(inputBytes + 16);
         char* in = const_cast<char*>(input);
         std::size_t inLeft = inputBytes;
         std::size_t done = 0;
         for (;;) {
-            char* out = output.data() + done;
-            std::size_t outLeft = output.size() - done;
+            char* out = reinterpret_cast<char*>(output.data()) + done;
+            std::size_t outLeft = output.size() * sizeof(Unit) - done;
             std::size_t rc = iconv(cd_, &in, &inLeft, &out, &outLeft);
-            done = output.size() - outLeft;
+            done = output.size() * sizeof(Unit) - outLeft;
             if (rc != static_cast<std::size_t>(-1)) {
                 // A conversion that succeeded may still have replaced characters it could not map.
                 if (rc != 0)
@@ -41,11 +44,14 @@ public:
             output.resize(output.size() * 2);
         }
         // Flush any shift state; CP936 and UTF-8 have none, but an incomplete input shows up here.
-        char* out = output.data() + done;
-        std::size_t outLeft = output.size() - done;
+        char* out = reinterpret_cast<char*>(output.data()) + done;
+        std::size_t outLeft = output.size() * sizeof(Unit) - done;
         if (iconv(cd_, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1))
             return false;
-        output.resize(output.size() - outLeft);
+        done = output.size() * sizeof(Unit) - outLeft;
+        if (done % sizeof(Unit) != 0)
+            return false;
+        output.resize(done / sizeof(Unit));
         return true;
     }
 
@@ -78,11 +84,7 @@ std::string_view UpToNul(std::string_view text) {
 }
 
 bool ToWide(Converter& converter, std::string_view bytes, std::wstring& out) {
-    std::string raw;
-    if (!converter.Convert(bytes.data(), bytes.size(), raw))
-        return false;
-    out.assign(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / sizeof(wchar_t));
-    return true;
+    return converter.Convert(bytes.data(), bytes.size(), out);
 }
 
 bool FromWide(Converter& converter, std::wstring_view text, std::string& out) {

@@ -2,6 +2,9 @@
 
 std::vector<std::wstring> SplitString(std::wstring_view text, std::wstring_view separator) {
     std::vector<std::wstring> pieces;
+    // An empty separator would match everywhere without ever moving on: the text stays whole.
+    if (separator.empty())
+        return {std::wstring(text)};
     std::size_t position = 0;
     for (;;) {
         std::size_t found = text.find(separator, position);

@@ -4,8 +4,9 @@
 #include <string_view>
 #include <vector>
 
-/// Splits text at every occurrence of separator (never empty). Empty pieces are kept; an empty text gives one
-/// empty piece, so the result always has one piece more than the text has separators.
+/// Splits text at every occurrence of separator, left to right. Empty pieces are kept; an empty text gives one
+/// empty piece, so the result always has one piece more than the text has separators. An empty separator gives
+/// the text as its only piece.
 std::vector<std::wstring> SplitString(std::wstring_view text, std::wstring_view separator);
 
 /// Drops trailing blanks, tabs, CR, LF and separators; the first character is never removed.

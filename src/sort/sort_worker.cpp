@@ -1,0 +1,109 @@
+#include "sort/sort_worker.h"
+
+#include "platform/file_system.h"
+#include "restore/move_table.h"
+#include "sort/media_info.h"
+#include "util/encoding.h"
+#include "util/path.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+std::array<std::atomic<std::uint64_t>, kSortOutcomeCount> tally{};
+
+int Count(SortOutcome outcome, int result) {
+    tally[static_cast<std::size_t>(outcome)].fetch_add(1, std::memory_order_relaxed);
+    return result;
+}
+
+/// A move-log line is old + "->" + new + CR LF, read back by splitting at "->" and line ends: a path holding any
+/// of them would come back as a different path.
+bool LogCanHold(const std::wstring& path) {
+    return path.find(L"->") == std::wstring::npos && path.find_first_of(L"\r\n") == std::wstring::npos;
+}
+
+/// Whether anything at all lies at path. Not only readable files count: a folder, a link or an unreadable file
+/// under the name would make the no-replace move fail, leaving the file unsorted while a free name exists.
+bool NameTaken(const std::wstring& path) {
+    if (FileExists(path))
+        return true;
+    std::string utf8;
+    struct stat info {};
+    return WideToUtf8(path, utf8) && ::lstat(utf8.c_str(), &info) == 0;
+}
+
+bool HasNarrowForm(const std::wstring& path) {
+    return !WideToNarrow(path).empty();
+}
+
+} // namespace
+
+std::optional<VideoSize> MeasureVideo(const std::wstring& path) {
+    CMediaInfo info;
+    if (!info.Open(path))
+        return std::nullopt;
+    VideoSize size{info.VideoText(L"Width"), info.VideoText(L"Height")};
+    if (size.width.empty() || size.height.empty())
+        return std::nullopt;
+    return size;
+}
+
+int SortOneFile(const std::wstring& path, const std::wstring& /*second*/, const std::uint64_t& /*number*/) {
+    if (!LogCanHold(path))
+        return Count(SortOutcome::UnloggableName, -1);
+
+    CMediaInfo info;
+    if (!info.valid())
+        return Count(SortOutcome::LibraryMissing, -1);
+    if (!info.Open(path))
+        return Count(SortOutcome::NoVideoSize, -1);
+    std::wstring width = info.VideoText(L"Width");
+    std::wstring height = info.VideoText(L"Height");
+    if (width.empty() || height.empty())
+        return Count(SortOutcome::NoVideoSize, -1);
+    // The file must no longer be open when it is moved.
+    info.Close();
+
+    std::wstring root = AppendSeparator(currentRoot);
+    std::wstring sizeFolder = root + width + L"_" + height;
+    if (!LogCanHold(sizeFolder))
+        return Count(SortOutcome::UnloggableName, -1);
+    // Another worker may create either folder between the test and the creation; CreateFolder counts that as made.
+    if (!PathExists(root) && !CreateFolder(root))
+        return Count(SortOutcome::FolderFailed, -1);
+    if (!PathExists(sizeFolder) && !CreateFolder(sizeFolder))
+        return Count(SortOutcome::FolderFailed, -1);
+
+    const std::wstring folder = AppendSeparator(sizeFolder);
+    std::wstring target = folder + FileNamePart(path, true);
+
+    std::lock_guard lock(moveLock);
+    const std::wstring stem = FileNamePart(path, false);
+    const std::wstring extension = ExtensionPart(path);
+    for (std::uint64_t n = 1; NameTaken(target); ++n)
+        target = folder + stem + std::to_wstring(n) + extension;
+    bool moved = MoveFileNoReplace(path, target);
+    if (!moved)
+        moved = MoveFileNoReplace(path, target);
+    MoveTable.try_emplace(path, target);
+
+    if (moved)
+        return Count(SortOutcome::Moved, 0);
+    if (!HasNarrowForm(path) || !HasNarrowForm(target))
+        return Count(SortOutcome::UnloggableName, 0);
+    return Count(SortOutcome::MoveFailed, 0);
+}
+
+std::uint64_t SortTallyCount(SortOutcome outcome) {
+    auto index = static_cast<std::size_t>(outcome);
+    return index < tally.size() ? tally[index].load(std::memory_order_relaxed) : 0;
+}
+
+void ResetSortTally() {
+    for (auto& count : tally)
+        count.store(0, std::memory_order_relaxed);
+}

@@ -1,0 +1,188 @@
+#include "restore/restore_pass.h"
+
+#include "restore/move_log.h"
+#include "restore/move_table.h"
+#include "support/recording_progress.h"
+#include "support/scripted_host.h"
+#include "support/temp_folder.h"
+#include "util/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>; // relative path -> content, regular files only
+
+/// Every regular file below folder with its content.
+Tree Snapshot(const fs::path& folder) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            tree[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    }
+    return tree;
+}
+
+class RestorePass : public testing::Test {
+protected:
+    /// Writes the move log of the folder "v": each line has "@" standing for the folder's path.
+    void WriteLog(const std::vector<std::string>& lines) {
+        std::string bytes;
+        for (std::string line : lines) {
+            for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+                line.replace(at, 1, folder.string());
+            bytes += WideToNarrow(Utf8ToWide(line)) + "\r\n";
+        }
+        WriteFile(logPath, bytes);
+    }
+    void Lay(const Tree& tree) {
+        for (const auto& [name, content] : tree)
+            WriteFile(folder / name, content);
+    }
+    void Restore() { RestoreFolder(ToWide(folder), &progress, host); }
+
+    TempFolder root;
+    fs::path folder = root.path() / "v";
+    fs::path logPath = folder / "merrowin" / "log.log";
+    ScriptedHost host;
+    RecordingProgress progress;
+};
+
+TEST_F(RestorePass, PutsASortedTreeBackAndDeletesTheLog) {
+    const std::string chinese = "\xE8\xA7\x86\xE9\xA2\x91.mp4"; // 视频.mp4
+    Lay({{"640_360/a.mp4", "A"}, {"320_240/b.mkv", "B"}, {"640_360/" + chinese, "C"}, {"keep.txt", "K"}});
+    WriteLog(
+        {"@/" + chinese + "->@/640_360/" + chinese, "@/a.mp4->@/640_360/a.mp4", "@/deep/er/b.mkv->@/320_240/b.mkv"});
+
+    Restore();
+
+    EXPECT_EQ(Snapshot(folder), (Tree{{chinese, "C"}, {"a.mp4", "A"}, {"deep/er/b.mkv", "B"}, {"keep.txt", "K"}}));
+    EXPECT_FALSE(fs::exists(logPath));
+    // The size folders and the log's folder stay, now empty.
+    EXPECT_TRUE(fs::is_directory(folder / "640_360"));
+    EXPECT_TRUE(fs::is_directory(folder / "merrowin"));
+    EXPECT_EQ(host.flashes, 1);
+    EXPECT_EQ(progress.events(), (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(progress.values().back(), std::make_pair(std::uint64_t{3}, std::uint64_t{3}));
+    EXPECT_EQ(currentRoot, ToWide(folder));
+    EXPECT_EQ(MoveTable.size(), 3u);
+    EXPECT_EQ(MoveTable[ToWide(folder / "640_360" / "a.mp4")], ToWide(folder / "a.mp4"));
+}
+
+struct RestoreCase {
+    const char* name;
+    std::vector<std::string> log;
+    Tree before;
+    Tree after;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RestorePassCases : public RestorePass, public testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestorePassCases, MovesBackWhatItCanAndOverwritesNothing) {
+    Lay(GetParam().before);
+    WriteLog(GetParam().log);
+    Restore();
+    EXPECT_EQ(Snapshot(folder), GetParam().after);
+    EXPECT_FALSE(fs::exists(logPath));
+    EXPECT_EQ(host.flashes, 1);
+}
+
+// A chain of renames within one size folder (as a re-sort leaves it), logged so that each file comes before the
+// file that holds its old place: handled in line order, every file but the first would find its place taken.
+RestoreCase ChainCase(const char* name, int length, Tree extra) {
+    RestoreCase c{name, {}, std::move(extra), {}};
+    for (int i = length; i >= 1; --i) {
+        const std::string old = "s/" + std::to_string(i - 1);
+        const std::string present = "s/" + std::to_string(i);
+        c.log.push_back("@/" + old + "->@/" + present);
+        c.before[present] = "file" + std::to_string(i - 1);
+        c.after[old] = "file" + std::to_string(i - 1);
+    }
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestorePassCases,
+    testing::Values(
+        RestoreCase{"BlankLinesOnly", {"", "", "no arrow here"}, {{"s/a", "A"}}, {{"s/a", "A"}}},
+        RestoreCase{"ThreePiecesUseTheFirstTwo", {"@/a->@/s/b->@/c"}, {{"s/b", "B"}}, {{"a", "B"}}},
+        RestoreCase{"SameNewPathTwiceTheEarlierLineCounts", {"@/a->@/s/x", "@/b->@/s/x"}, {{"s/x", "X"}}, {{"a", "X"}}},
+        RestoreCase{"EqualPathsStay", {"@/s/a->@/s/a"}, {{"s/a", "A"}}, {{"s/a", "A"}}},
+        RestoreCase{
+            "OldFolderRemovedIsMadeAgain", {"@/gone/deeper/a->@/s/a"}, {{"s/a", "A"}}, {{"gone/deeper/a", "A"}}},
+        RestoreCase{"OldPlaceTakenByAnUnrelatedFile",
+                    {"@/a->@/s/a", "@/b->@/s/b"},
+                    {{"a", "newcomer"}, {"s/a", "sorted"}, {"s/b", "B"}},
+                    {{"a", "newcomer"}, {"s/a", "sorted"}, {"b", "B"}}},
+        RestoreCase{"RenamedSinceSortingStaysPut", {"@/a->@/s/a"}, {{"s/renamed", "A"}}, {{"s/renamed", "A"}}},
+        RestoreCase{"MissingPresentFileAtAnOldPlaceOfAnother",
+                    {"@/s/0->@/s/1", "@/s/1->@/s/2"},
+                    {{"s/2", "B"}},
+                    {{"s/1", "B"}}},
+        ChainCase("ChainOfRenamesAllGoBack", 2, {}), ChainCase("LongChainOfRenamesAllGoBack", 40, {}),
+        RestoreCase{"CircularLogMovesNothing",
+                    {"@/s/a->@/s/b", "@/s/b->@/s/a"},
+                    {{"s/a", "B"}, {"s/b", "A"}},
+                    {{"s/a", "B"}, {"s/b", "A"}}},
+        // The head of the chain cannot go back, so neither can any file behind it.
+        RestoreCase{"ChainBlockedByAnUnrelatedFileStays",
+                    {"@/s/b->@/s/c", "@/s/a->@/s/b"},
+                    {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}},
+                    {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}}}),
+    [](const testing::TestParamInfo<RestoreCase>& param) { return param.param.name; });
+
+TEST_F(RestorePass, TheSameFolderTwiceRestoresOnceThenFindsNoLog) {
+    Lay({{"s/a", "A"}});
+    WriteLog({"@/a->@/s/a"});
+    Restore();
+    MoveTable.try_emplace(L"stale", L"entry");
+    Lay({{"s/a", "second"}});
+    Restore();
+    EXPECT_EQ(Snapshot(folder), (Tree{{"a", "A"}, {"s/a", "second"}}));
+    EXPECT_TRUE(MoveTable.empty());
+    EXPECT_EQ(host.flashes, 1);
+    EXPECT_EQ(progress.events(), (std::vector<std::string>{"start", "end"}));
+}
+
+TEST_F(RestorePass, AMissingFolderOrAnEmptyPieceOnlyEmptiesTheTable) {
+    for (const std::wstring& piece : {ToWide(root.path() / "missing"), std::wstring()}) {
+        MoveTable.try_emplace(L"stale", L"entry");
+        RestoreFolder(piece, &progress, host);
+        EXPECT_TRUE(MoveTable.empty());
+        EXPECT_EQ(currentRoot, piece);
+    }
+    EXPECT_EQ(host.flashes, 0);
+    EXPECT_TRUE(progress.events().empty());
+}
+
+TEST_F(RestorePass, OneFileGoesBackOnlyToWhereTheTableSays) {
+    WriteFile(folder / "s" / "a", "A");
+    MoveTable.clear();
+    MoveTable.try_emplace(ToWide(folder / "s" / "a"), ToWide(folder / "new" / "a"));
+    EXPECT_EQ(RestoreOneFile(ToWide(folder / "s" / "a"), L"", 0), 0);
+    EXPECT_EQ(ReadFile(folder / "new" / "a"), "A");
+    // A path the table does not know is left alone.
+    EXPECT_EQ(RestoreOneFile(ToWide(folder / "new" / "a"), L"", 0), -1);
+    EXPECT_TRUE(fs::exists(folder / "new" / "a"));
+}
+
+TEST_F(RestorePass, AnOldFolderThatCannotBeMadeLeavesTheFileAlone) {
+    WriteFile(folder / "s" / "a", "A");
+    WriteFile(folder / "blocker", "a file where a folder should be");
+    MoveTable.clear();
+    MoveTable.try_emplace(ToWide(folder / "s" / "a"), ToWide(folder / "blocker" / "sub" / "a"));
+    EXPECT_EQ(RestoreOneFile(ToWide(folder / "s" / "a"), L"", 0), -1);
+    EXPECT_EQ(ReadFile(folder / "s" / "a"), "A");
+}
+
+} // namespace
