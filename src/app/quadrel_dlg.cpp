@@ -48,8 +48,9 @@ std::wstring W(const QString& text) {
 
 } // namespace
 
-CQuadrelDlg::CQuadrelDlg(std::wstring settingsPath, QWidget* parent)
-    : QDialog(parent), settingsPath_(std::move(settingsPath)), icon_(AppIcon()) {
+CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
+    : QDialog(parent), files_(std::move(files)),
+      settingsPath_(files_.settingsFile.empty() ? SettingsFilePath() : files_.settingsFile), icon_(AppIcon()) {
     setObjectName(QStringLiteral("IDD_QUADREL_DIALOG"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -157,7 +158,7 @@ void CQuadrelDlg::OnOkButton() {
     // The run goes on its own thread while this one keeps the window painting; the run's calls on the window are
     // carried back here (OnGuiThread), so the run itself sees one window, one call at a time.
     QEventLoop loop;
-    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_); });
+    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_, files_); });
     connect(run, &QThread::finished, &loop, &QEventLoop::quit);
     run->start();
     loop.exec();

@@ -2,6 +2,7 @@
 
 #include "host/run_host.h"
 #include "settings/sort_settings.h"
+#include "sort/sorting_run.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -25,8 +26,8 @@ enum : int {
 class CQuadrelDlg : public QDialog, public CRunHost {
     Q_OBJECT
 public:
-    /// settingsPath: where the settings live (beside the executable unless a test says otherwise).
-    explicit CQuadrelDlg(std::wstring settingsPath = SettingsFilePath(), QWidget* parent = nullptr);
+    /// files: where the settings and the history live (beside the executable unless a test says otherwise).
+    explicit CQuadrelDlg(RunFiles files = {}, QWidget* parent = nullptr);
     ~CQuadrelDlg() override;
 
     /// Replaces the process's command line (the program first) for the intake of OnInitDialog.
@@ -79,6 +80,7 @@ private:
     void AskProcessNow();
     void SetControlsEnabled(bool enabled);
 
+    RunFiles files_;
     std::wstring settingsPath_;
     std::optional<std::vector<std::wstring>> arguments_;
     SortSettings settings_;

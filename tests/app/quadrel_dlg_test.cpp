@@ -5,6 +5,7 @@
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 #include "tests/app/qt_test_main.h"
+#include "util/encoding.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <iterator>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -100,6 +102,7 @@ void TestQuadrelDlg::init() {
     CModalCalls::SetScript(script_.get());
     settingsPath_ = temp_->wide("settings/quadrel.ini");
     fs::create_directories(temp_->path() / "settings");
+    fs::create_directories(temp_->path() / "history");
 }
 
 void TestQuadrelDlg::cleanup() {
@@ -109,7 +112,7 @@ void TestQuadrelDlg::cleanup() {
 }
 
 std::unique_ptr<CQuadrelDlg> TestQuadrelDlg::MakeDialog(const QStringList& arguments) {
-    auto dialog = std::make_unique<CQuadrelDlg>(settingsPath_);
+    auto dialog = std::make_unique<CQuadrelDlg>(RunFiles{settingsPath_, temp_->wide("history")});
     std::vector<std::wstring> argv{L"quadrel"};
     for (const QString& argument : arguments)
         argv.push_back(argument.toStdWString());
@@ -451,6 +454,9 @@ void TestQuadrelDlg::wholeRunOnRealVideos() {
     QVERIFY(fs::exists(folder / "640_360" / "a.mp4"));
     QVERIFY(fs::exists(folder / "320_240" / "b.mkv"));
     QVERIFY(!fs::exists(folder / "a.mp4"));
+    // The run's history line and settings went where the dialog was told, not beside the test program.
+    QCOMPARE(std::distance(fs::directory_iterator(temp_->path() / "history"), fs::directory_iterator()), 1);
+    QVERIFY(ReadFile(FromWide(settingsPath_)).find(WideToUtf8(ToWide(folder))) != std::string::npos);
     QTRY_VERIFY(strip->isHidden());
     QVERIFY2(watcher.states.startsWith(QStringLiteral("busy")), qPrintable(watcher.states.join(',')));
     QCOMPARE(watcher.states.last(), QStringLiteral("hidden"));
