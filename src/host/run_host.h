@@ -35,4 +35,8 @@ public:
 
     /// The progress object of one run.
     virtual std::unique_ptr<CProgressInterface> CreateProgress() = 0;
+
+    /// Whether the run saves the settings file at its end. The command line never does: the remembered paths
+    /// belong to the dialog.
+    virtual bool SavesSettings() { return true; }
 };

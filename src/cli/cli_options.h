@@ -1,0 +1,24 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// What the command line asks for.
+struct CliOptions {
+    std::vector<std::string> paths; ///< as typed, in order
+    bool restore = false;
+    bool yes = false;
+    bool dryRun = false;
+    std::optional<std::string> suffixes; ///< '|'-separated; absent means the settings file's list
+};
+
+/// Exit codes of quadrel-cli.
+inline constexpr int kExitCompleted = 0;
+inline constexpr int kExitEndedEarly = 1;
+inline constexpr int kExitUsage = 2;
+
+/// Parses the arguments into options. Returns -1 when the program should go on; otherwise the exit code to end
+/// with: 0 after --help or --version (printed to out), 2 after a usage error (explained on err).
+int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std::ostream& out, std::ostream& err);

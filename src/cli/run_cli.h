@@ -1,0 +1,19 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+/// The outside world of one quadrel-cli invocation.
+struct CliEnvironment {
+    std::istream* terminal = nullptr; ///< where the warning is answered; null when standard input is no terminal
+    std::ostream* out = nullptr;      ///< the dry-run listing and the summary
+    std::ostream* err = nullptr;      ///< messages, the warning and the progress bar
+    bool errIsTerminal = false;       ///< draw the progress bar on err
+    std::wstring executablePath;      ///< where the dialog's settings file is looked for
+    std::wstring historyFolder;       ///< where the day's history file goes; empty: beside the executable
+};
+
+/// The whole program: parses the arguments, sorts the paths into the two fields, and runs the dialog's run with
+/// a terminal host (or plans it for a dry run). Returns the exit code: 0 the run completed, 1 it ended early,
+/// 2 usage error or refused.
+int RunCli(int argc, const char* const* argv, const CliEnvironment& environment);

@@ -1,0 +1,139 @@
+#include "cli/run_plan.h"
+
+#include "platform/file_system.h"
+#include "restore/move_log.h"
+#include "restore/move_table.h"
+#include "sort/file_discovery.h"
+#include "sort/sorting_run.h"
+#include "util/encoding.h"
+#include "util/path.h"
+#include "util/strings.h"
+
+#include <set>
+
+namespace {
+
+class Planner {
+public:
+    Planner(RunPlan& plan, const MeasureFunction& measure) : plan_(plan), measure_(measure) {}
+
+    void SortPass(const std::wstring& root, const std::vector<std::wstring>& files) {
+        for (const std::wstring& file : files)
+            SortFile(root, file);
+    }
+
+    void RestorePass(const std::wstring& folder) {
+        if (!PathExists(folder))
+            return;
+        std::wstring logPath = MoveLogPath(folder);
+        if (!FileExists(logPath))
+            return;
+        std::vector<std::wstring> lines;
+        ReadLines(logPath, lines);
+        MoveMap table;
+        std::vector<std::wstring> work;
+        for (const std::wstring& line : lines) {
+            std::vector<std::wstring> pieces = SplitString(line, L"->");
+            if (pieces.size() < 2)
+                continue;
+            table.try_emplace(pieces[1], pieces[0]);
+            work.push_back(pieces[1]);
+        }
+        std::set<std::wstring> handled;
+        for (const std::wstring& present : work) {
+            if (!handled.insert(present).second)
+                continue;
+            const std::wstring& old = table.at(present);
+            if (present == old)
+                continue;
+            if (FileExists(present) && !PathFileExistsW(old) && !WideToNarrow(present).empty() &&
+                !WideToNarrow(old).empty()) {
+                plan_.moves.push_back({present, old});
+                plan_.restores.push_back({present, old});
+                ++plan_.restoring.restored;
+            } else {
+                ++plan_.restoring.leftInPlace;
+            }
+        }
+    }
+
+private:
+    void SortFile(const std::wstring& root, const std::wstring& file) {
+        // A file listed twice is moved once; the second attempt finds it gone.
+        if (vacated_.contains(file))
+            return;
+        std::wstring width;
+        std::wstring height;
+        if (!measure_(file, width, height) || width.empty() || height.empty()) {
+            ++plan_.sorting.noVideoSize;
+            return;
+        }
+        std::wstring folder = AppendSeparator(AppendSeparator(root) + width + L"_" + height);
+        std::wstring stem = FileNamePart(file, false);
+        std::wstring extension = ExtensionPart(file);
+        std::wstring target = folder + FileNamePart(file, true);
+        for (unsigned long n = 1; Taken(target); ++n)
+            target = folder + stem + std::to_wstring(n) + extension;
+        if (!Loggable(file) || !Loggable(target)) {
+            ++plan_.sorting.unloggableName;
+            return;
+        }
+        planned_.insert(target);
+        vacated_.insert(file);
+        plan_.moves.push_back({file, target});
+        ++plan_.sorting.moved;
+    }
+
+    bool Taken(const std::wstring& path) const {
+        return planned_.contains(path) || (FileExists(path) && !vacated_.contains(path));
+    }
+
+    // The move needs a code-page-936 form of both paths, and the log line must read back as the same two paths.
+    static bool Loggable(const std::wstring& path) {
+        return !WideToNarrow(path).empty() && path.find(L"->") == std::wstring::npos &&
+               path.find_first_of(L"\r\n") == std::wstring::npos;
+    }
+
+    RunPlan& plan_;
+    const MeasureFunction& measure_;
+    std::set<std::wstring> planned_;
+    std::set<std::wstring> vacated_;
+};
+
+} // namespace
+
+RunPlan PlanRun(const std::wstring& fileText, const std::wstring& folderText, bool restore,
+                const std::vector<std::wstring>& suffixes, const MeasureFunction& measure) {
+    RunPlan plan;
+    Planner planner(plan, measure);
+
+    std::vector<std::wstring> files;
+    for (const std::wstring& piece : SplitString(fileText, L"|")) {
+        if (PathFileExistsW(piece) && FileExists(piece))
+            files.push_back(piece);
+    }
+    if (!files.empty())
+        planner.SortPass(CommonParentFolder(files), files);
+
+    for (const std::wstring& piece : SplitString(folderText, L"|")) {
+        if (restore) {
+            planner.RestorePass(piece);
+            continue;
+        }
+        if (!PathExists(piece))
+            continue;
+        std::vector<std::wstring> found;
+        FindFilesBySuffix(piece, found, suffixes, true);
+        planner.SortPass(piece, found);
+    }
+    return plan;
+}
+
+std::vector<PlannedMove> PlanRestores(const std::wstring& folderText) {
+    RunPlan plan;
+    MeasureFunction none;
+    Planner planner(plan, none);
+    for (const std::wstring& piece : SplitString(folderText, L"|"))
+        planner.RestorePass(piece);
+    return plan.restores;
+}

@@ -1,0 +1,223 @@
+// End-to-end runs of the real quadrel-cli on real videos. Each test runs its own copy of the binary, so the
+// history files and any settings file it would write land in the test's own folder.
+#include "support/temp_folder.h"
+#include "support/test_media.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+/// Every regular file below root (relative path -> content).
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t found; (found = text.find(end, start)) != std::string::npos; start = found + end.size())
+        lines.push_back(text.substr(start, found - start));
+    return lines;
+}
+
+class CliBinaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(bin());
+        fs::copy_file(QUADREL_CLI_BINARY, bin() / "quadrel-cli");
+        CopyTestMedia("video_640x360.mp4", videos() / "a.mp4");
+        CopyTestMedia("video_320x240.mkv", videos() / "sub" / "b.mkv");
+        CopyTestMedia("video_640x360.mp4", videos() / "sub" / "a.mp4");
+        CopyTestMedia("audio_only.mp3", videos() / "song.mp3");
+        CopyTestMedia("not_media.txt", videos() / "notes.txt");
+    }
+
+    fs::path bin() const { return temp.path() / "bin"; }
+    fs::path videos() const { return temp.path() / "videos"; }
+
+    Result Run(const std::vector<std::string>& arguments) const {
+        std::string command = "cd " + Quote(temp.path().string()) + " && " + Quote((bin() / "quadrel-cli").string());
+        for (const std::string& argument : arguments)
+            command += " " + Quote(argument);
+        command += " </dev/null >" + Quote((temp.path() / "out.txt").string()) + " 2>" +
+                   Quote((temp.path() / "err.txt").string());
+        int status = std::system(command.c_str());
+        Result result;
+        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = ReadFile(temp.path() / "out.txt");
+        result.err = ReadFile(temp.path() / "err.txt");
+        return result;
+    }
+
+    /// The files beside the binary other than the binary itself.
+    std::set<std::string> BesideBinary() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(bin()))
+            if (entry.path().filename() != "quadrel-cli")
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    TempFolder temp;
+};
+
+TEST_F(CliBinaryTest, SortThenRestoreGivesBackTheTree) {
+    auto before = Snapshot(videos());
+
+    Result sorted = Run({"-y", videos().string()});
+    ASSERT_EQ(sorted.code, 0) << sorted.err;
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a1.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "320_240" / "b.mkv"));
+    EXPECT_TRUE(fs::exists(videos() / "song.mp3"));
+    EXPECT_EQ(Lines(ReadFile(videos() / "merrowin" / "log.log"), "\r\n").size(), 3u);
+    EXPECT_NE(sorted.out.find("Moved: 3 files"), std::string::npos) << sorted.out;
+    EXPECT_NE(sorted.out.find("Left alone: 2 files"), std::string::npos) << sorted.out;
+    EXPECT_NE(sorted.out.find("no video size: 2"), std::string::npos) << sorted.out;
+    // One history line, and the settings file is never written.
+    std::set<std::string> beside = BesideBinary();
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_EQ(Lines(ReadFile(bin() / *beside.begin()), "\r\n").size(), 1u);
+
+    Result restored = Run({"--restore", videos().string()});
+    ASSERT_EQ(restored.code, 0) << restored.err;
+    EXPECT_NE(restored.out.find("Restored: 3 files"), std::string::npos) << restored.out;
+    auto after = Snapshot(videos());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(BesideBinary().size(), 1u);
+}
+
+TEST_F(CliBinaryTest, DryRunListsWhatTheRunThenDoesAndChangesNothing) {
+    auto before = Snapshot(videos());
+    Result dry = Run({"-n", videos().string()});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(Snapshot(videos()), before);
+    EXPECT_FALSE(fs::exists(videos() / "640_360"));
+    EXPECT_TRUE(BesideBinary().empty());
+    EXPECT_NE(dry.out.find("Would move: 3 files"), std::string::npos) << dry.out;
+
+    // Which of two same-named files gets the plain name depends on the workers' order, so sources and targets
+    // are compared as sets.
+    std::set<std::string> plannedFrom;
+    std::set<std::string> plannedTo;
+    for (const std::string& line : Lines(dry.out)) {
+        if (std::size_t arrow = line.find(" -> "); arrow != std::string::npos) {
+            plannedFrom.insert(line.substr(0, arrow));
+            plannedTo.insert(line.substr(arrow + 4));
+        }
+    }
+    Result real = Run({"-y", videos().string()});
+    ASSERT_EQ(real.code, 0) << real.err;
+    std::set<std::string> movedFrom;
+    std::set<std::string> movedTo;
+    for (const std::string& line : Lines(ReadFile(videos() / "merrowin" / "log.log"), "\r\n")) {
+        movedFrom.insert(line.substr(0, line.find("->")));
+        movedTo.insert(line.substr(line.find("->") + 2));
+    }
+    EXPECT_EQ(plannedFrom, movedFrom);
+    EXPECT_EQ(plannedTo, movedTo);
+    EXPECT_EQ(plannedTo.size(), 3u);
+}
+
+TEST_F(CliBinaryTest, RestoreDryRunListsTheMovesBackAndKeepsTheLog) {
+    ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
+    auto sorted = Snapshot(videos());
+    Result dry = Run({"--restore", "-n", videos().string()});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(Snapshot(videos()), sorted);
+    EXPECT_NE(dry.out.find((videos() / "320_240" / "b.mkv").string() + " -> " + (videos() / "sub" / "b.mkv").string()),
+              std::string::npos)
+        << dry.out;
+    EXPECT_NE(dry.out.find("Would restore: 3 files"), std::string::npos) << dry.out;
+}
+
+TEST_F(CliBinaryTest, WithoutTerminalOrYesASortIsRefused) {
+    auto before = Snapshot(videos());
+    Result refused = Run({videos().string()});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
+    EXPECT_EQ(Snapshot(videos()), before);
+    EXPECT_TRUE(BesideBinary().empty());
+}
+
+TEST_F(CliBinaryTest, MissingPathsAreSkippedAndTheRestRuns) {
+    Result result = Run({"-y", (temp.path() / "missing").string(), (videos() / "sub" / "b.mkv").string()});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find((temp.path() / "missing").string()), std::string::npos);
+    // A single file is sorted under its own folder.
+    EXPECT_TRUE(fs::exists(videos() / "sub" / "320_240" / "b.mkv"));
+    EXPECT_TRUE(fs::exists(videos() / "sub" / "merrowin" / "log.log"));
+
+    Result none = Run({"-y", (temp.path() / "missing").string()});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.err.find("nothing to do"), std::string::npos) << none.err;
+}
+
+TEST_F(CliBinaryTest, SuffixesComeFromTheDialogSettingsOrTheOption) {
+    const std::string ini = "\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_REMPATH = true\r\nINI_PATH_DIRS = /elsewhere\r\n"
+                            "INI_PATH_FILES = \r\nINI_FILE_SUFFIXS = mkv\r\n";
+    WriteFile(bin() / "quadrel.ini", ini);
+    ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
+    EXPECT_TRUE(fs::exists(videos() / "320_240" / "b.mkv"));
+    EXPECT_TRUE(fs::exists(videos() / "a.mp4"));
+    EXPECT_EQ(ReadFile(bin() / "quadrel.ini"), ini);
+
+    ASSERT_EQ(Run({"-y", "--suffixes", ".mp4", videos().string()}).code, 0);
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+    EXPECT_EQ(ReadFile(bin() / "quadrel.ini"), ini);
+    EXPECT_EQ(BesideBinary().size(), 2u); // the settings file and one history file
+}
+
+TEST_F(CliBinaryTest, AHistoryFileThatCannotBeWrittenEndsTheRunEarly) {
+    char name[128];
+    std::time_t now = std::time(nullptr);
+    std::strftime(name, sizeof name, "%Y年%m月%d日.log", std::localtime(&now));
+    fs::create_directories(bin() / name); // a folder where the day's history file belongs
+    Result result = Run({"-y", videos().string()});
+    EXPECT_EQ(result.code, 1) << result.err;
+    EXPECT_NE(result.err.find(name), std::string::npos) << result.err;
+    // The moves already made stay, with their log.
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "merrowin" / "log.log"));
+}
+
+TEST_F(CliBinaryTest, UsageErrorsAndHelp) {
+    EXPECT_EQ(Run({}).code, 2);
+    EXPECT_EQ(Run({"--frobnicate", videos().string()}).code, 2);
+    Result help = Run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--restore"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}).code, 0);
+}
+
+} // namespace
