@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -100,11 +99,10 @@ int ProcessVector(const std::vector<std::wstring>& items, const std::vector<std:
 
     CItemRun run(items, second, callback, progress, threads);
     std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
     for (std::size_t i = 1; i < threads; ++i) {
         try {
             helpers.emplace_back(&CItemRun::Work, &run);
-        } catch (const std::system_error&) {
+        } catch (...) {
             // No more threads to be had: the ones already running, and this one, share the items.
             break;
         }
