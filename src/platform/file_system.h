@@ -7,8 +7,9 @@
 // The narrow file functions of the program. A "narrow" operation requires the path to have a code-page-936 form
 // (it fails otherwise) and then calls the system with the UTF-8 form of the wide path.
 
-/// True when path is a regular file that opens for reading (non-blocking, so a FIFO never hangs).
-/// No code-page-936 check.
+/// True when path is (or links to) a regular file that opens for reading; a FIFO or device gives false and never
+/// blocks.
+/// No code-page-936 check. A path with a NUL inside names nothing.
 bool FileExists(std::wstring_view path);
 
 /// True when the path has a code-page-936 form and exists (file or folder).
@@ -21,8 +22,11 @@ bool PathFileExistsW(std::wstring_view path);
 /// thread made it meanwhile.
 bool CreateFolder(std::wstring_view path);
 
-/// Creates every missing folder of the chain (narrow). On an absolute POSIX path the walk starts at "/".
-/// True when the chain is in place; false at the first folder that cannot be created.
+/// Creates every missing folder of the chain (narrow). An absolute path is walked from the root and a relative one
+/// from the current folder; with the backslash, a drive path such as C:\a\b keeps its drive as it stands. The
+/// empty path, "/" and (with the backslash) a drive or drive root give true without any work. A folder that another
+/// thread makes meanwhile counts as made. True when the chain is in place; false at the first folder that cannot be
+/// created (one under a file, one without a code-page-936 form); folders made before it stay.
 bool CreateDirectories(std::wstring_view path, wchar_t separator);
 
 /// Moves a file (narrow), never replacing an existing target. Across file systems the content is copied into a

@@ -14,6 +14,10 @@ struct SortSettings {
 /// The executable's path with the extension of its file name replaced by ".ini" (appended when it has none).
 std::wstring SettingsFilePath();
 
+/// The settings path that belongs to the executable at executable: the extension of its file name (not of a
+/// folder) replaced by ".ini", or ".ini" appended when the name has none. Empty for an empty path.
+std::wstring SettingsPathFor(const std::wstring& executable);
+
 /// Fills settings from the INI file at path (writes the file from settings when it is missing). Returns 0.
 int LoadSettings(const std::wstring& path, SortSettings& settings);
 

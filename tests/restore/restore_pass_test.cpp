@@ -1,10 +1,15 @@
 #include "restore/restore_pass.h"
 
+#include "platform/startup.h"
+#include "progress/process_vector.h"
 #include "restore/move_log.h"
 #include "restore/move_table.h"
+#include "sort/file_discovery.h"
+#include "sort/sort_worker.h"
 #include "support/recording_progress.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
+#include "support/test_media.h"
 #include "util/encoding.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+class ProcessEnvironment : public testing::Environment {
+public:
+    void SetUp() override { PrepareProcess(); }
+};
+const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
+
 using Tree = std::map<std::string, std::string>; // relative path -> content, regular files only
 
 /// Every regular file below folder with its content.
@@ -46,6 +58,15 @@ protected:
             WriteFile(folder / name, content);
     }
     void Restore() { RestoreFolder(ToWide(folder), &progress, host); }
+    /// One sorting pass over the folder, as a run does it.
+    void Sort() {
+        currentRoot = ToWide(folder);
+        MoveTable.clear();
+        std::vector<std::wstring> files;
+        FindFilesBySuffix(ToWide(folder), files, {L"*"}, true);
+        ProcessVector(files, files, SortOneFile, nullptr, 4);
+        WriteMoveLog(ToWide(folder));
+    }
 
     TempFolder root;
     fs::path folder = root.path() / "v";
@@ -73,6 +94,45 @@ TEST_F(RestorePass, PutsASortedTreeBackAndDeletesTheLog) {
     EXPECT_EQ(currentRoot, ToWide(folder));
     EXPECT_EQ(MoveTable.size(), 3u);
     EXPECT_EQ(MoveTable[ToWide(folder / "640_360" / "a.mp4")], ToWide(folder / "a.mp4"));
+}
+
+TEST_F(RestorePass, SortedVideosGoBackToTheOriginalTree) {
+    const std::string chinese = "\xE8\xA7\x86\xE9\xA2\x91.avi"; // 视频.avi
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    CopyTestMedia("video_640x360.mp4", folder / "dup" / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", folder / "sub" / "b.mkv");
+    CopyTestMedia("video_176x144.avi", folder / chinese);
+    CopyTestMedia("video_160x120.webm", folder / "deep" / "er" / "c.webm");
+    CopyTestMedia("not_media.txt", folder / "notes.txt");
+    const Tree original = Snapshot(folder);
+
+    Sort();
+    const Tree sorted = Snapshot(folder);
+    ASSERT_EQ(sorted.size(), original.size() + 1) << "the log joins the files";
+    EXPECT_TRUE(sorted.contains("640_360/a.mp4"));
+    EXPECT_TRUE(sorted.contains("176_144/" + chinese));
+    EXPECT_TRUE(sorted.contains("notes.txt"));
+
+    Restore();
+    EXPECT_EQ(Snapshot(folder), original);
+    EXPECT_FALSE(fs::exists(logPath));
+    EXPECT_TRUE(fs::is_directory(folder / "deep" / "er"));
+}
+
+// A second sort renames files inside their size folders (a.mp4 takes the next free name while the file holding
+// that name moves on), so the log holds chains; the restore undoes exactly the second sort.
+TEST_F(RestorePass, ARestoreAfterASecondSortUndoesOnlyTheSecond) {
+    for (int i = 0; i < 6; ++i)
+        CopyTestMedia("video_640x360.mp4", folder / std::to_string(i) / "a.mp4");
+    Sort();
+    const Tree afterFirst = Snapshot(folder);
+    Sort();
+    ASSERT_NE(Snapshot(folder), afterFirst);
+
+    Restore();
+    Tree expected = afterFirst;
+    expected.erase("merrowin/log.log");
+    EXPECT_EQ(Snapshot(folder), expected);
 }
 
 struct RestoreCase {

@@ -4,9 +4,12 @@
 #include "progress/null_progress.h"
 #include "support/recording_progress.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A run host with answers given in advance and a record of everything shown.
@@ -16,6 +19,7 @@ public:
         std::wstring kind; // "question", "information" or "file error"
         std::wstring text;
         std::wstring caption;
+        int liveProgress = 0; ///< progress objects alive when it was shown
     };
 
     std::wstring files;
@@ -28,6 +32,9 @@ public:
     int flashes = 0;
     int focuses = 0;
     int progressObjects = 0;
+    int liveProgress = 0;
+    /// Records the calls on the progress object of the latest run.
+    std::shared_ptr<RecordingProgress> progress = std::make_shared<RecordingProgress>();
 
     std::wstring FieldText(PathField field) override { return field == PathField::Files ? files : folders; }
     void SetFieldText(PathField field, const std::wstring& text) override {
@@ -35,7 +42,7 @@ public:
     }
     bool RestoreChecked() override { return restoreChecked; }
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
-        messages.push_back({L"question", text, caption});
+        messages.push_back({L"question", text, caption, liveProgress});
         if (answers.empty())
             return false;
         bool answer = answers.front();
@@ -43,10 +50,10 @@ public:
         return answer;
     }
     void ShowInformation(const std::wstring& text, const std::wstring& caption) override {
-        messages.push_back({L"information", text, caption});
+        messages.push_back({L"information", text, caption, liveProgress});
     }
     void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override {
-        messages.push_back({L"file error", reason, fileName});
+        messages.push_back({L"file error", reason, fileName, liveProgress});
     }
     std::wstring PickFolder(const std::wstring& title) override {
         pickerTitles.push_back(title);
@@ -60,6 +67,35 @@ public:
     void Focus() override { ++focuses; }
     std::unique_ptr<CProgressInterface> CreateProgress() override {
         ++progressObjects;
-        return std::make_unique<CNullProgress>();
+        progress = std::make_shared<RecordingProgress>();
+        return std::make_unique<ForwardingProgress>(*this, progress);
     }
+
+private:
+    /// Hands every call to the host's recording and counts itself alive until the run destroys it.
+    class ForwardingProgress final : public CProgressInterface {
+    public:
+        ForwardingProgress(ScriptedHost& host, std::shared_ptr<RecordingProgress> target)
+            : host_(host), target_(std::move(target)) {
+            ++host_.liveProgress;
+        }
+        ~ForwardingProgress() override { --host_.liveProgress; }
+        int StartProgress() override { return target_->StartProgress(); }
+        int SetProgress(std::uint64_t completed, std::uint64_t total) override {
+            return target_->SetProgress(completed, total);
+        }
+        int SetProgressTip(const char* format, ...) override {
+            char buffer[1024];
+            va_list args;
+            va_start(args, format);
+            std::vsnprintf(buffer, sizeof buffer, format, args);
+            va_end(args);
+            return target_->SetProgressTip("%s", buffer);
+        }
+        int EndProgress() override { return target_->EndProgress(); }
+
+    private:
+        ScriptedHost& host_;
+        std::shared_ptr<RecordingProgress> target_;
+    };
 };

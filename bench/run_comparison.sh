@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Times Quadrel against the tools people use instead, side by side on fresh copies of the same corpus:
+# quadrel-cli sorting, quadrel-cli restoring, exiftool, a mediainfo + mv shell loop, and the MediaInfo library floor.
+# Prints files per second, each peer's ratio to Quadrel's sorting and peak memory (RSS), at each corpus size.
+#
+# Usage: bench/run_comparison.sh [SIZE...]        (default: 2000 20000)
+# Environment: QUADREL_BENCH_WORK (scratch folder, default /tmp/quadrel-bench), QUADREL_BENCH_SHELL_MAX (largest
+# corpus the slow shell loop runs on, default 20000).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+sizes=("$@")
+((${#sizes[@]})) || sizes=(2000 20000)
+work=${QUADREL_BENCH_WORK:-/tmp/quadrel-bench}
+shell_max=${QUADREL_BENCH_SHELL_MAX:-20000}
+build=$root/build-bench
+
+bash bench/setup
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUADREL_BUILD_BENCH=ON -DQUADREL_BUILD_TESTS=OFF \
+    -DQUADREL_BUILD_APP=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quadrel-cli library_floor >/dev/null
+cli=$build/src/cli/quadrel-cli
+floor=$build/bench/library_floor
+mkdir -p "$work"
+
+# measure NAME FILES COMMAND...: runs the command once under GNU time and prints a result row.
+declare -A seconds_of
+measure() {
+    local name=$1 files=$2; shift 2
+    local report
+    report=$(mktemp)
+    /usr/bin/time -f '%e %M' -o "$report" "$@" >/dev/null 2>&1 || { echo "benchmark: $name failed" >&2; cat "$report" >&2; }
+    read -r secs rss_kib <"$report"
+    rm -f "$report"
+    seconds_of[$name]=$secs
+    local rate
+    rate=$(awk -v f="$files" -v s="$secs" 'BEGIN { printf "%.0f", (s > 0 ? f / s : 0) }')
+    local ratio="-"
+    if [[ -n ${seconds_of[quadrel-sort]:-} && $name != quadrel-sort ]]; then
+        ratio=$(awk -v a="${seconds_of[quadrel-sort]}" -v b="$secs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    fi
+    printf '| %-22s | %7s | %8.2f | %9s | %12s | %8.1f |\n' "$name" "$files" "$secs" "$rate" "$ratio" \
+        "$(awk -v k="$rss_kib" 'BEGIN { print k / 1024 }')"
+}
+
+fresh_copy() { rm -rf "$2" && cp -a "$1" "$2"; }
+
+shell_loop() {
+    local dir=$1 list
+    list=$(mktemp)
+    find "$dir" -type f >"$list"
+    while IFS= read -r file; do
+        size=$(mediainfo --Inform='Video;%Width%_%Height%' "$file" 2>/dev/null | head -n 1)
+        [[ -n $size ]] || continue
+        mkdir -p "$dir/$size" && mv -n "$file" "$dir/$size/"
+    done <"$list"
+    rm -f "$list"
+}
+export -f shell_loop
+
+for size in "${sizes[@]}"; do
+    corpus=$work/corpus-$size
+    [[ -f $corpus.complete ]] || { bash bench/make_corpus.sh "$corpus" "$size" >/dev/null && touch "$corpus.complete"; }
+    subject=$work/subject
+    seconds_of=()
+    echo
+    echo "## $size files ($(nproc) cores)"
+    echo
+    echo "| run                    |   files |  seconds | files/s   | x Quadrel    | RSS MiB  |"
+    echo "|------------------------|---------|----------|-----------|--------------|----------|"
+    fresh_copy "$corpus" "$subject"
+    measure quadrel-sort "$size" "$cli" --yes --suffixes '*' "$subject"
+    measure quadrel-restore "$size" "$cli" --restore "$subject"
+    fresh_copy "$corpus" "$subject"
+    measure library-floor "$size" "$floor" "$subject" 4
+    fresh_copy "$corpus" "$subject"
+    measure exiftool "$size" exiftool -q -q -r -ext '*' "-FileName<$subject/\${ImageWidth}_\${ImageHeight}/%f%c.%e" "$subject"
+    if ((size <= shell_max)); then
+        fresh_copy "$corpus" "$subject"
+        measure mediainfo-shell-loop "$size" bash -c 'shell_loop "$1"' _ "$subject"
+    fi
+    echo "${seconds_of[quadrel-sort]}" >"$work/quadrel-sort-$size.seconds"
+    rm -rf "$subject"
+done
+
+if [[ -f $work/quadrel-sort-2000.seconds && -f $work/quadrel-sort-20000.seconds ]]; then
+    awk -v a="$(cat "$work/quadrel-sort-2000.seconds")" -v b="$(cat "$work/quadrel-sort-20000.seconds")" \
+        'BEGIN { printf "\nQuadrel sorting time, 20,000 files / 2,000 files: %.2f\n", (a > 0 ? b / a : 0) }'
+fi

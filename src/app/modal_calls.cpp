@@ -1,0 +1,75 @@
+#include "app/modal_calls.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+
+CModalCalls::Script* script = nullptr;
+
+template <typename T> T Take(std::deque<T>& answers, T none) {
+    if (answers.empty())
+        return none;
+    T answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+bool Record(CModalCalls::Kind kind, const QString& text, const QString& caption) {
+    if (script == nullptr)
+        return false;
+    CModalCalls::Call call{kind, text, caption};
+    script->calls.push_back(call);
+    if (script->onCall)
+        script->onCall(call);
+    return true;
+}
+
+} // namespace
+
+void CModalCalls::SetScript(Script* newScript) {
+    script = newScript;
+}
+
+bool CModalCalls::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    if (Record(Kind::Question, text, caption))
+        return Take(script->answers, false);
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CModalCalls::ShowInformation(QWidget* owner, const QString& text, const QString& caption) {
+    if (Record(Kind::Information, text, caption))
+        return;
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void CModalCalls::ShowFileError(QWidget* owner, const QString& reason, const QString& fileName) {
+    if (Record(Kind::FileError, reason, fileName))
+        return;
+    QString caption = owner != nullptr ? owner->window()->windowTitle() : QString();
+    QMessageBox box(QMessageBox::Warning, caption, fileName + QLatin1Char('\n') + reason, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+QString CModalCalls::PickFile(QWidget* owner, const QString& filter) {
+    if (Record(Kind::FilePicker, filter, {}))
+        return Take(script->files, QString());
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // "*.*" means every name here, as the label promises; the toolkit's own "*.*" would hide names without a dot.
+    dialog.setNameFilter(filter + QStringLiteral(" (*)"));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString CModalCalls::PickFolder(QWidget* owner, const QString& title) {
+    if (Record(Kind::FolderPicker, title, {}))
+        return Take(script->folders, QString());
+    return QFileDialog::getExistingDirectory(owner, title);
+}

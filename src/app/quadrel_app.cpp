@@ -1,0 +1,41 @@
+#include "app/quadrel_app.h"
+
+#include "app/artwork.h"
+#include "app/quadrel_dlg.h"
+
+#include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+
+CQuadrelApp::CQuadrelApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("quadrel"));
+    setApplicationVersion(QStringLiteral("1.0"));
+    setDesktopFileName(QStringLiteral("quadrel"));
+    setWindowIcon(AppIcon());
+}
+
+int CQuadrelApp::InitInstance() {
+    // Standard buttons (Yes, No, OK, Cancel) in the user's language.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+
+    CQuadrelDlg dialog;
+    dialog.OnInitDialog();
+
+    // For the documentation: QUADREL_SCREENSHOT=file.png saves a picture of the dialog once shown, then quits.
+    QString screenshot = qEnvironmentVariable("QUADREL_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(1500, &dialog, [&dialog, screenshot] {
+            if (!dialog.grab().save(screenshot))
+                qWarning("quadrel: cannot save the screenshot to %s", qPrintable(screenshot));
+            dialog.reject();
+        });
+    }
+
+    dialog.exec();
+    return 0;
+}

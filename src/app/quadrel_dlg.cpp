@@ -1,0 +1,327 @@
+#include "app/quadrel_dlg.h"
+
+#include "app/about_dlg.h"
+#include "app/artwork.h"
+#include "app/dialog_units.h"
+#include "app/modal_calls.h"
+#include "app/path_intake.h"
+#include "app/task_bar_progress.h"
+#include "platform/file_system.h"
+#include "sort/sorting_run.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QThread>
+#include <QUrl>
+
+#include <type_traits>
+
+namespace {
+
+const char* const kCaption = "视频按照尺寸分类";
+const char* const kAboutEntry = "关于 Quadrel(&A)...";
+const char* const kProcessNow = "现在就处理吗？";
+const char* const kHint = "提示";
+const char* const kFolderTitle = "请选择文件夹";
+const char* const kOpenFilter = "所有文件(*.*)";
+const int kStripHeight = 4;
+
+QString Q(const std::wstring& text) {
+    return QString::fromStdWString(text);
+}
+std::wstring W(const QString& text) {
+    return text.toStdWString();
+}
+
+} // namespace
+
+CQuadrelDlg::CQuadrelDlg(std::wstring settingsPath, QWidget* parent)
+    : QDialog(parent), settingsPath_(std::move(settingsPath)), icon_(AppIcon()) {
+    setObjectName(QStringLiteral("IDD_QUADREL_DIALOG"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(DialogFont());
+    setAcceptDrops(true);
+
+    // Created in tab order; positions in dialog units of the dialog font, fixed when the dialog is resized.
+    QFontMetrics metrics(font());
+    auto makeButton = [&](const char* name, const char* text, QRect rect) {
+        auto* button = new QPushButton(QString::fromUtf8(text), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(rect);
+        return button;
+    };
+    auto makeEdit = [&](const char* name, QRect rect) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setGeometry(rect);
+        return edit;
+    };
+    okButton_ = makeButton("IDOK", "确 定(&O)", DialogRect(metrics, 62, 47, 50, 14));
+    cancelButton_ = makeButton("IDCANCEL", "取 消(&C)", DialogRect(metrics, 136, 47, 50, 14));
+    filesEdit_ = makeEdit("IDC_FILES_EDIT", DialogRect(metrics, 8, 8, 150, 14));
+    openButton_ = makeButton("IDC_OPEN_BUTTON", "打 开(&F)", DialogRect(metrics, 158, 8, 50, 14));
+    dirsEdit_ = makeEdit("IDC_DIRS_EDIT", DialogRect(metrics, 8, 30, 150, 14));
+    browseButton_ = makeButton("IDC_BROWSE_BUTTON", "浏 览(&B)", DialogRect(metrics, 158, 30, 50, 14));
+    restoreCheck_ = new QCheckBox(QStringLiteral("根据log恢复"), this);
+    restoreCheck_->setObjectName(QStringLiteral("IDC_RESTORE_CHECK"));
+    restoreCheck_->setGeometry(DialogRect(metrics, 8, 50, 53, 10));
+    progressStrip_ = new CProgressStrip(this);
+
+    okButton_->setDefault(true);
+    QWidget::setTabOrder(okButton_, cancelButton_);
+    QWidget::setTabOrder(cancelButton_, filesEdit_);
+    QWidget::setTabOrder(filesEdit_, openButton_);
+    QWidget::setTabOrder(openButton_, dirsEdit_);
+    QWidget::setTabOrder(dirsEdit_, browseButton_);
+    QWidget::setTabOrder(browseButton_, restoreCheck_);
+    progressStrip_->setFocusPolicy(Qt::NoFocus);
+
+    resize(DialogRect(metrics, 0, 0, 216, 69).size());
+
+    connect(okButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnOkButton);
+    connect(cancelButton_, &QPushButton::clicked, this, &CQuadrelDlg::reject);
+    connect(openButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnOpenButton);
+    connect(browseButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnBrowseButton);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+}
+
+CQuadrelDlg::~CQuadrelDlg() = default;
+
+void CQuadrelDlg::SetArguments(std::vector<std::wstring> arguments) {
+    arguments_ = std::move(arguments);
+}
+
+bool CQuadrelDlg::OnInitDialog() {
+    setWindowIcon(icon_);
+
+    if (FileExists(settingsPath_))
+        LoadSettings(settingsPath_, settings_);
+    else
+        SaveSettings(settingsPath_, settings_);
+
+    if (settings_.rememberPaths) {
+        if (!settings_.folders.empty())
+            dirsEdit_->setText(Q(JoinList(settings_.folders)));
+        if (!settings_.files.empty())
+            filesEdit_->setText(Q(JoinList(settings_.files)));
+    }
+
+    CommandLineIntake();
+    okButton_->setFocus();
+    return true;
+}
+
+void CQuadrelDlg::OnOpenButton() {
+    if (running_)
+        return;
+    std::wstring file = PickFile();
+    if (file.empty())
+        return;
+    filesEdit_->setText(Q(file));
+    AskProcessNow();
+}
+
+void CQuadrelDlg::OnBrowseButton() {
+    if (running_)
+        return;
+    std::wstring folder = CModalCalls::PickFolder(this, QString::fromUtf8(kFolderTitle)).toStdWString();
+    if (folder.empty())
+        return;
+    dirsEdit_->setText(Q(folder));
+    AskProcessNow();
+}
+
+void CQuadrelDlg::OnOkButton() {
+    if (running_)
+        return;
+    running_ = true;
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    SetControlsEnabled(false);
+
+    // The run goes on its own thread while this one keeps the window painting; the run's calls on the window are
+    // carried back here (OnGuiThread), so the run itself sees one window, one call at a time.
+    QEventLoop loop;
+    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_); });
+    connect(run, &QThread::finished, &loop, &QEventLoop::quit);
+    run->start();
+    loop.exec();
+    run->wait();
+    delete run;
+
+    SetControlsEnabled(true);
+    if (focused != nullptr && focused->window() == this)
+        focused->setFocus();
+    else
+        okButton_->setFocus();
+    running_ = false;
+}
+
+void CQuadrelDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
+    if (running_)
+        return;
+    CollectedPaths dropped = DroppedPaths(paths);
+    filesEdit_->setText(Q(dropped.files));
+    dirsEdit_->setText(Q(dropped.folders));
+}
+
+void CQuadrelDlg::OnSysCommand(unsigned int command) {
+    if ((command & 0xFFF0) != IDM_ABOUTBOX)
+        return;
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CQuadrelDlg::CommandLineIntake() {
+    std::vector<std::wstring> arguments = arguments_ ? *arguments_ : ProcessArguments();
+    CollectedPaths given = CommandLinePaths(arguments);
+    if (given.fileCount == 0 && given.folderCount == 0)
+        return;
+    if (!CModalCalls::AskYesNo(this, QString::fromUtf8(kProcessNow), QString::fromUtf8(kHint)))
+        return;
+    filesEdit_->setText(Q(given.files));
+    dirsEdit_->setText(Q(given.folders));
+    OnOkButton();
+}
+
+std::wstring CQuadrelDlg::PickFile() {
+    return W(CModalCalls::PickFile(this, QString::fromUtf8(kOpenFilter)));
+}
+
+void CQuadrelDlg::AskProcessNow() {
+    if (CModalCalls::AskYesNo(this, QString::fromUtf8(kProcessNow), QString::fromUtf8(kHint)))
+        OnOkButton();
+}
+
+void CQuadrelDlg::SetControlsEnabled(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{okButton_, cancelButton_, filesEdit_, openButton_,
+                                                            dirsEdit_, browseButton_, restoreCheck_})
+        control->setEnabled(enabled);
+}
+
+template <typename F> auto CQuadrelDlg::OnGuiThread(F&& call) {
+    using Result = std::invoke_result_t<F>;
+    if (QThread::currentThread() == thread())
+        return call();
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(this, std::forward<F>(call), Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(this, std::forward<F>(call), Qt::BlockingQueuedConnection, &result);
+        return result;
+    }
+}
+
+QLineEdit* CQuadrelDlg::Field(PathField field) const {
+    return field == PathField::Files ? filesEdit_ : dirsEdit_;
+}
+
+std::wstring CQuadrelDlg::FieldText(PathField field) {
+    return OnGuiThread([this, field] { return W(Field(field)->text()); });
+}
+
+void CQuadrelDlg::SetFieldText(PathField field, const std::wstring& text) {
+    OnGuiThread([this, field, &text] { Field(field)->setText(Q(text)); });
+}
+
+bool CQuadrelDlg::RestoreChecked() {
+    return OnGuiThread([this] { return restoreCheck_->isChecked(); });
+}
+
+bool CQuadrelDlg::AskYesNo(const std::wstring& text, const std::wstring& caption) {
+    return OnGuiThread([this, &text, &caption] { return CModalCalls::AskYesNo(this, Q(text), Q(caption)); });
+}
+
+void CQuadrelDlg::ShowInformation(const std::wstring& text, const std::wstring& caption) {
+    OnGuiThread([this, &text, &caption] { CModalCalls::ShowInformation(this, Q(text), Q(caption)); });
+}
+
+void CQuadrelDlg::ShowFileError(const std::wstring& reason, const std::wstring& fileName) {
+    OnGuiThread([this, &reason, &fileName] { CModalCalls::ShowFileError(this, Q(reason), Q(fileName)); });
+}
+
+std::wstring CQuadrelDlg::PickFolder(const std::wstring& title) {
+    return OnGuiThread([this, &title] { return W(CModalCalls::PickFolder(this, Q(title))); });
+}
+
+void CQuadrelDlg::Flash() {
+    OnGuiThread([this] { QApplication::alert(this); });
+}
+
+void CQuadrelDlg::Focus() {
+    OnGuiThread([this] {
+        activateWindow();
+        setFocus();
+    });
+}
+
+std::unique_ptr<CProgressInterface> CQuadrelDlg::CreateProgress() {
+    CProgressInterface* progress =
+        OnGuiThread([this]() -> CProgressInterface* { return new CTaskBarProgress(progressStrip_); });
+    return std::unique_ptr<CProgressInterface>(progress);
+}
+
+void CQuadrelDlg::paintEvent(QPaintEvent*) {
+    // Drawn afresh at every paint, stretched to the client area as it is now: the picture follows the window's shape.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), BackgroundImage());
+}
+
+void CQuadrelDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    progressStrip_->setGeometry(0, height() - kStripHeight, width(), kStripHeight);
+}
+
+void CQuadrelDlg::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* about = menu->addAction(QString::fromUtf8(kAboutEntry));
+    about->setObjectName(QStringLiteral("IDM_ABOUTBOX"));
+    connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    menu->popup(event->globalPos());
+}
+
+void CQuadrelDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!running_ && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CQuadrelDlg::dropEvent(QDropEvent* event) {
+    std::vector<std::wstring> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        // Only local paths can exist here; anything else is dropped like a missing item.
+        paths.push_back(W(url.isLocalFile() ? url.toLocalFile() : QString()));
+    }
+    OnDropFiles(paths);
+    event->acceptProposedAction();
+}
+
+void CQuadrelDlg::closeEvent(QCloseEvent* event) {
+    // The run holds this window; it ends on its own (it cannot be interrupted once a pass has begun).
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void CQuadrelDlg::reject() {
+    if (!running_)
+        QDialog::reject();
+}

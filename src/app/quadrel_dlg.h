@@ -1,0 +1,96 @@
+#pragma once
+
+#include "host/run_host.h"
+#include "settings/sort_settings.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class CProgressStrip;
+
+/// Resource numbers the dialog's logic refers to.
+enum : int {
+    IDM_ABOUTBOX = 0x0010,
+};
+
+/// The main dialog: two path fields, Open and Browse, the restore box, OK and Cancel. It owns the program's
+/// settings record and is the window every run talks to.
+class CQuadrelDlg : public QDialog, public CRunHost {
+    Q_OBJECT
+public:
+    /// settingsPath: where the settings live (beside the executable unless a test says otherwise).
+    explicit CQuadrelDlg(std::wstring settingsPath = SettingsFilePath(), QWidget* parent = nullptr);
+    ~CQuadrelDlg() override;
+
+    /// Replaces the process's command line (the program first) for the intake of OnInitDialog.
+    void SetArguments(std::vector<std::wstring> arguments);
+
+    /// Loads or writes the settings, puts the remembered paths into the fields, then takes the command line, which
+    /// may run at once. Call once, before the dialog is first shown. Returns true.
+    bool OnInitDialog();
+
+    void OnOpenButton();
+    void OnBrowseButton();
+    /// Starts a run, unless one is going on. Returns when the run has ended; the window keeps painting meanwhile.
+    void OnOkButton();
+    /// Takes dropped paths, in order, into the two fields; no run follows.
+    void OnDropFiles(const std::vector<std::wstring>& paths);
+    /// The window-menu commands; 0x0010 to 0x001F open the About box.
+    void OnSysCommand(unsigned int command);
+    void CommandLineIntake();
+
+    bool IsRunning() const { return running_; }
+    const SortSettings& Settings() const { return settings_; }
+
+    // CRunHost: callable from the run's thread; every call is carried to the dialog's thread.
+    std::wstring FieldText(PathField field) override;
+    void SetFieldText(PathField field, const std::wstring& text) override;
+    bool RestoreChecked() override;
+    bool AskYesNo(const std::wstring& text, const std::wstring& caption) override;
+    void ShowInformation(const std::wstring& text, const std::wstring& caption) override;
+    void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override;
+    std::wstring PickFolder(const std::wstring& title) override;
+    void Flash() override;
+    void Focus() override;
+    std::unique_ptr<CProgressInterface> CreateProgress() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    template <typename F> auto OnGuiThread(F&& call);
+    QLineEdit* Field(PathField field) const;
+    std::wstring PickFile();
+    void AskProcessNow();
+    void SetControlsEnabled(bool enabled);
+
+    std::wstring settingsPath_;
+    std::optional<std::vector<std::wstring>> arguments_;
+    SortSettings settings_;
+    QIcon icon_;
+    bool running_ = false;
+
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
+    QLineEdit* filesEdit_;
+    QPushButton* openButton_;
+    QLineEdit* dirsEdit_;
+    QPushButton* browseButton_;
+    QCheckBox* restoreCheck_;
+    CProgressStrip* progressStrip_;
+};

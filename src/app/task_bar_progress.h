@@ -1,0 +1,46 @@
+#pragma once
+
+#include "progress/progress_interface.h"
+
+#include <QProgressBar>
+
+#include <cstdint>
+
+/// The thin strip along the dialog's bottom edge: hidden when idle, busy during a pass, completed of total when
+/// the runner reports it.
+class CProgressStrip : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit CProgressStrip(QWidget* parent);
+
+    void ShowBusy();
+    void ShowValue(std::uint64_t completed, std::uint64_t total);
+    void ShowTip(const QString& tip);
+    void ShowIdle();
+};
+
+/// The progress of one run on the launcher entry of quadrel.desktop (over the session bus) and on the dialog's
+/// strip. Every operation may be called from any thread: it is carried to the strip's thread in call order.
+/// Without a session bus the launcher shows nothing. Every operation returns 0.
+class CTaskBarProgress final : public CProgressInterface {
+public:
+    /// strip may be null: then nothing is shown anywhere.
+    explicit CTaskBarProgress(CProgressStrip* strip);
+    ~CTaskBarProgress() override;
+    CTaskBarProgress(const CTaskBarProgress&) = delete;
+    CTaskBarProgress& operator=(const CTaskBarProgress&) = delete;
+
+    int StartProgress() override;
+    int SetProgress(std::uint64_t completed, std::uint64_t total) override;
+    int SetProgressTip(const char* format, ...) override;
+    int EndProgress() override;
+
+    /// The launcher entry's id on the bus.
+    static const char* LauncherAppUri();
+
+private:
+    template <typename F> void Post(F&& show);
+
+    CProgressStrip* strip_;
+    bool launcher_;
+};

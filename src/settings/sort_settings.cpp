@@ -1,0 +1,182 @@
+#include "settings/sort_settings.h"
+
+#include "platform/file_system.h"
+#include "util/encoding.h"
+#include "util/path.h"
+#include "util/strings.h"
+
+// Debian builds SimpleIni's wide class on ICU's UTF-16 characters (the generic converter is not shipped) and
+// keeps the template bodies behind SI_IMPLEMENTATION; compiling them here keeps the library header-only for us.
+#define SI_CONVERT_ICU
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char16_t* kSection = u"INI_PRESUFFIX";
+constexpr const char16_t* kRememberKey = u"INI_REMPATH";
+constexpr const char16_t* kFoldersKey = u"INI_PATH_DIRS";
+constexpr const char16_t* kFilesKey = u"INI_PATH_FILES";
+constexpr const char16_t* kSuffixesKey = u"INI_FILE_SUFFIXS";
+
+std::u16string ToUtf16(std::wstring_view text) {
+    std::u16string result;
+    result.reserve(text.size());
+    for (wchar_t c : text) {
+        auto value = static_cast<char32_t>(c);
+        if (value >= 0x10000 && value <= 0x10FFFF) {
+            value -= 0x10000;
+            result += static_cast<char16_t>(0xD800 + (value >> 10));
+            result += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+        } else {
+            result += static_cast<char16_t>(value > 0x10FFFF ? 0xFFFD : value);
+        }
+    }
+    return result;
+}
+
+std::wstring FromUtf16(const char16_t* text) {
+    std::wstring result;
+    for (; *text != 0; ++text) {
+        char32_t value = *text;
+        if (value >= 0xD800 && value <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+            value = 0x10000 + ((value - 0xD800) << 10) + (text[1] - 0xDC00);
+            ++text;
+        }
+        result += static_cast<wchar_t>(value);
+    }
+    return result;
+}
+
+std::wstring ListValue(const CSimpleIniW& ini, const char16_t* key, const std::vector<std::wstring>& current) {
+    std::u16string fallback = ToUtf16(JoinList(current));
+    return FromUtf16(ini.GetValue(kSection, key, fallback.c_str()));
+}
+
+/// The whole content of a file, or false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& content) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char buffer[1 << 14];
+    bool complete = false;
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            complete = got == 0;
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return complete;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+/// Writes bytes to a new file beside path and renames it over path, so the old file stays whole until the new
+/// one is complete on disk.
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        // The mode follows the umask, as a file created in place would.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::wstring SettingsFilePath() {
+    return SettingsPathFor(ExecutablePath());
+}
+
+std::wstring SettingsPathFor(const std::wstring& executable) {
+    if (executable.empty())
+        return {};
+    // Only the file name's extension goes: a dot in a folder name must not cut the path.
+    std::wstring extension = ExtensionPart(executable);
+    return executable.substr(0, executable.size() - extension.size()) + L".ini";
+}
+
+int LoadSettings(const std::wstring& path, SortSettings& settings) {
+    if (!FileExists(path)) {
+        SaveSettings(path, settings);
+        return 0;
+    }
+    CSimpleIniW ini;
+    ini.SetUnicode(true);
+    std::string utf8;
+    std::string content;
+    if (WideToUtf8(path, utf8) && ReadWholeFile(utf8, content) && ini.LoadData(content) < 0)
+        ini.Reset();
+
+    settings.rememberPaths = ini.GetBoolValue(kSection, kRememberKey, settings.rememberPaths);
+    settings.folders = SplitString(ListValue(ini, kFoldersKey, settings.folders), L"|");
+    settings.files = SplitString(ListValue(ini, kFilesKey, settings.files), L"|");
+    settings.suffixes = SplitString(ListValue(ini, kSuffixesKey, settings.suffixes), L"|");
+    return 0;
+}
+
+int SaveSettings(const std::wstring& path, const SortSettings& settings) {
+    CSimpleIniW ini;
+    ini.SetUnicode(true);
+    ini.SetBoolValue(kSection, kRememberKey, settings.rememberPaths);
+    ini.SetValue(kSection, kFoldersKey, ToUtf16(JoinList(settings.folders)).c_str());
+    ini.SetValue(kSection, kFilesKey, ToUtf16(JoinList(settings.files)).c_str());
+    ini.SetValue(kSection, kSuffixesKey, ToUtf16(JoinList(settings.suffixes)).c_str());
+
+    std::string saved;
+    std::string utf8;
+    if (ini.Save(saved, true) < 0 || !WideToUtf8(path, utf8))
+        return 0;
+    // The library ends lines with LF on this platform; the file keeps CR LF.
+    std::string bytes;
+    bytes.reserve(saved.size() + 8);
+    for (char c : saved) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    ReplaceFile(utf8, bytes);
+    return 0;
+}
+
+std::wstring JoinList(const std::vector<std::wstring>& list) {
+    std::wstring joined;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            joined += L'|';
+        joined += list[i];
+    }
+    return joined;
+}

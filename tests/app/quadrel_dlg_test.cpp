@@ -1,0 +1,460 @@
+#include "app/about_dlg.h"
+#include "app/modal_calls.h"
+#include "app/quadrel_dlg.h"
+#include "settings/sort_settings.h"
+#include "support/temp_folder.h"
+#include "support/test_media.h"
+#include "tests/app/qt_test_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kProcessNow = QStringLiteral("现在就处理吗？");
+const QString kWarning = QStringLiteral("1.本程序具有一定的危险性，请务必小心操作。");
+
+/// One line per modal call: kind, then the first line of its text.
+QString Describe(const CModalCalls::Call& call) {
+    static const char* const kinds[] = {"question", "information", "file error", "file picker", "folder picker"};
+    return QString::fromLatin1(kinds[static_cast<int>(call.kind)]) + QLatin1Char(':') +
+           call.text.section(QLatin1Char('\n'), 0, 0);
+}
+
+/// Records what the progress strip shows, in order: "busy" and "hidden" as it appears and goes.
+class StripWatcher : public QObject {
+public:
+    explicit StripWatcher(QProgressBar* strip) : strip_(strip) { strip->installEventFilter(this); }
+    QStringList states;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            states += strip_->maximum() == 0 ? QStringLiteral("busy") : QStringLiteral("value");
+        else if (event->type() == QEvent::Hide)
+            states += QStringLiteral("hidden");
+        return false;
+    }
+
+private:
+    QProgressBar* strip_;
+};
+
+} // namespace
+
+class TestQuadrelDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void initFromSettings_data();
+    void initFromSettings();
+    void pickThenAnswer_data();
+    void pickThenAnswer();
+    void cancelledPicker_data();
+    void cancelledPicker();
+    void drop_data();
+    void drop();
+    void commandLine_data();
+    void commandLine();
+    void enterIsOk_data();
+    void enterIsOk();
+    void aboutBox_data();
+    void aboutBox();
+    void closeEndsWithoutSaving_data();
+    void closeEndsWithoutSaving();
+    void wholeRunOnRealVideos();
+
+private:
+    std::unique_ptr<CQuadrelDlg> MakeDialog(const QStringList& arguments = {});
+    /// The path of a token such as "file1", "folder1" or "missing"; the files and folders are made on first use.
+    QString Path(const QString& token);
+    /// text with every {token} replaced by its path.
+    QString Expand(QString text);
+    QStringList Calls() const;
+    static QLineEdit* Edit(CQuadrelDlg& dialog, const char* name) { return dialog.findChild<QLineEdit*>(name); }
+
+    std::unique_ptr<TempFolder> temp_;
+    std::unique_ptr<CModalCalls::Script> script_;
+    std::wstring settingsPath_;
+};
+
+void TestQuadrelDlg::init() {
+    temp_ = std::make_unique<TempFolder>();
+    script_ = std::make_unique<CModalCalls::Script>();
+    CModalCalls::SetScript(script_.get());
+    settingsPath_ = temp_->wide("settings/quadrel.ini");
+    fs::create_directories(temp_->path() / "settings");
+}
+
+void TestQuadrelDlg::cleanup() {
+    CModalCalls::SetScript(nullptr);
+    script_.reset();
+    temp_.reset();
+}
+
+std::unique_ptr<CQuadrelDlg> TestQuadrelDlg::MakeDialog(const QStringList& arguments) {
+    auto dialog = std::make_unique<CQuadrelDlg>(settingsPath_);
+    std::vector<std::wstring> argv{L"quadrel"};
+    for (const QString& argument : arguments)
+        argv.push_back(argument.toStdWString());
+    dialog->SetArguments(argv);
+    dialog->OnInitDialog();
+    return dialog;
+}
+
+QString TestQuadrelDlg::Path(const QString& token) {
+    fs::path path = temp_->path() / token.toStdString();
+    if (token.startsWith(QLatin1String("file")) && !fs::exists(path))
+        WriteFile(path, "content");
+    else if (token.startsWith(QLatin1String("folder")))
+        fs::create_directories(path);
+    return QString::fromStdWString(ToWide(path));
+}
+
+QString TestQuadrelDlg::Expand(QString text) {
+    for (const char* token : {"file1", "file2", "folder1", "folder2", "missing"})
+        text.replace(QLatin1Char('{') + QLatin1String(token) + QLatin1Char('}'), Path(QLatin1String(token)));
+    return text;
+}
+
+QStringList TestQuadrelDlg::Calls() const {
+    QStringList calls;
+    for (const CModalCalls::Call& call : script_->calls)
+        calls += Describe(call);
+    return calls;
+}
+
+void TestQuadrelDlg::initFromSettings_data() {
+    QTest::addColumn<bool>("writeFile");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("folders");
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<QString>("dirsEdit");
+    QTest::addColumn<QString>("filesEdit");
+    QTest::newRow("first start") << false << true << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("remembered folders only") << true << true << "/v/a|/v/b"
+                                             << ""
+                                             << "/v/a|/v/b"
+                                             << "";
+    QTest::newRow("remembered both") << true << true << "/v/a"
+                                     << "/v/1.mp4|"
+                                     << "/v/a"
+                                     << "/v/1.mp4|";
+    QTest::newRow("remember flag false") << true << false << "/v/a"
+                                         << "/v/1.mp4"
+                                         << ""
+                                         << "";
+}
+
+void TestQuadrelDlg::initFromSettings() {
+    QFETCH(bool, writeFile);
+    QFETCH(bool, remember);
+    QFETCH(QString, folders);
+    QFETCH(QString, files);
+    if (writeFile) {
+        SortSettings stored;
+        stored.rememberPaths = remember;
+        if (!folders.isEmpty())
+            stored.folders = {folders.toStdWString()};
+        if (!files.isEmpty())
+            stored.files = {files.toStdWString()};
+        QCOMPARE(SaveSettings(settingsPath_, stored), 0);
+    }
+
+    auto dialog = MakeDialog();
+
+    QTEST(Edit(*dialog, "IDC_DIRS_EDIT")->text(), "dirsEdit");
+    QTEST(Edit(*dialog, "IDC_FILES_EDIT")->text(), "filesEdit");
+    QVERIFY(!dialog->findChild<QCheckBox*>("IDC_RESTORE_CHECK")->isChecked());
+    QVERIFY(fs::exists(FromWide(settingsPath_))); // written with the defaults on a first start
+    QVERIFY(script_->calls.empty());
+}
+
+void TestQuadrelDlg::pickThenAnswer_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("pickerCall");
+    QTest::newRow("open, no") << "IDC_OPEN_BUTTON" << false << "file picker:所有文件(*.*)";
+    QTest::newRow("open, yes") << "IDC_OPEN_BUTTON" << true << "file picker:所有文件(*.*)";
+    QTest::newRow("browse, no") << "IDC_BROWSE_BUTTON" << false << "folder picker:请选择文件夹";
+    QTest::newRow("browse, yes") << "IDC_BROWSE_BUTTON" << true << "folder picker:请选择文件夹";
+}
+
+void TestQuadrelDlg::pickThenAnswer() {
+    QFETCH(QString, button);
+    QFETCH(bool, yes);
+    QFETCH(QString, pickerCall);
+    bool open = button == QLatin1String("IDC_OPEN_BUTTON");
+    auto dialog = MakeDialog();
+    QLineEdit* picked = Edit(*dialog, open ? "IDC_FILES_EDIT" : "IDC_DIRS_EDIT");
+    QLineEdit* other = Edit(*dialog, open ? "IDC_DIRS_EDIT" : "IDC_FILES_EDIT");
+    other->setText(QStringLiteral("/kept|"));
+    QString path = Path(open ? QStringLiteral("file1") : QStringLiteral("folder1"));
+    (open ? script_->files : script_->folders).push_back(path);
+    script_->answers = {yes}; // the run's own warning then finds no answer: No, so nothing moves
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+
+    QCOMPARE(picked->text(), path);
+    QCOMPARE(other->text(), QStringLiteral("/kept|"));
+    QStringList expected{pickerCall, QStringLiteral("question:") + kProcessNow};
+    if (yes)
+        expected += QStringLiteral("question:") + kWarning; // the run started and asked before moving anything
+    QCOMPARE(Calls(), expected);
+    QCOMPARE(script_->calls.at(1).caption, QStringLiteral("提示"));
+}
+
+void TestQuadrelDlg::cancelledPicker_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("open") << "IDC_OPEN_BUTTON";
+    QTest::newRow("browse") << "IDC_BROWSE_BUTTON";
+}
+
+void TestQuadrelDlg::cancelledPicker() {
+    QFETCH(QString, button);
+    auto dialog = MakeDialog();
+    Edit(*dialog, "IDC_FILES_EDIT")->setText(QStringLiteral("/f.mp4"));
+    Edit(*dialog, "IDC_DIRS_EDIT")->setText(QStringLiteral("/d"));
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+
+    QCOMPARE(Edit(*dialog, "IDC_FILES_EDIT")->text(), QStringLiteral("/f.mp4"));
+    QCOMPARE(Edit(*dialog, "IDC_DIRS_EDIT")->text(), QStringLiteral("/d"));
+    QCOMPARE(script_->calls.size(), std::size_t{1}); // the picker, and no question after it
+}
+
+void TestQuadrelDlg::drop_data() {
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("filesEdit");
+    QTest::addColumn<QString>("dirsEdit");
+    QTest::newRow("two files and a folder") << QStringList{"file2", "folder1", "missing", "file1"} << "{file2}|{file1}"
+                                            << "{folder1}";
+    QTest::newRow("only files") << QStringList{"file1"} << "{file1}"
+                                << "";
+    QTest::newRow("only missing items") << QStringList{"missing", "missing"} << ""
+                                        << "";
+}
+
+void TestQuadrelDlg::drop() {
+    QFETCH(QStringList, dropped);
+    auto dialog = MakeDialog();
+    Edit(*dialog, "IDC_FILES_EDIT")->setText(QStringLiteral("/before.mp4"));
+    Edit(*dialog, "IDC_DIRS_EDIT")->setText(QStringLiteral("/before"));
+    QList<QUrl> urls;
+    for (const QString& token : dropped)
+        urls += QUrl::fromLocalFile(Path(token));
+    QMimeData mime;
+    mime.setUrls(urls);
+
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &drop);
+
+    QFETCH(QString, filesEdit);
+    QFETCH(QString, dirsEdit);
+    QCOMPARE(Edit(*dialog, "IDC_FILES_EDIT")->text(), Expand(filesEdit));
+    QCOMPARE(Edit(*dialog, "IDC_DIRS_EDIT")->text(), Expand(dirsEdit));
+    QVERIFY(script_->calls.empty());
+}
+
+void TestQuadrelDlg::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("filesEdit");
+    QTest::addColumn<QString>("dirsEdit");
+    QTest::addColumn<QStringList>("calls");
+    const QString ask = QStringLiteral("question:") + kProcessNow;
+    const QString warn = QStringLiteral("question:") + kWarning;
+    QTest::newRow("a file and a folder, yes") << QStringList{"missing", "folder1", "file1"} << true << "{file1}"
+                                              << "{folder1}" << QStringList{ask, warn};
+    QTest::newRow("two files, yes") << QStringList{"file2", "file1"} << true << "{file2}|{file1}|"
+                                    << "" << QStringList{ask, warn};
+    QTest::newRow("two folders, yes") << QStringList{"folder1", "folder2"} << true << ""
+                                      << "{folder1}|{folder2}|" << QStringList{ask, warn};
+    QTest::newRow("only missing paths") << QStringList{"missing"} << true << "/remembered.mp4"
+                                        << "/remembered" << QStringList{};
+    QTest::newRow("answered no") << QStringList{"file1", "folder1"} << false << "/remembered.mp4"
+                                 << "/remembered" << QStringList{ask};
+}
+
+void TestQuadrelDlg::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, yes);
+    QFETCH(QString, filesEdit);
+    QFETCH(QString, dirsEdit);
+    QFETCH(QStringList, calls);
+    SortSettings stored;
+    stored.folders = {L"/remembered"};
+    stored.files = {L"/remembered.mp4"};
+    QCOMPARE(SaveSettings(settingsPath_, stored), 0);
+    QStringList paths;
+    for (const QString& token : arguments)
+        paths += Path(token);
+    script_->answers = {yes}; // the run's warning then finds no answer: No, so nothing moves
+
+    auto dialog = MakeDialog(paths);
+
+    // Everything, the run included, happened inside the initialisation, before the dialog was ever shown.
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(Calls(), calls);
+    QCOMPARE(Edit(*dialog, "IDC_FILES_EDIT")->text(), Expand(filesEdit));
+    QCOMPARE(Edit(*dialog, "IDC_DIRS_EDIT")->text(), Expand(dirsEdit));
+}
+
+void TestQuadrelDlg::enterIsOk_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("files field") << "IDC_FILES_EDIT";
+    QTest::newRow("folders field") << "IDC_DIRS_EDIT";
+}
+
+void TestQuadrelDlg::enterIsOk() {
+    QFETCH(QString, field);
+    auto dialog = MakeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QLineEdit* edit = dialog->findChild<QLineEdit*>(field);
+    edit->setFocus();
+
+    // Both fields empty: the run asks for a folder first; the picker is cancelled, so the run ends there.
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    QCOMPARE(Calls(), QStringList{QStringLiteral("folder picker:请选择文件夹")});
+    QVERIFY(dialog->isVisible());
+}
+
+void TestQuadrelDlg::aboutBox_data() {
+    QTest::addColumn<bool>("contextMenu");
+    QTest::newRow("context menu") << true;
+    QTest::newRow("F1") << false;
+}
+
+void TestQuadrelDlg::aboutBox() {
+    QFETCH(bool, contextMenu);
+    auto dialog = MakeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    Edit(*dialog, "IDC_FILES_EDIT")->setText(QStringLiteral("/f.mp4"));
+
+    QString seenTitle;
+    QString seenVersion;
+    QTimer::singleShot(0, this, [&] {
+        auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        if (about == nullptr)
+            return;
+        seenTitle = about->windowTitle();
+        seenVersion = about->findChild<QLabel*>("IDC_VERSION")->text();
+        QTest::mouseClick(about->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    });
+    if (contextMenu) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 30), dialog->mapToGlobal(QPoint(30, 30)));
+        QApplication::sendEvent(dialog.get(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QAction* entry = menu->findChild<QAction*>("IDM_ABOUTBOX");
+        QVERIFY(entry != nullptr);
+        QCOMPARE(entry->text(), QStringLiteral("关于 Quadrel(&A)..."));
+        menu->close();
+        entry->trigger();
+    } else {
+        QTest::keyClick(dialog.get(), Qt::Key_F1);
+    }
+
+    QCOMPARE(seenTitle, QStringLiteral("关于 Quadrel"));
+    QCOMPARE(seenVersion, QStringLiteral("Quadrel，1.0 版"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(Edit(*dialog, "IDC_FILES_EDIT")->text(), QStringLiteral("/f.mp4"));
+}
+
+void TestQuadrelDlg::closeEndsWithoutSaving_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Esc") << true;
+    QTest::newRow("close box") << false;
+}
+
+void TestQuadrelDlg::closeEndsWithoutSaving() {
+    QFETCH(bool, escape);
+    SortSettings stored;
+    stored.folders = {L"/remembered"};
+    QCOMPARE(SaveSettings(settingsPath_, stored), 0);
+    std::string before = ReadFile(FromWide(settingsPath_));
+    auto dialog = MakeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    Edit(*dialog, "IDC_DIRS_EDIT")->setText(QStringLiteral("/typed/but/never/run"));
+
+    if (escape)
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    else
+        dialog->close();
+
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(ReadFile(FromWide(settingsPath_)), before);
+    QVERIFY(script_->calls.empty());
+}
+
+void TestQuadrelDlg::wholeRunOnRealVideos() {
+    fs::path folder = temp_->path() / "videos";
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", folder / "sub" / "b.mkv");
+    auto dialog = MakeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    Edit(*dialog, "IDC_DIRS_EDIT")->setText(QString::fromStdWString(ToWide(folder)));
+    auto* strip = dialog->findChild<QProgressBar*>("progressStrip");
+    QVERIFY(strip != nullptr);
+    StripWatcher watcher(strip);
+    auto* ok = dialog->findChild<QPushButton*>("IDOK");
+
+    // At the warning the run is under way: the controls are off and a second OK starts nothing.
+    bool okEnabledDuringRun = true;
+    script_->onCall = [&](const CModalCalls::Call& call) {
+        if (call.kind != CModalCalls::Kind::Question)
+            return;
+        okEnabledDuringRun = ok->isEnabled();
+        dialog->OnOkButton();
+    };
+    script_->answers = {true};
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+
+    QVERIFY(!okEnabledDuringRun);
+    QVERIFY(ok->isEnabled());
+    QVERIFY(!dialog->IsRunning());
+    QStringList calls = Calls();
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0), QStringLiteral("question:") + kWarning);
+    QVERIFY2(calls.at(1).startsWith(QStringLiteral("information:耗时:")), qPrintable(calls.at(1)));
+    QCOMPARE(script_->calls.at(1).caption, QStringLiteral("終わり！"));
+    QVERIFY(fs::exists(folder / "640_360" / "a.mp4"));
+    QVERIFY(fs::exists(folder / "320_240" / "b.mkv"));
+    QVERIFY(!fs::exists(folder / "a.mp4"));
+    QTRY_VERIFY(strip->isHidden());
+    QVERIFY2(watcher.states.startsWith(QStringLiteral("busy")), qPrintable(watcher.states.join(',')));
+    QCOMPARE(watcher.states.last(), QStringLiteral("hidden"));
+}
+
+QUADREL_QT_TEST(TestQuadrelDlg)
+#include "quadrel_dlg_test.moc"

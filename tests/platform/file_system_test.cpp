@@ -1,0 +1,367 @@
+#include "platform/file_system.h"
+
+#include "support/temp_folder.h"
+#include "util/path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <latch>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Runs a test inside a folder and goes back afterwards: the backslash cases name folders relative to it.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+/// A fresh folder on a second file system (/dev/shm), or none where there is no such thing.
+class OtherFileSystemFolder {
+public:
+    explicit OtherFileSystemFolder(const fs::path& near) {
+        std::string pattern = "/dev/shm/quadrel-test-XXXXXX";
+        struct stat here {};
+        struct stat there {};
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return;
+        path_ = pattern;
+        if (::stat(near.c_str(), &here) != 0 || ::stat(pattern.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+            available_ = false;
+        else
+            available_ = true;
+    }
+    ~OtherFileSystemFolder() {
+        std::error_code ignored;
+        if (!path_.empty())
+            fs::remove_all(path_, ignored);
+    }
+    OtherFileSystemFolder(const OtherFileSystemFolder&) = delete;
+    OtherFileSystemFolder& operator=(const OtherFileSystemFolder&) = delete;
+
+    bool available() const { return available_; }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool available_ = false;
+};
+
+#define SKIP_WITHOUT_SECOND_FILE_SYSTEM(folder)                                                                        \
+    if (!(folder).available())                                                                                         \
+    GTEST_SKIP() << "no second file system: /dev/shm is missing or shares the temporary folder's device"
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool HasMoveLeftovers(const fs::path& folder) {
+    const std::vector<std::string> names = Names(folder);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name.rfind(".quadrel-move-", 0) == 0; });
+}
+
+} // namespace
+
+// ----- CreateDirectories
+
+TEST(CreateDirectories, DriveFormWithBackslash) {
+    TempFolder temp;
+    CurrentFolder inside(temp.path());
+    // On Linux the backslash is an ordinary character: "C:\a" is one name in the current folder.
+    EXPECT_TRUE(CreateDirectories(L"", L'\\'));
+    EXPECT_TRUE(CreateDirectories(L"C:", L'\\'));
+    EXPECT_TRUE(CreateDirectories(L"C:\\", L'\\'));
+    EXPECT_TRUE(Names(temp.path()).empty()) << "nothing is created for an empty path, a drive or a drive root";
+
+    EXPECT_TRUE(CreateDirectories(L"C:\\a\\b", L'\\'));
+    EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"C:\\a", "C:\\a\\b"}));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "C:\\a\\b"));
+
+    // A file in the chain can only stop a walk where the separator is the system's: see the test below.
+}
+
+TEST(CreateDirectories, AbsolutePathsWalkFromTheRoot) {
+    TempFolder temp;
+    EXPECT_TRUE(CreateDirectories(L"/", L'/'));
+    EXPECT_TRUE(CreateDirectories(L"", L'/'));
+
+    EXPECT_TRUE(CreateDirectories(temp.wide("a/b/c"), L'/'));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "a/b/c"));
+    EXPECT_TRUE(CreateDirectories(temp.wide("a/b/c"), L'/')) << "a chain already in place";
+    EXPECT_TRUE(CreateDirectories(temp.wide("a/d/"), L'/')) << "trailing separator";
+    EXPECT_TRUE(fs::is_directory(temp.path() / "a/d"));
+    EXPECT_TRUE(CreateDirectories(temp.wide() + L"/\u4e2d\u6587/x", L'/'));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "\xe4\xb8\xad\xe6\x96\x87/x"));
+}
+
+TEST(CreateDirectories, FailsAtAComponentItCannotMake) {
+    TempFolder temp;
+    WriteFile(temp.path() / "file", "content");
+    EXPECT_FALSE(CreateDirectories(temp.wide("file/b"), L'/'));
+    EXPECT_FALSE(CreateDirectories(temp.wide("file/"), L'/'));
+    EXPECT_EQ(ReadFile(temp.path() / "file"), "content");
+
+    // A component without a code-page-936 form cannot be made, and nothing below it either.
+    EXPECT_FALSE(CreateDirectories(temp.wide() + L"/\u0e01/b", L'/'));
+    EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"file"});
+}
+
+TEST(CreateDirectories, RelativePathStartsInTheCurrentFolder) {
+    TempFolder temp;
+    CurrentFolder inside(temp.path());
+    EXPECT_TRUE(CreateDirectories(L"r/s", L'/'));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "r/s"));
+}
+
+TEST(CreateDirectories, FourThreadsMakeOverlappingChainsAtOnce) {
+    TempFolder temp;
+    constexpr int kRounds = 20;
+    constexpr int kThreads = 4;
+    std::atomic<int> failures{0};
+    for (int round = 0; round < kRounds; ++round) {
+        const std::wstring base = temp.wide("r" + std::to_string(round));
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                // Two threads share each full chain, all four share its upper part.
+                const std::wstring chain = base + L"/a/b/c/" + std::to_wstring(t % 2) + L"/d";
+                start.arrive_and_wait();
+                if (!CreateDirectories(chain, L'/'))
+                    ++failures;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(failures.load(), 0) << "round " << round;
+        EXPECT_TRUE(fs::is_directory(FromWide(base + L"/a/b/c/0/d")));
+        EXPECT_TRUE(fs::is_directory(FromWide(base + L"/a/b/c/1/d")));
+    }
+}
+
+// ----- FileExists, PathExists
+
+TEST(ExistenceTests, Table) {
+    TempFolder temp;
+    WriteFile(temp.path() / "file.mkv", "x");
+    WriteFile(temp.path() / "\xe4\xb8\xad.mkv", "x"); // U+4E2D has a code-page-936 form
+    WriteFile(temp.path() / "\xe0\xb8\x81.mkv", "x"); // U+0E01 has none
+    fs::create_directory(temp.path() / "folder");
+    ASSERT_EQ(::mkfifo((temp.path() / "fifo.mkv").c_str(), 0600), 0);
+    fs::create_symlink(temp.path() / "file.mkv", temp.path() / "link.mkv");
+    fs::create_symlink(temp.path() / "missing.mkv", temp.path() / "dangling.mkv");
+
+    struct Case {
+        std::wstring path;
+        bool fileExists;
+        bool pathExists;
+    };
+    const Case cases[] = {
+        {temp.wide("file.mkv"), true, true},
+        {temp.wide() + L"/\u4e2d.mkv", true, true},
+        {temp.wide() + L"/\u0e01.mkv", true, false},
+        {temp.wide("folder"), false, true},
+        {temp.wide("missing.mkv"), false, false},
+        {temp.wide("fifo.mkv"), false, true},
+        {temp.wide("link.mkv"), true, true},
+        {temp.wide("dangling.mkv"), false, false},
+        {L"", false, false},
+        // A NUL would cut the path short at the system: the path names nothing.
+        {temp.wide("file.mkv") + std::wstring(1, L'\0') + L"x", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(FromWide(c.path).string()));
+        EXPECT_EQ(FileExists(c.path), c.fileExists);
+        EXPECT_EQ(PathExists(c.path), c.pathExists);
+    }
+}
+
+// ----- MoveFileNoReplace
+
+TEST(MoveFileNoReplace, MovesWithinAFileSystem) {
+    TempFolder temp;
+    WriteFile(temp.path() / "a.mkv", "video");
+    fs::create_directory(temp.path() / "640_480");
+    ASSERT_TRUE(MoveFileNoReplace(temp.wide("a.mkv"), temp.wide("640_480/a.mkv")));
+    EXPECT_FALSE(fs::exists(temp.path() / "a.mkv"));
+    EXPECT_EQ(ReadFile(temp.path() / "640_480/a.mkv"), "video");
+}
+
+TEST(MoveFileNoReplace, NeverReplacesAndNeedsCp936Forms) {
+    TempFolder temp;
+    WriteFile(temp.path() / "a.mkv", "a");
+    WriteFile(temp.path() / "b.mkv", "b");
+    WriteFile(temp.path() / "\xe0\xb8\x81.mkv", "thai");
+    EXPECT_FALSE(MoveFileNoReplace(temp.wide("a.mkv"), temp.wide("b.mkv")));
+    EXPECT_FALSE(MoveFileNoReplace(temp.wide("a.mkv"), temp.wide() + L"/\u0e01x.mkv"));
+    EXPECT_FALSE(MoveFileNoReplace(temp.wide() + L"/\u0e01.mkv", temp.wide("c.mkv")));
+    EXPECT_FALSE(MoveFileNoReplace(temp.wide("missing.mkv"), temp.wide("c.mkv")));
+    EXPECT_EQ(ReadFile(temp.path() / "a.mkv"), "a");
+    EXPECT_EQ(ReadFile(temp.path() / "b.mkv"), "b");
+    EXPECT_EQ(ReadFile(temp.path() / "\xe0\xb8\x81.mkv"), "thai");
+    EXPECT_EQ(Names(temp.path()).size(), 3u);
+}
+
+TEST(MoveFileNoReplace, AcrossFileSystemsKeepsContentAndLeavesNoTemporaryFile) {
+    TempFolder temp;
+    OtherFileSystemFolder other(temp.path());
+    SKIP_WITHOUT_SECOND_FILE_SYSTEM(other);
+    std::string content(300000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 251);
+    WriteFile(temp.path() / "a.mkv", content);
+    const auto written = fs::last_write_time(temp.path() / "a.mkv");
+
+    ASSERT_TRUE(MoveFileNoReplace(temp.wide("a.mkv"), ToWide(other.path() / "a.mkv")));
+    EXPECT_FALSE(fs::exists(temp.path() / "a.mkv"));
+    EXPECT_EQ(ReadFile(other.path() / "a.mkv"), content);
+    EXPECT_EQ(fs::last_write_time(other.path() / "a.mkv"), written);
+    EXPECT_EQ(Names(other.path()), std::vector<std::string>{"a.mkv"});
+}
+
+TEST(MoveFileNoReplace, AcrossFileSystemsNeverReplaces) {
+    TempFolder temp;
+    OtherFileSystemFolder other(temp.path());
+    SKIP_WITHOUT_SECOND_FILE_SYSTEM(other);
+    WriteFile(temp.path() / "a.mkv", "source");
+    WriteFile(other.path() / "a.mkv", "target");
+    EXPECT_FALSE(MoveFileNoReplace(temp.wide("a.mkv"), ToWide(other.path() / "a.mkv")));
+    EXPECT_EQ(ReadFile(temp.path() / "a.mkv"), "source");
+    EXPECT_EQ(ReadFile(other.path() / "a.mkv"), "target");
+    EXPECT_EQ(Names(other.path()), std::vector<std::string>{"a.mkv"});
+}
+
+TEST(MoveFileNoReplace, FailedCopyAcrossFileSystemsLeavesTheSourceAndNoTemporaryFile) {
+    TempFolder temp;
+    OtherFileSystemFolder other(temp.path());
+    SKIP_WITHOUT_SECOND_FILE_SYSTEM(other);
+    const std::string content(200000, 'v');
+    WriteFile(temp.path() / "a.mkv", content);
+
+    // A file size limit makes the copy fail half way, for any user (root ignores permissions).
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool moved = MoveFileNoReplace(temp.wide("a.mkv"), ToWide(other.path() / "a.mkv"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(ReadFile(temp.path() / "a.mkv"), content);
+    EXPECT_TRUE(Names(other.path()).empty()) << "neither the target nor a temporary file";
+}
+
+class MoveRaceTest : public testing::TestWithParam<bool> {};
+
+TEST_P(MoveRaceTest, TwoThreadsRacingForOneFreeNameExactlyOneWins) {
+    const bool acrossFileSystems = GetParam();
+    TempFolder temp;
+    OtherFileSystemFolder other(temp.path());
+    if (acrossFileSystems)
+        SKIP_WITHOUT_SECOND_FILE_SYSTEM(other);
+    const fs::path targetFolder = acrossFileSystems ? other.path() : temp.path() / "target";
+    fs::create_directories(targetFolder);
+    const int rounds = acrossFileSystems ? 20 : 30;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string name = "t" + std::to_string(round) + ".mkv";
+        // Across file systems, big enough that both copies are under way at the same time.
+        const std::size_t size = acrossFileSystems ? 1 << 20 : 1000;
+        const std::string contents[2] = {std::string(size, 'a') + name, std::string(size + 99, 'b') + name};
+        for (int t = 0; t < 2; ++t)
+            WriteFile(temp.path() / (std::to_string(t) + name), contents[t]);
+        std::latch start(2);
+        bool moved[2] = {false, false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                moved[t] = MoveFileNoReplace(temp.wide(std::to_string(t) + name), ToWide(targetFolder / name));
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_NE(moved[0], moved[1]) << "round " << round;
+        const int winner = moved[0] ? 0 : 1;
+        EXPECT_EQ(ReadFile(targetFolder / name), contents[winner]);
+        EXPECT_EQ(ReadFile(temp.path() / (std::to_string(1 - winner) + name)), contents[1 - winner]);
+        EXPECT_FALSE(fs::exists(temp.path() / (std::to_string(winner) + name)));
+    }
+    EXPECT_FALSE(HasMoveLeftovers(targetFolder));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, MoveRaceTest, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
+    return param.param ? "AcrossFileSystems" : "WithinAFileSystem";
+});
+
+// ----- ListFolder
+
+TEST(ListFolder, NameOrderRegularFilesAndRealFoldersOnly) {
+    TempFolder temp;
+    WriteFile(temp.path() / "b.mkv", "x");
+    WriteFile(temp.path() / "a.MKV", "x");
+    WriteFile(temp.path() / "noext", "x");
+    fs::create_directories(temp.path() / "sub");
+    fs::create_directories(temp.path() / ".hidden");
+    fs::create_symlink(temp.path() / "b.mkv", temp.path() / "link.mkv");
+    fs::create_directory_symlink(temp.path() / "sub", temp.path() / "linkdir");
+    fs::create_directory_symlink(temp.path(), temp.path() / "sub/cycle");
+    ASSERT_EQ(::mkfifo((temp.path() / "fifo.mkv").c_str(), 0600), 0);
+    WriteFile(temp.path() / "bad\xff.mkv", "not UTF-8");
+
+    std::vector<std::pair<std::wstring, bool>> all;
+    for (const FolderEntry& entry : ListFolder(temp.wide(), L"*.*"))
+        all.emplace_back(entry.name, entry.isFolder);
+    EXPECT_EQ(all, (std::vector<std::pair<std::wstring, bool>>{
+                       {L".hidden", true}, {L"a.MKV", false}, {L"b.mkv", false}, {L"noext", false}, {L"sub", true}}));
+
+    std::vector<std::wstring> videos;
+    for (const FolderEntry& entry : ListFolder(temp.wide(), L"*.mkv"))
+        videos.push_back(entry.name);
+    EXPECT_EQ(videos, (std::vector<std::wstring>{L"a.MKV", L"b.mkv"}));
+
+    EXPECT_TRUE(ListFolder(temp.wide("sub"), L"*").empty()) << "the link back up is not listed";
+}
+
+TEST(ListFolder, FolderThatCannotBeListedGivesNothing) {
+    TempFolder temp;
+    WriteFile(temp.path() / "\xe0\xb8\x81/a.mkv", "x");
+    WriteFile(temp.path() / "plain/a.mkv", "x");
+    EXPECT_TRUE(ListFolder(temp.wide("missing"), L"*").empty());
+    EXPECT_TRUE(ListFolder(temp.wide("plain/a.mkv"), L"*").empty());
+    EXPECT_TRUE(ListFolder(temp.wide() + L"/\u0e01", L"*").empty()) << "the folder has no code-page-936 form";
+    EXPECT_EQ(ListFolder(temp.wide("plain"), L"*").size(), 1u);
+}
+
+// ----- ExecutablePath
+
+TEST(ExecutablePath, NamesTheRunningProgram) {
+    const std::wstring path = ExecutablePath();
+    EXPECT_EQ(FileNamePart(path, true, L'/'), L"quadrel_platform_tests");
+    EXPECT_TRUE(FileExists(path));
+}

@@ -1,0 +1,163 @@
+#include "settings/sort_settings.h"
+
+#include "platform/file_system.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Entries = std::vector<std::wstring>;
+
+const std::string kDefaultFile = "\xEF\xBB\xBF[INI_PRESUFFIX]\r\n"
+                                 "INI_REMPATH = true\r\n"
+                                 "INI_PATH_DIRS = \r\n"
+                                 "INI_PATH_FILES = \r\n"
+                                 "INI_FILE_SUFFIXS = *\r\n";
+
+class SettingsFile : public ::testing::Test {
+protected:
+    TempFolder temp;
+    std::filesystem::path file = temp.path() / "quadrel.ini";
+    std::wstring path = ToWide(file);
+
+    SortSettings LoadText(const std::string& bytes, SortSettings settings = {}) {
+        WriteFile(file, bytes);
+        LoadSettings(path, settings);
+        return settings;
+    }
+};
+
+TEST_F(SettingsFile, FirstStartWritesTheDefaults) {
+    SortSettings settings;
+    EXPECT_EQ(LoadSettings(path, settings), 0);
+    EXPECT_EQ(ReadFile(file), kDefaultFile);
+    EXPECT_TRUE(settings.rememberPaths);
+    EXPECT_EQ(settings.suffixes, Entries{L"*"});
+}
+
+TEST_F(SettingsFile, SaveWritesFiveLinesFromTheRecord) {
+    SortSettings settings{false, {L"/v/视频|/w"}, {L"/a/1.mp4", L"/b/😀.mkv"}, {L"mp4", L".mkv", L"*.av?"}};
+    SaveSettings(path, settings);
+    EXPECT_EQ(ReadFile(file), "\xEF\xBB\xBF[INI_PRESUFFIX]\r\n"
+                              "INI_REMPATH = false\r\n"
+                              "INI_PATH_DIRS = /v/\xE8\xA7\x86\xE9\xA2\x91|/w\r\n"
+                              "INI_PATH_FILES = /a/1.mp4|/b/\xF0\x9F\x98\x80.mkv\r\n"
+                              "INI_FILE_SUFFIXS = mp4|.mkv|*.av?\r\n");
+
+    SortSettings loaded;
+    LoadSettings(path, loaded);
+    EXPECT_FALSE(loaded.rememberPaths);
+    EXPECT_EQ(loaded.folders, (Entries{L"/v/视频", L"/w"}));
+    EXPECT_EQ(loaded.files, (Entries{L"/a/1.mp4", L"/b/😀.mkv"}));
+    EXPECT_EQ(loaded.suffixes, (Entries{L"mp4", L".mkv", L"*.av?"}));
+}
+
+struct FlagCase {
+    const char* value;
+    bool before;
+    bool after;
+};
+
+class RememberFlag : public SettingsFile, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(RememberFlag, ReadsTheFirstLetters) {
+    SortSettings before;
+    before.rememberPaths = GetParam().before;
+    SortSettings loaded = LoadText(std::string("[INI_PRESUFFIX]\nINI_REMPATH = ") + GetParam().value + "\n", before);
+    EXPECT_EQ(loaded.rememberPaths, GetParam().after) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RememberFlag,
+                         ::testing::Values(FlagCase{"no", true, false}, FlagCase{"0", true, false},
+                                           FlagCase{"False", true, false}, FlagCase{"off", true, false},
+                                           FlagCase{"Yes", false, true}, FlagCase{"1", false, true},
+                                           FlagCase{"ON", false, true}, FlagCase{"maybe", true, true},
+                                           FlagCase{"maybe", false, false}, FlagCase{"", true, true},
+                                           FlagCase{"o", false, false}));
+
+TEST_F(SettingsFile, NamesMatchWithoutRegardToCase) {
+    SortSettings loaded = LoadText("[ini_presuffix]\r\nini_rempath = no\r\nIni_Path_Dirs = /a|/b\r\n"
+                                   "ini_file_suffixs = mp4\r\n");
+    EXPECT_FALSE(loaded.rememberPaths);
+    EXPECT_EQ(loaded.folders, (Entries{L"/a", L"/b"}));
+    EXPECT_EQ(loaded.suffixes, Entries{L"mp4"});
+}
+
+TEST_F(SettingsFile, MissingSectionKeepsTheRecordButSplitsEmptyLists) {
+    SortSettings loaded = LoadText("[OTHER]\nINI_REMPATH = no\nINI_FILE_SUFFIXS = mp4\n");
+    EXPECT_TRUE(loaded.rememberPaths);
+    EXPECT_EQ(loaded.folders, Entries{L""});
+    EXPECT_EQ(loaded.files, Entries{L""});
+    EXPECT_EQ(loaded.suffixes, Entries{L"*"});
+}
+
+TEST_F(SettingsFile, EmptySuffixValueGivesOneEmptyEntry) {
+    SortSettings loaded = LoadText("[INI_PRESUFFIX]\nINI_FILE_SUFFIXS = \n");
+    EXPECT_EQ(loaded.suffixes, Entries{L""});
+}
+
+TEST_F(SettingsFile, CommentsAndOtherSectionsAreGoneAfterASave) {
+    SortSettings loaded = LoadText("; hand-written\r\n[EXTRA]\r\nKEY = 1\r\n[INI_PRESUFFIX]\r\n# note\r\n"
+                                   "INI_REMPATH = true\r\nINI_OTHER = x\r\nINI_FILE_SUFFIXS = *\r\n");
+    SaveSettings(path, loaded);
+    EXPECT_EQ(ReadFile(file), kDefaultFile);
+}
+
+TEST_F(SettingsFile, FileCutAtEveryLengthLoads) {
+    SortSettings full{false, {L"/v/视频|/w"}, {L"/a/1.mp4"}, {L"mp4", L".mkv"}};
+    SaveSettings(path, full);
+    const std::string bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 100u);
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        SortSettings loaded = LoadText(bytes.substr(0, length));
+        if (length == bytes.size()) {
+            EXPECT_EQ(loaded.folders, (Entries{L"/v/视频", L"/w"}));
+            EXPECT_FALSE(loaded.rememberPaths);
+        }
+    }
+}
+
+TEST_F(SettingsFile, FailedSaveLeavesNothingBehind) {
+    // A folder stands where the file should go: the save must neither replace it nor leave a temporary file.
+    std::filesystem::create_directory(file);
+    WriteFile(file / "inside.txt", "keep");
+    SaveSettings(path, SortSettings{});
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    EXPECT_EQ(ReadFile(file / "inside.txt"), "keep");
+    std::vector<std::filesystem::path> entries(std::filesystem::directory_iterator(temp.path()), {});
+    EXPECT_EQ(entries.size(), 1u);
+}
+
+TEST_F(SettingsFile, SaveReplacesAnOlderFileWhole) {
+    WriteFile(file, std::string(5000, 'x'));
+    SaveSettings(path, SortSettings{});
+    EXPECT_EQ(ReadFile(file), kDefaultFile);
+    std::vector<std::filesystem::path> entries(std::filesystem::directory_iterator(temp.path()), {});
+    EXPECT_EQ(entries.size(), 1u);
+}
+
+TEST(JoinList, JoinsWithOneBarBetweenEntries) {
+    EXPECT_EQ(JoinList({}), L"");
+    EXPECT_EQ(JoinList({L""}), L"");
+    EXPECT_EQ(JoinList({L"a"}), L"a");
+    EXPECT_EQ(JoinList({L"a", L"", L"b|c"}), L"a||b|c");
+}
+
+TEST(SettingsPath, ReplacesOnlyTheFileNameExtension) {
+    EXPECT_EQ(SettingsPathFor(L"/opt/quadrel/quadrel"), L"/opt/quadrel/quadrel.ini");
+    EXPECT_EQ(SettingsPathFor(L"/opt/v1.2/quadrel"), L"/opt/v1.2/quadrel.ini");
+    EXPECT_EQ(SettingsPathFor(L"/opt/v1.2/quadrel.exe"), L"/opt/v1.2/quadrel.ini");
+    EXPECT_EQ(SettingsPathFor(L""), L"");
+}
+
+TEST(SettingsPath, LiesBesideTheRunningExecutable) {
+    EXPECT_EQ(SettingsFilePath(), SettingsPathFor(ExecutablePath()));
+    EXPECT_FALSE(SettingsFilePath().empty());
+}
+
+} // namespace
