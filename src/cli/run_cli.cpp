@@ -15,13 +15,18 @@
 
 #include <optional>
 #include <ostream>
+#include <set>
 
 namespace {
 
 RestoreOutcomes CheckRestores(const std::vector<PlannedMove>& restores) {
     RestoreOutcomes outcomes;
+    std::set<std::wstring> targets;
+    for (const PlannedMove& move : restores)
+        targets.insert(move.to);
     for (const PlannedMove& move : restores) {
-        if (!PathFileExistsW(move.from) && FileExists(move.to))
+        // Along a chain, the place a file left may hold the next file by now.
+        if (FileExists(move.to) && (!PathFileExistsW(move.from) || targets.contains(move.from)))
             ++outcomes.restored;
         else
             ++outcomes.leftInPlace;

@@ -39,22 +39,33 @@ public:
             table.try_emplace(pieces[1], pieces[0]);
             work.push_back(pieces[1]);
         }
-        std::set<std::wstring> handled;
+        // Files of a re-sorted folder go back along chains: one file's old place is where another file lies now,
+        // and it goes back once that one has left. Rounds until nothing more can move give the same result.
+        std::vector<PlannedMove> pending;
+        std::set<std::wstring> seen;
         for (const std::wstring& present : work) {
-            if (!handled.insert(present).second)
-                continue;
             const std::wstring& old = table.at(present);
-            if (present == old)
-                continue;
-            if (FileExists(present) && !PathFileExistsW(old) && !WideToNarrow(present).empty() &&
-                !WideToNarrow(old).empty()) {
-                plan_.moves.push_back({present, old});
-                plan_.restores.push_back({present, old});
+            if (seen.insert(present).second && present != old)
+                pending.push_back({present, old});
+        }
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (auto it = pending.begin(); it != pending.end();) {
+                if (!CanRestore(*it)) {
+                    ++it;
+                    continue;
+                }
+                vacated_.insert(it->from);
+                planned_.erase(it->from);
+                planned_.insert(it->to);
+                plan_.moves.push_back(*it);
+                plan_.restores.push_back(*it);
                 ++plan_.restoring.restored;
-            } else {
-                ++plan_.restoring.leftInPlace;
+                it = pending.erase(it);
+                moved = true;
             }
         }
+        plan_.restoring.leftInPlace += pending.size();
     }
 
 private:
@@ -82,6 +93,12 @@ private:
         vacated_.insert(file);
         plan_.moves.push_back({file, target});
         ++plan_.sorting.moved;
+    }
+
+    bool CanRestore(const PlannedMove& move) const {
+        bool there = planned_.contains(move.from) || (FileExists(move.from) && !vacated_.contains(move.from));
+        bool free = !planned_.contains(move.to) && (!PathFileExistsW(move.to) || vacated_.contains(move.to));
+        return there && free && !WideToNarrow(move.from).empty() && !WideToNarrow(move.to).empty();
     }
 
     bool Taken(const std::wstring& path) const {

@@ -15,8 +15,12 @@ void PrintSummary(std::ostream& out, const SortOutcomes& sorting, const RestoreO
                   const std::wstring& timeText, bool dryRun) {
     std::uint64_t leftAlone = sorting.noVideoSize + sorting.unloggableName + sorting.moveFailed + sorting.folderFailed +
                               sorting.libraryMissing;
-    out << (dryRun ? "Would move: " : "Moved: ") << Files(sorting.moved) << '\n';
-    out << (dryRun ? "Would leave alone: " : "Left alone: ") << Files(leftAlone) << '\n';
+    // A restore sorts only the single files named with it; without any, the sorting lines say nothing.
+    bool sorted = restoring == nullptr || sorting.moved + leftAlone != 0;
+    if (sorted) {
+        out << (dryRun ? "Would move: " : "Moved: ") << Files(sorting.moved) << '\n';
+        out << (dryRun ? "Would leave alone: " : "Left alone: ") << Files(leftAlone) << '\n';
+    }
     const std::pair<const char*, std::uint64_t> reasons[] = {
         {"no video size", sorting.noVideoSize},
         {"name without a code-page-936 form, or that the move log cannot hold", sorting.unloggableName},

@@ -135,7 +135,8 @@ void OnOkButton(CRunHost& host, SortSettings& settings, const RunFiles& files) {
     const std::wstring historyFolder = files.historyFolder.empty() ? ExecutableFolder() : files.historyFolder;
     if (!AppendRunHistory(timeText, currentRoot, host, historyFolder))
         return;
-    SaveSettings(files.settingsFile.empty() ? SettingsFilePath() : files.settingsFile, settings);
+    if (host.SavesSettings())
+        SaveSettings(files.settingsFile.empty() ? SettingsFilePath() : files.settingsFile, settings);
     progress.reset();
     host.ShowInformation(kDoneTextStart + timeText + kDoneTextEnd, kDoneCaption);
     host.Focus();

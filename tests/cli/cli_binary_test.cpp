@@ -161,6 +161,23 @@ TEST_F(CliBinaryTest, RestoreDryRunListsTheMovesBackAndKeepsTheLog) {
     EXPECT_NE(dry.out.find("Would restore: 3 files"), std::string::npos) << dry.out;
 }
 
+TEST_F(CliBinaryTest, ARestoreAfterASecondSortFollowsTheChainsOfNames) {
+    ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
+    auto once = Snapshot(videos());
+    once.erase("merrowin/log.log");
+    // The second sort moves files within their size folders, one into the name another has just left.
+    ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
+
+    Result dry = Run({"--restore", "-n", videos().string()});
+    EXPECT_NE(dry.out.find("Would restore: 3 files\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(dry.out.find("Would not restore"), std::string::npos) << dry.out;
+    Result restored = Run({"--restore", videos().string()});
+    ASSERT_EQ(restored.code, 0) << restored.err;
+    EXPECT_NE(restored.out.find("Restored: 3 files\n"), std::string::npos) << restored.out;
+    EXPECT_EQ(restored.out.find("Not restored"), std::string::npos) << restored.out;
+    EXPECT_EQ(Snapshot(videos()), once);
+}
+
 TEST_F(CliBinaryTest, WithoutTerminalOrYesASortIsRefused) {
     auto before = Snapshot(videos());
     Result refused = Run({videos().string()});
