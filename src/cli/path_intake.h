@@ -17,6 +17,7 @@ struct PathIntake {
 /// Sorts arguments (UTF-8 bytes, as typed) as the dialog's command line does: a path that exists (with a
 /// code-page-936 form) is a file when it opens for reading as a file and a folder otherwise; a missing path is
 /// left out. Paths that are not UTF-8, or hold '|' (which the field lists cannot carry), are left out too.
+/// A relative path is taken relative to the current folder and kept as an absolute path.
 PathIntake SortIntoFields(const std::vector<std::string>& arguments);
 
 /// Removes every '|' at the start and at the end of text.

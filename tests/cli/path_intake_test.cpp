@@ -48,13 +48,13 @@ TEST_F(PathIntakeTest, OnlyFilesLeaveTheFolderTextEmpty) {
     EXPECT_EQ(intake.folderCount, 0);
 }
 
-TEST_F(PathIntakeTest, RelativePathsStayAsTyped) {
+TEST_F(PathIntakeTest, RelativePathsBecomeAbsolute) {
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(temp.path());
-    PathIntake intake = SortIntoFields({"a.mp4", "f1"});
+    PathIntake intake = SortIntoFields({"a.mp4", "./f1", "."});
     std::filesystem::current_path(before);
-    EXPECT_EQ(intake.fileText, L"a.mp4");
-    EXPECT_EQ(intake.folderText, L"f1");
+    EXPECT_EQ(intake.fileText, W("a.mp4"));
+    EXPECT_EQ(intake.folderText, W("f1") + L"|" + temp.wide() + L"|");
 }
 
 TEST_F(PathIntakeTest, UnusablePathsAreSkippedWithAReason) {
