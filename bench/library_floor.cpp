@@ -1,5 +1,6 @@
 // The floor for sorting: only MediaInfo's own work per file (new, open, two gets, close, delete), on as many
 // threads as a sorting pass uses, over every regular file below a folder. Prints the files measured and the time.
+// With "tuned" the library is configured as Quadrel configures it (no human-readable texts).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@ using OpenFn = std::size_t (*)(void*, const wchar_t*);
 using GetFn = const wchar_t* (*)(void*, int, std::size_t, const wchar_t*, int, int);
 using CloseFn = void (*)(void*);
 using DeleteFn = void (*)(void*);
+using OptionFn = const wchar_t* (*)(void*, const wchar_t*, const wchar_t*);
 
 struct Library {
     NewFn create = nullptr;
@@ -35,7 +37,7 @@ template <typename Fn> Fn Resolve(void* module, const char* name) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: library_floor FOLDER [THREADS]\n");
+        std::fprintf(stderr, "usage: library_floor FOLDER [THREADS [tuned]]\n");
         return 2;
     }
     std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -51,6 +53,15 @@ int main(int argc, char** argv) {
     if (!lib.create || !lib.open || !lib.get || !lib.close || !lib.destroy) {
         std::fprintf(stderr, "library_floor: libmediainfo.so.0 lacks its C interface\n");
         return 1;
+    }
+
+    if (argc > 3 && std::string(argv[3]) == "tuned") {
+        auto option = Resolve<OptionFn>(module, "MediaInfo_Option");
+        if (option == nullptr) {
+            std::fprintf(stderr, "library_floor: libmediainfo.so.0 lacks MediaInfo_Option\n");
+            return 1;
+        }
+        option(nullptr, L"ReadByHuman", L"0");
     }
 
     auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times Quadrel against the tools people use instead, side by side on fresh copies of the same corpus:
-# quadrel-cli sorting, quadrel-cli restoring, exiftool, a mediainfo + mv shell loop, and the MediaInfo library floor.
+# quadrel-cli sorting, quadrel-cli restoring, exiftool, a mediainfo + mv shell loop, and the MediaInfo library floor
+# (as the library comes, and configured as Quadrel configures it).
 # Prints files per second, each peer's ratio to Quadrel's sorting and peak memory (RSS), at each corpus size.
 #
 # Usage: bench/run_comparison.sh [SIZE...]        (default: 2000 20000)
@@ -17,8 +18,8 @@ build=$root/build-bench
 
 bash bench/setup
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUADREL_BUILD_BENCH=ON -DQUADREL_BUILD_TESTS=OFF \
-    -DQUADREL_BUILD_APP=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quadrel-cli library_floor >/dev/null
+    -DQUADREL_BUILD_APP=OFF -DQUADREL_WERROR=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quadrel-cli library_floor | grep -E 'error|warning' || true
 cli=$build/src/cli/quadrel-cli
 floor=$build/bench/library_floor
 mkdir -p "$work"
@@ -29,15 +30,17 @@ measure() {
     local name=$1 files=$2; shift 2
     local report
     report=$(mktemp)
-    /usr/bin/time -f '%e %M' -o "$report" "$@" >/dev/null 2>&1 || { echo "benchmark: $name failed" >&2; cat "$report" >&2; }
-    read -r secs rss_kib <"$report"
+    # Peers such as exiftool exit non-zero when some files are not media; the timing still counts.
+    /usr/bin/time -f '%e %M' -o "$report" "$@" >/dev/null 2>&1 || true
+    read -r secs rss_kib < <(tail -n 1 "$report")
     rm -f "$report"
     seconds_of[$name]=$secs
     local rate
     rate=$(awk -v f="$files" -v s="$secs" 'BEGIN { printf "%.0f", (s > 0 ? f / s : 0) }')
+    # How many times faster Quadrel's sorting is than this peer (below 1: the peer is faster).
     local ratio="-"
-    if [[ -n ${seconds_of[quadrel-sort]:-} && $name != quadrel-sort ]]; then
-        ratio=$(awk -v a="${seconds_of[quadrel-sort]}" -v b="$secs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    if [[ -n ${seconds_of[quadrel-sort]:-} && $name != quadrel-* ]]; then
+        ratio=$(awk -v q="${seconds_of[quadrel-sort]}" -v p="$secs" 'BEGIN { printf "%.2f", (q > 0 ? p / q : 0) }')
     fi
     printf '| %-22s | %7s | %8.2f | %9s | %12s | %8.1f |\n' "$name" "$files" "$secs" "$rate" "$ratio" \
         "$(awk -v k="$rss_kib" 'BEGIN { print k / 1024 }')"
@@ -66,13 +69,14 @@ for size in "${sizes[@]}"; do
     echo
     echo "## $size files ($(nproc) cores)"
     echo
-    echo "| run                    |   files |  seconds | files/s   | x Quadrel    | RSS MiB  |"
+    echo "| run                    |   files |  seconds | files/s   | Quadrel is x | RSS MiB  |"
     echo "|------------------------|---------|----------|-----------|--------------|----------|"
     fresh_copy "$corpus" "$subject"
     measure quadrel-sort "$size" "$cli" --yes --suffixes '*' "$subject"
     measure quadrel-restore "$size" "$cli" --restore "$subject"
     fresh_copy "$corpus" "$subject"
     measure library-floor "$size" "$floor" "$subject" 4
+    measure library-floor-tuned "$size" "$floor" "$subject" 4 tuned
     fresh_copy "$corpus" "$subject"
     measure exiftool "$size" exiftool -q -q -r -ext '*' "-FileName<$subject/\${ImageWidth}_\${ImageHeight}/%f%c.%e" "$subject"
     if ((size <= shell_max)); then

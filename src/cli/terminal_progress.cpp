@@ -13,12 +13,19 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 std::string ProgressLine(int pass, std::uint64_t completed, std::uint64_t total, const std::string& tip) {
     std::uint64_t filled = total == 0 ? 0 : (completed >= total ? kBarWidth : completed * kBarWidth / total);
-    std::string line = "pass " + std::to_string(pass) + " [";
+    std::string line = "pass ";
+    line += std::to_string(pass);
+    line += " [";
     line.append(filled, '#');
     line.append(kBarWidth - filled, '-');
-    line += "] " + std::to_string(completed) + "/" + std::to_string(total);
-    if (!tip.empty())
-        line += " " + tip.substr(0, kTipWidth);
+    line += "] ";
+    line += std::to_string(completed);
+    line += '/';
+    line += std::to_string(total);
+    if (!tip.empty()) {
+        line += ' ';
+        line.append(tip, 0, kTipWidth);
+    }
     return line;
 }
 

@@ -54,6 +54,11 @@ const MediaInfoApi* LoadApi() {
         ::dlclose(module);
         return nullptr;
     }
+    // Only the raw width and height are read, so the library need not build its human-readable texts for every
+    // field of every file: that is most of its work on a small file. The values read do not change.
+    const wchar_t* (*option)(void*, const wchar_t*, const wchar_t*) = nullptr;
+    if (Resolve(module, "MediaInfo_Option", option))
+        option(nullptr, L"ReadByHuman", L"0");
     loadedTables.push_back(std::move(api));
     loadedApi.store(loadedTables.back().get(), std::memory_order_release);
     return loadedTables.back().get();
