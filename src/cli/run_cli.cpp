@@ -25,8 +25,9 @@ RestoreOutcomes CheckRestores(const std::vector<PlannedMove>& restores) {
     for (const PlannedMove& move : restores)
         targets.insert(move.to);
     for (const PlannedMove& move : restores) {
-        // Along a chain, the place a file left may hold the next file by now.
-        if (FileExists(move.to) && (!PathFileExistsW(move.from) || targets.contains(move.from)))
+        // Along a chain, the place a file left may hold the next file by now. Existence tests are enough: a file that
+        // could not go back still lies at its present place.
+        if (PathFileExistsW(move.to) && (!PathFileExistsW(move.from) || targets.contains(move.from)))
             ++outcomes.restored;
         else
             ++outcomes.leftInPlace;

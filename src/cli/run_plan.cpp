@@ -50,20 +50,23 @@ public:
         }
         for (bool moved = true; moved;) {
             moved = false;
-            for (auto it = pending.begin(); it != pending.end();) {
-                if (!CanRestore(*it)) {
-                    ++it;
+            // Those that cannot go yet wait for the next round, in their order; erasing from the middle of a large
+            // log one move at a time would cost time quadratic in its length.
+            std::vector<PlannedMove> waiting;
+            for (PlannedMove& move : pending) {
+                if (!CanRestore(move)) {
+                    waiting.push_back(std::move(move));
                     continue;
                 }
-                vacated_.insert(it->from);
-                planned_.erase(it->from);
-                planned_.insert(it->to);
-                plan_.moves.push_back(*it);
-                plan_.restores.push_back(*it);
+                vacated_.insert(move.from);
+                planned_.erase(move.from);
+                planned_.insert(move.to);
+                plan_.moves.push_back(move);
+                plan_.restores.push_back(move);
                 ++plan_.restoring.restored;
-                it = pending.erase(it);
                 moved = true;
             }
+            pending = std::move(waiting);
         }
         plan_.restoring.leftInPlace += pending.size();
     }
@@ -147,10 +150,29 @@ RunPlan PlanRun(const std::wstring& fileText, const std::wstring& folderText, bo
 }
 
 std::vector<PlannedMove> PlanRestores(const std::wstring& folderText) {
-    RunPlan plan;
-    MeasureFunction none;
-    Planner planner(plan, none);
-    for (const std::wstring& piece : SplitString(folderText, L"|"))
-        planner.RestorePass(piece);
-    return plan.restores;
+    // Only what the logs say: whether each move can happen is seen on the disk afterwards, so nothing is tested
+    // here (on a large log the tests would cost as much as the restore itself).
+    std::vector<PlannedMove> restores;
+    for (const std::wstring& piece : SplitString(folderText, L"|")) {
+        if (!PathExists(piece))
+            continue;
+        const std::wstring logPath = MoveLogPath(piece);
+        if (!FileExists(logPath))
+            continue;
+        std::vector<std::wstring> lines;
+        ReadLines(logPath, lines);
+        MoveMap table;
+        std::vector<std::wstring> order;
+        for (const std::wstring& line : lines) {
+            std::vector<std::wstring> pieces = SplitString(line, L"->");
+            if (pieces.size() >= 2 && table.try_emplace(pieces[1], pieces[0]).second)
+                order.push_back(pieces[1]);
+        }
+        for (const std::wstring& present : order) {
+            const std::wstring& old = table.at(present);
+            if (present != old)
+                restores.push_back({present, old});
+        }
+    }
+    return restores;
 }

@@ -29,5 +29,6 @@ using MeasureFunction = std::function<bool(const std::wstring& path, std::wstrin
 RunPlan PlanRun(const std::wstring& fileText, const std::wstring& folderText, bool restore,
                 const std::vector<std::wstring>& suffixes, const MeasureFunction& measure);
 
-/// Only the restore passes' part of PlanRun.
+/// Every move back that the folders' move logs record (first line for a present path wins; lines whose two paths
+/// are equal need no move), read before a restore run so that its outcome can be checked on the disk afterwards.
 std::vector<PlannedMove> PlanRestores(const std::wstring& folderText);

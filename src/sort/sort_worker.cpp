@@ -29,8 +29,8 @@ bool LogCanHold(const std::wstring& path) {
 /// Whether anything at all lies at path. Not only readable files count: a folder, a link or an unreadable file
 /// under the name would make the no-replace move fail, leaving the file unsorted while a free name exists.
 bool NameTaken(const std::wstring& path) {
-    if (FileExists(path))
-        return true;
+    // Every file that opens for reading also exists for lstat, so one system call answers both questions; it runs
+    // under the move lock, where every call counts.
     std::string utf8;
     struct stat info {};
     return WideToUtf8(path, utf8) && ::lstat(utf8.c_str(), &info) == 0;
