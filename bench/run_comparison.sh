@@ -73,7 +73,9 @@ for size in "${sizes[@]}"; do
     echo "|------------------------|---------|----------|-----------|--------------|----------|"
     fresh_copy "$corpus" "$subject"
     measure quadrel-sort "$size" "$cli" --yes --suffixes '*' "$subject"
-    measure quadrel-restore "$size" "$cli" --restore "$subject"
+    # A restore moves back only what the log records (the videos), so its rate counts those.
+    logged=$(wc -l <"$subject/merrowin/log.log")
+    measure quadrel-restore "$logged" "$cli" --restore "$subject"
     fresh_copy "$corpus" "$subject"
     measure library-floor "$size" "$floor" "$subject" 4
     measure library-floor-tuned "$size" "$floor" "$subject" 4 tuned

@@ -16,16 +16,17 @@ class CItemRun {
 public:
     CItemRun(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second, ItemCallback callback,
              CProgressInterface* progress, std::size_t threads)
-        : items_(items), second_(second), callback_(callback), progress_(progress), chunk_(ChunkSize(threads)) {}
+        : items_(items), second_(second), callback_(callback), progress_(progress), threads_(threads) {}
 
     void Work() {
         const std::size_t total = items_.size();
         std::size_t succeeded = 0;
         for (;;) {
-            const std::size_t first = next_.fetch_add(chunk_, std::memory_order_relaxed);
+            const std::size_t chunk = ChunkSize(total - std::min(next_.load(std::memory_order_relaxed), total));
+            const std::size_t first = next_.fetch_add(chunk, std::memory_order_relaxed);
             if (first >= total)
                 break;
-            const std::size_t last = std::min(first + chunk_, total);
+            const std::size_t last = std::min(first + chunk, total);
             for (std::size_t index = first; index < last; ++index) {
                 if (Call(index) == 0)
                     ++succeeded;
@@ -40,13 +41,13 @@ public:
     int Succeeded() const { return static_cast<int>(succeeded_.load(std::memory_order_relaxed)); }
 
 private:
-    /// Long lists are handed out a few items at a time so that trivial items do not queue on the shared index;
-    /// short lists (the usual case, where each item is a real file to measure) one at a time, so that no
-    /// thread sits idle while another still holds several slow items.
-    std::size_t ChunkSize(std::size_t threads) const {
-        if (threads <= 1)
-            return std::max<std::size_t>(items_.size(), 1);
-        return std::clamp<std::size_t>(items_.size() / (threads * 64), 1, 64);
+    /// Items are handed out in shrinking batches: a batch is a small share of what is left, so that trivial items
+    /// do not queue on the shared index, while the last items go out one at a time and no thread sits idle at the
+    /// end of a pass while another still holds several slow files. One thread takes everything at once.
+    std::size_t ChunkSize(std::size_t remaining) const {
+        if (threads_ <= 1)
+            return std::max<std::size_t>(remaining, 1);
+        return std::clamp<std::size_t>(remaining / (threads_ * 16), 1, 64);
     }
 
     int Call(std::size_t index) {
@@ -80,7 +81,7 @@ private:
     const std::vector<std::wstring>& second_;
     const ItemCallback callback_;
     CProgressInterface* const progress_;
-    const std::size_t chunk_;
+    const std::size_t threads_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> completed_{0};
     std::atomic<std::size_t> succeeded_{0};
