@@ -46,7 +46,8 @@ measure() {
         "$(awk -v k="$rss_kib" 'BEGIN { print k / 1024 }')"
 }
 
-fresh_copy() { rm -rf "$2" && cp -a "$1" "$2"; }
+# A fresh copy whose pages are on disk, so that no run pays for writing back the copy of the one before.
+fresh_copy() { rm -rf "$2" && cp -a "$1" "$2" && sync; }
 
 shell_loop() {
     local dir=$1 list

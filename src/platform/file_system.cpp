@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include "platform/file_io.h"
 #include "platform/wildcard.h"
 #include "util/encoding.h"
 
@@ -70,15 +71,8 @@ bool CopyContent(int from, int to) {
                 continue;
             return false;
         }
-        for (ssize_t written = 0; written < got;) {
-            ssize_t put = ::write(to, buffer + written, static_cast<std::size_t>(got - written));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            written += put;
-        }
+        if (!WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got))))
+            return false;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "restore/move_log.h"
 
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "restore/move_table.h"
 #include "util/encoding.h"
@@ -12,37 +13,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-/// Creates a new, empty file beside target that no one else uses, named after it; -1 when none can be made.
-int CreateSiblingTemporary(const std::string& target, std::string& temporary) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        // 0666 like any file the program writes, so the log keeps the permissions the user's umask asks for.
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-} // namespace
 
 std::wstring MoveLogPath(const std::wstring& folder) {
     std::wstring path = AppendSeparator(folder);
@@ -77,14 +47,7 @@ int WriteLines(const std::wstring& path, const std::vector<std::wstring>& lines)
         }
     }
     // The earlier log is replaced only by a complete, flushed new one: a failed or interrupted write leaves it whole.
-    std::string temporary;
-    int fd = CreateSiblingTemporary(target, temporary);
-    if (fd < 0)
-        return 0;
-    bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    ReplaceFileContent(target, content);
     return 0;
 }
 

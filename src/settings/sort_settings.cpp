@@ -1,5 +1,6 @@
 #include "settings/sort_settings.h"
 
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "util/encoding.h"
 #include "util/path.h"
@@ -58,62 +59,6 @@ std::wstring ListValue(const CSimpleIniW& ini, const char16_t* key, const std::v
     return FromUtf16(ini.GetValue(kSection, key, fallback.c_str()));
 }
 
-/// The whole content of a file, or false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    char buffer[1 << 14];
-    bool complete = false;
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            complete = got == 0;
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return complete;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
-/// Writes bytes to a new file beside path and renames it over path, so the old file stays whole until the new
-/// one is complete on disk.
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        // The mode follows the umask, as a file created in place would.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::wstring SettingsFilePath() {
@@ -167,7 +112,7 @@ int SaveSettings(const std::wstring& path, const SortSettings& settings) {
             bytes += '\r';
         bytes += c;
     }
-    ReplaceFile(utf8, bytes);
+    ReplaceFileContent(utf8, bytes);
     return 0;
 }
 

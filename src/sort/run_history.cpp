@@ -1,6 +1,7 @@
 #include "sort/run_history.h"
 
 #include "host/run_host.h"
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "util/encoding.h"
 #include "util/path.h"
@@ -38,18 +39,6 @@ std::wstring ErrorText(int error) {
     if (text == nullptr || !Utf8ToWide(text, wide) || wide.empty())
         return L"error " + std::to_wstring(error);
     return wide;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
 }
 
 /// Appends bytes to the file at path, creating it when missing. Returns 0 or the error number.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Whole-file reads and writes for the program's own small files (move logs, settings, history). Paths are in
+// their UTF-8 form.
+
+/// Writes all of bytes to fd, going on after interruptions. False on any error.
+bool WriteAll(int fd, std::string_view bytes);
+
+/// The whole content of the file at path (opened without blocking, so a FIFO never hangs). False when it cannot
+/// be opened or read to its end.
+bool ReadWholeFile(const std::string& path, std::string& content);
+
+/// Replaces the file at path with bytes: a new file beside it is written, flushed and renamed over it, so the old
+/// file stays whole until the new one is complete on disk. The new file is created with mode 0666 under the umask,
+/// as a file written in place would be. False when anything fails; no new file is left behind then.
+bool ReplaceFileContent(const std::string& path, std::string_view bytes);
