@@ -73,10 +73,14 @@ int SortOneFile(const std::wstring& path, const std::wstring& /*second*/, const 
     if (!LogCanHold(sizeFolder))
         return Count(SortOutcome::UnloggableName, -1);
     // Another worker may create either folder between the test and the creation; CreateFolder counts that as made.
-    if (!PathExists(root) && !CreateFolder(root))
-        return Count(SortOutcome::FolderFailed, -1);
-    if (!PathExists(sizeFolder) && !CreateFolder(sizeFolder))
-        return Count(SortOutcome::FolderFailed, -1);
+    // A size folder that exists stands in its root, so the root is looked at only when the size folder is missing:
+    // one system call less for nearly every file.
+    if (!PathExists(sizeFolder)) {
+        if (!PathExists(root) && !CreateFolder(root))
+            return Count(SortOutcome::FolderFailed, -1);
+        if (!CreateFolder(sizeFolder))
+            return Count(SortOutcome::FolderFailed, -1);
+    }
 
     const std::wstring folder = AppendSeparator(sizeFolder);
     std::wstring target = folder + FileNamePart(path, true);
