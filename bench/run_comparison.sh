@@ -6,7 +6,8 @@
 #
 # Usage: bench/run_comparison.sh [SIZE...]        (default: 2000 20000)
 # Environment: QUADREL_BENCH_WORK (scratch folder, default /tmp/quadrel-bench), QUADREL_BENCH_SHELL_MAX (largest
-# corpus the slow shell loop runs on, default 20000).
+# corpus the slow shell loop runs on, default 20000), QUADREL_BENCH_REPEAT (rounds of Quadrel and the library floor,
+# best time kept, default 3; the peers run once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,6 +15,7 @@ sizes=("$@")
 ((${#sizes[@]})) || sizes=(2000 20000)
 work=${QUADREL_BENCH_WORK:-/tmp/quadrel-bench}
 shell_max=${QUADREL_BENCH_SHELL_MAX:-20000}
+repeat=${QUADREL_BENCH_REPEAT:-3}
 build=$root/build-bench
 
 bash bench/setup
@@ -24,26 +26,39 @@ cli=$build/src/cli/quadrel-cli
 floor=$build/bench/library_floor
 mkdir -p "$work"
 
-# measure NAME FILES COMMAND...: runs the command once under GNU time and prints a result row.
-declare -A seconds_of
-measure() {
-    local name=$1 files=$2; shift 2
+# timed COMMAND...: runs the command once under GNU time; sets last_secs and last_rss_kib.
+timed() {
     local report
     report=$(mktemp)
     # Peers such as exiftool exit non-zero when some files are not media; the timing still counts.
     /usr/bin/time -f '%e %M' -o "$report" "$@" >/dev/null 2>&1 || true
-    read -r secs rss_kib < <(tail -n 1 "$report")
+    read -r last_secs last_rss_kib < <(tail -n 1 "$report")
     rm -f "$report"
-    seconds_of[$name]=$secs
-    local rate
+}
+
+# keep NAME: records the last timing under NAME: the shortest time and the largest peak memory seen.
+declare -A best_secs peak_rss
+keep() {
+    local name=$1
+    if [[ -z ${best_secs[$name]:-} ]] || awk -v a="$last_secs" -v b="${best_secs[$name]}" 'BEGIN { exit !(a < b) }'; then
+        best_secs[$name]=$last_secs
+    fi
+    if [[ -z ${peak_rss[$name]:-} ]] || ((last_rss_kib > peak_rss[$name])); then
+        peak_rss[$name]=$last_rss_kib
+    fi
+}
+
+# row NAME FILES: prints the result row of NAME.
+row() {
+    local name=$1 files=$2 secs=${best_secs[$1]}
+    local rate ratio="-"
     rate=$(awk -v f="$files" -v s="$secs" 'BEGIN { printf "%.0f", (s > 0 ? f / s : 0) }')
     # How many times faster Quadrel's sorting is than this peer (below 1: the peer is faster).
-    local ratio="-"
-    if [[ -n ${seconds_of[quadrel-sort]:-} && $name != quadrel-* ]]; then
-        ratio=$(awk -v q="${seconds_of[quadrel-sort]}" -v p="$secs" 'BEGIN { printf "%.2f", (q > 0 ? p / q : 0) }')
+    if [[ $name != quadrel-* ]]; then
+        ratio=$(awk -v q="${best_secs[quadrel-sort]}" -v p="$secs" 'BEGIN { printf "%.2f", (q > 0 ? p / q : 0) }')
     fi
     printf '| %-22s | %7s | %8.2f | %9s | %12s | %8.1f |\n' "$name" "$files" "$secs" "$rate" "$ratio" \
-        "$(awk -v k="$rss_kib" 'BEGIN { print k / 1024 }')"
+        "$(awk -v k="${peak_rss[$name]}" 'BEGIN { print k / 1024 }')"
 }
 
 # A fresh copy whose pages are on disk, so that no run pays for writing back the copy of the one before.
@@ -66,27 +81,37 @@ for size in "${sizes[@]}"; do
     corpus=$work/corpus-$size
     [[ -f $corpus.complete ]] || { bash bench/make_corpus.sh "$corpus" "$size" >/dev/null && touch "$corpus.complete"; }
     subject=$work/subject
-    seconds_of=()
     echo
     echo "## $size files ($(nproc) cores)"
     echo
     echo "| run                    |   files |  seconds | files/s   | Quadrel is x | RSS MiB  |"
     echo "|------------------------|---------|----------|-----------|--------------|----------|"
+    best_secs=()
+    peak_rss=()
+    # Quadrel and the library floor run in alternation, best of $repeat each, so that both see the same machine.
+    for ((round = 0; round < repeat; round++)); do
+        fresh_copy "$corpus" "$subject"
+        timed "$cli" --yes --suffixes '*' "$subject" && keep quadrel-sort
+        # A restore moves back only what the log records (the videos), so its rate counts those.
+        logged=$(wc -l <"$subject/merrowin/log.log")
+        timed "$cli" --restore "$subject" && keep quadrel-restore
+        fresh_copy "$corpus" "$subject"
+        timed "$floor" "$subject" 4 && keep library-floor
+        timed "$floor" "$subject" 4 tuned && keep library-floor-tuned
+    done
     fresh_copy "$corpus" "$subject"
-    measure quadrel-sort "$size" "$cli" --yes --suffixes '*' "$subject"
-    # A restore moves back only what the log records (the videos), so its rate counts those.
-    logged=$(wc -l <"$subject/merrowin/log.log")
-    measure quadrel-restore "$logged" "$cli" --restore "$subject"
-    fresh_copy "$corpus" "$subject"
-    measure library-floor "$size" "$floor" "$subject" 4
-    measure library-floor-tuned "$size" "$floor" "$subject" 4 tuned
-    fresh_copy "$corpus" "$subject"
-    measure exiftool "$size" exiftool -q -q -r -ext '*' "-FileName<$subject/\${ImageWidth}_\${ImageHeight}/%f%c.%e" "$subject"
+    timed exiftool -q -q -r -ext '*' "-FileName<$subject/\${ImageWidth}_\${ImageHeight}/%f%c.%e" "$subject" && keep exiftool
+    row quadrel-sort "$size"
+    row quadrel-restore "$logged"
+    row library-floor "$size"
+    row library-floor-tuned "$size"
+    row exiftool "$size"
     if ((size <= shell_max)); then
         fresh_copy "$corpus" "$subject"
-        measure mediainfo-shell-loop "$size" bash -c 'shell_loop "$1"' _ "$subject"
+        timed bash -c 'shell_loop "$1"' _ "$subject" && keep mediainfo-shell-loop
+        row mediainfo-shell-loop "$size"
     fi
-    echo "${seconds_of[quadrel-sort]}" >"$work/quadrel-sort-$size.seconds"
+    echo "${best_secs[quadrel-sort]}" >"$work/quadrel-sort-$size.seconds"
     rm -rf "$subject"
 done
 
