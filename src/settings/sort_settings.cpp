@@ -13,6 +13,7 @@
 #include <SimpleIni.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
@@ -112,7 +113,15 @@ int SaveSettings(const std::wstring& path, const SortSettings& settings) {
             bytes += '\r';
         bytes += c;
     }
-    ReplaceFileContent(utf8, bytes);
+    // A link is followed, and a file that may not be written stays as it is, as when it is opened in place.
+    std::string target = utf8;
+    if (char* resolved = ::realpath(utf8.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+        if (::access(target.c_str(), W_OK) != 0)
+            return 0;
+    }
+    ReplaceFileContent(target, bytes);
     return 0;
 }
 

@@ -141,6 +141,15 @@ TEST_F(SettingsFile, SaveReplacesAnOlderFileWhole) {
     EXPECT_EQ(entries.size(), 1u);
 }
 
+TEST_F(SettingsFile, SaveWritesThroughALink) {
+    std::filesystem::path real = temp.path() / "elsewhere" / "real.ini";
+    WriteFile(real, "old");
+    std::filesystem::create_symlink(real, file);
+    SaveSettings(path, SortSettings{});
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(ReadFile(real), kDefaultFile);
+}
+
 TEST(JoinList, JoinsWithOneBarBetweenEntries) {
     EXPECT_EQ(JoinList({}), L"");
     EXPECT_EQ(JoinList({L""}), L"");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct ParentCase {
     std::vector<std::wstring> files;
     std::wstring parent;
 };
+
+void PrintTo(const ParentCase& parentCase, std::ostream* out) {
+    for (const auto& file : parentCase.files)
+        *out << FromWide(file).string() << ' ';
+    *out << "-> " << FromWide(parentCase.parent).string();
+}
 
 class CommonParent : public ::testing::TestWithParam<ParentCase> {};
 
@@ -48,6 +55,10 @@ struct TimeCase {
     std::int32_t milliseconds;
     std::wstring text;
 };
+
+void PrintTo(const TimeCase& timeCase, std::ostream* out) {
+    *out << timeCase.milliseconds << " ms";
+}
 
 class TimeTaken : public ::testing::TestWithParam<TimeCase> {};
 
