@@ -85,8 +85,6 @@ bool HasMoveLeftovers(const fs::path& folder) {
 
 } // namespace
 
-// ----- CreateDirectories
-
 TEST(CreateDirectories, DriveFormWithBackslash) {
     TempFolder temp;
     CurrentFolder inside(temp.path());
@@ -162,8 +160,6 @@ TEST(CreateDirectories, FourThreadsMakeOverlappingChainsAtOnce) {
     }
 }
 
-// ----- FileExists, PathExists
-
 TEST(ExistenceTests, Table) {
     TempFolder temp;
     WriteFile(temp.path() / "file.mkv", "x");
@@ -198,8 +194,6 @@ TEST(ExistenceTests, Table) {
         EXPECT_EQ(PathExists(c.path), c.pathExists);
     }
 }
-
-// ----- MoveFileNoReplace
 
 TEST(MoveFileNoReplace, MovesWithinAFileSystem) {
     TempFolder temp;
@@ -319,8 +313,6 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, MoveRaceTest, testing::Bool(), [](const te
     return param.param ? "AcrossFileSystems" : "WithinAFileSystem";
 });
 
-// ----- ListFolder
-
 TEST(ListFolder, NameOrderRegularFilesAndRealFoldersOnly) {
     TempFolder temp;
     WriteFile(temp.path() / "b.mkv", "x");
@@ -357,8 +349,6 @@ TEST(ListFolder, FolderThatCannotBeListedGivesNothing) {
     EXPECT_TRUE(ListFolder(temp.wide() + L"/\u0e01", L"*").empty()) << "the folder has no code-page-936 form";
     EXPECT_EQ(ListFolder(temp.wide("plain"), L"*").size(), 1u);
 }
-
-// ----- ExecutablePath
 
 TEST(ExecutablePath, NamesTheRunningProgram) {
     const std::wstring path = ExecutablePath();
