@@ -13,6 +13,32 @@
 
 namespace {
 
+/// The moves back that the move log of folder records, in line order: the first line for a present path decides
+/// where it goes, and a line whose two paths are equal needs no move. Nothing when the folder or its log is missing.
+std::vector<PlannedMove> LoggedMoves(const std::wstring& folder) {
+    std::vector<PlannedMove> moves;
+    if (!PathExists(folder))
+        return moves;
+    const std::wstring logPath = MoveLogPath(folder);
+    if (!FileExists(logPath))
+        return moves;
+    std::vector<std::wstring> lines;
+    ReadLines(logPath, lines);
+    MoveMap table;
+    std::vector<std::wstring> order;
+    for (const std::wstring& line : lines) {
+        std::vector<std::wstring> pieces = SplitString(line, L"->");
+        if (pieces.size() >= 2 && table.try_emplace(pieces[1], pieces[0]).second)
+            order.push_back(pieces[1]);
+    }
+    for (const std::wstring& present : order) {
+        const std::wstring& old = table.at(present);
+        if (present != old)
+            moves.push_back({present, old});
+    }
+    return moves;
+}
+
 class Planner {
 public:
     Planner(RunPlan& plan, const MeasureFunction& measure) : plan_(plan), measure_(measure) {}
@@ -23,31 +49,9 @@ public:
     }
 
     void RestorePass(const std::wstring& folder) {
-        if (!PathExists(folder))
-            return;
-        std::wstring logPath = MoveLogPath(folder);
-        if (!FileExists(logPath))
-            return;
-        std::vector<std::wstring> lines;
-        ReadLines(logPath, lines);
-        MoveMap table;
-        std::vector<std::wstring> work;
-        for (const std::wstring& line : lines) {
-            std::vector<std::wstring> pieces = SplitString(line, L"->");
-            if (pieces.size() < 2)
-                continue;
-            table.try_emplace(pieces[1], pieces[0]);
-            work.push_back(pieces[1]);
-        }
         // Files of a re-sorted folder go back along chains: one file's old place is where another file lies now,
         // and it goes back once that one has left. Rounds until nothing more can move give the same result.
-        std::vector<PlannedMove> pending;
-        std::set<std::wstring> seen;
-        for (const std::wstring& present : work) {
-            const std::wstring& old = table.at(present);
-            if (seen.insert(present).second && present != old)
-                pending.push_back({present, old});
-        }
+        std::vector<PlannedMove> pending = LoggedMoves(folder);
         for (bool moved = true; moved;) {
             moved = false;
             // Those that cannot go yet wait for the next round, in their order; erasing from the middle of a large
@@ -154,25 +158,8 @@ std::vector<PlannedMove> PlanRestores(const std::wstring& folderText) {
     // here (on a large log the tests would cost as much as the restore itself).
     std::vector<PlannedMove> restores;
     for (const std::wstring& piece : SplitString(folderText, L"|")) {
-        if (!PathExists(piece))
-            continue;
-        const std::wstring logPath = MoveLogPath(piece);
-        if (!FileExists(logPath))
-            continue;
-        std::vector<std::wstring> lines;
-        ReadLines(logPath, lines);
-        MoveMap table;
-        std::vector<std::wstring> order;
-        for (const std::wstring& line : lines) {
-            std::vector<std::wstring> pieces = SplitString(line, L"->");
-            if (pieces.size() >= 2 && table.try_emplace(pieces[1], pieces[0]).second)
-                order.push_back(pieces[1]);
-        }
-        for (const std::wstring& present : order) {
-            const std::wstring& old = table.at(present);
-            if (present != old)
-                restores.push_back({present, old});
-        }
+        std::vector<PlannedMove> moves = LoggedMoves(piece);
+        restores.insert(restores.end(), moves.begin(), moves.end());
     }
     return restores;
 }
