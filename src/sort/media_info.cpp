@@ -1,11 +1,7 @@
 #include "sort/media_info.h"
 
-#include <atomic>
 #include <cstddef>
 #include <dlfcn.h>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 // The library's C interface in its wide-character form (the names without the "A" of the narrow one).
 struct MediaInfoApi {
@@ -23,25 +19,54 @@ constexpr int kStreamVideo = 1;
 constexpr int kInfoText = 1;
 constexpr int kSearchByName = 0;
 
-std::mutex loadLock;
-std::string libraryName = "libmediainfo.so.0";
-std::atomic<const MediaInfoApi*> loadedApi{nullptr};
-// Every table ever loaded stays alive: a handle made from an earlier one may still be in use.
-std::vector<std::unique_ptr<MediaInfoApi>> loadedTables;
-
 template <typename Function> bool Resolve(void* module, const char* name, Function& function) {
     void* symbol = ::dlsym(module, name);
     function = reinterpret_cast<Function>(symbol);
     return symbol != nullptr;
 }
 
-const MediaInfoApi* LoadApi() {
-    if (const MediaInfoApi* api = loadedApi.load(std::memory_order_acquire))
+/// One library handle, deleted (and its file closed) when it goes out of scope.
+class CHandle {
+public:
+    explicit CHandle(const MediaInfoApi& api) : api_(api), handle_(api.newHandle()) {}
+    ~CHandle() {
+        if (handle_ != nullptr)
+            api_.deleteHandle(handle_);
+    }
+    CHandle(const CHandle&) = delete;
+    CHandle& operator=(const CHandle&) = delete;
+
+    bool Open(const std::wstring& path) { return handle_ != nullptr && api_.open(handle_, path.c_str()) != 0; }
+    std::wstring VideoText(const wchar_t* parameter) {
+        const wchar_t* text = api_.get(handle_, kStreamVideo, 0, parameter, kInfoText, kSearchByName);
+        return text == nullptr ? std::wstring() : std::wstring(text);
+    }
+    void Close() { api_.close(handle_); }
+
+private:
+    const MediaInfoApi& api_;
+    void* handle_;
+};
+
+} // namespace
+
+CMediaInfoLibrary::CMediaInfoLibrary(std::string name) : name_(std::move(name)) {}
+
+CMediaInfoLibrary::~CMediaInfoLibrary() {
+    // The module stays loaded: the library keeps process-wide state of its own that other users may share.
+}
+
+bool CMediaInfoLibrary::Available() {
+    return Load() != nullptr;
+}
+
+const MediaInfoApi* CMediaInfoLibrary::Load() {
+    if (const MediaInfoApi* api = api_.load(std::memory_order_acquire))
         return api;
-    std::lock_guard lock(loadLock);
-    if (const MediaInfoApi* api = loadedApi.load(std::memory_order_acquire))
+    std::lock_guard lock(loadLock_);
+    if (const MediaInfoApi* api = api_.load(std::memory_order_acquire))
         return api;
-    void* module = ::dlopen(libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = ::dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
         return nullptr;
     auto api = std::make_unique<MediaInfoApi>();
@@ -59,45 +84,24 @@ const MediaInfoApi* LoadApi() {
     const wchar_t* (*option)(void*, const wchar_t*, const wchar_t*) = nullptr;
     if (Resolve(module, "MediaInfo_Option", option))
         option(nullptr, L"ReadByHuman", L"0");
-    loadedTables.push_back(std::move(api));
-    loadedApi.store(loadedTables.back().get(), std::memory_order_release);
-    return loadedTables.back().get();
+    module_ = module;
+    table_ = std::move(api);
+    api_.store(table_.get(), std::memory_order_release);
+    return table_.get();
 }
 
-} // namespace
-
-bool MediaInfoAvailable() {
-    return LoadApi() != nullptr;
-}
-
-void SetMediaInfoLibraryName(const std::string& name) {
-    std::lock_guard lock(loadLock);
-    libraryName = name;
-    loadedApi.store(nullptr, std::memory_order_release);
-}
-
-CMediaInfo::CMediaInfo() : api_(LoadApi()) {
-    if (api_ != nullptr)
-        handle_ = api_->newHandle();
-}
-
-CMediaInfo::~CMediaInfo() {
-    if (handle_ != nullptr)
-        api_->deleteHandle(handle_);
-}
-
-bool CMediaInfo::Open(const std::wstring& path) {
-    return handle_ != nullptr && api_->open(handle_, path.c_str()) != 0;
-}
-
-std::wstring CMediaInfo::VideoText(const std::wstring& parameter) {
-    if (handle_ == nullptr)
-        return {};
-    const wchar_t* text = api_->get(handle_, kStreamVideo, 0, parameter.c_str(), kInfoText, kSearchByName);
-    return text == nullptr ? std::wstring() : std::wstring(text);
-}
-
-void CMediaInfo::Close() {
-    if (handle_ != nullptr)
-        api_->close(handle_);
+MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& size) {
+    const MediaInfoApi* api = Load();
+    if (api == nullptr)
+        return MeasureStatus::LibraryMissing;
+    CHandle handle(*api);
+    if (!handle.Open(path))
+        return MeasureStatus::NoVideoSize;
+    size.width = handle.VideoText(L"Width");
+    size.height = handle.VideoText(L"Height");
+    // The file must no longer be open when it is moved.
+    handle.Close();
+    if (size.width.empty() || size.height.empty())
+        return MeasureStatus::NoVideoSize;
+    return MeasureStatus::Measured;
 }

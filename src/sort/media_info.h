@@ -1,36 +1,48 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 
 struct MediaInfoApi;
 
-/// True when the MediaInfo library is loaded with every entry point it needs. Loads it at the first call and
-/// tries again at later calls while it is missing; safe on several threads at once.
-bool MediaInfoAvailable();
+/// The width and height texts of a file's first video stream, exactly as MediaInfo gives them.
+struct VideoSize {
+    std::wstring width;
+    std::wstring height;
+};
 
-/// For tests: the name the library is loaded by from now on ("libmediainfo.so.0" unless set). Forgets the
-/// library loaded so far, so the next use loads by the new name. Call only while no handle is in use.
-void SetMediaInfoLibraryName(const std::string& name);
+/// What measuring a file found.
+enum class MeasureStatus {
+    Measured,       ///< both texts are there
+    NoVideoSize,    ///< the library could not open the file, or found no width or height
+    LibraryMissing, ///< the library could not be loaded with every entry point
+};
 
-/// One MediaInfo handle, owned by one thread. Without the library there is no handle and every operation fails.
-class CMediaInfo {
+/// The MediaInfo library, loaded by name at first use and again at each later use while it is missing. Safe on
+/// several threads at once; every thread gets its own library handle per measurement.
+class CMediaInfoLibrary {
 public:
-    /// Creates the handle, loading the library when needed.
-    CMediaInfo();
-    /// Deletes the handle (after closing any file it holds).
-    ~CMediaInfo();
-    CMediaInfo(const CMediaInfo&) = delete;
-    CMediaInfo& operator=(const CMediaInfo&) = delete;
+    /// name: what the library is loaded by; tests point it at a missing one.
+    explicit CMediaInfoLibrary(std::string name = "libmediainfo.so.0");
+    ~CMediaInfoLibrary();
+    CMediaInfoLibrary(const CMediaInfoLibrary&) = delete;
+    CMediaInfoLibrary& operator=(const CMediaInfoLibrary&) = delete;
 
-    bool valid() const { return handle_ != nullptr; }
-    /// Opens and parses the file. False when there is no handle or the library cannot open the file.
-    bool Open(const std::wstring& path);
-    /// A parameter of the first video stream as text, searched by name ("Width", "Height"); empty when absent.
-    std::wstring VideoText(const std::wstring& parameter);
-    /// Lets go of the file the handle has open.
-    void Close();
+    /// True when the library is loaded with every entry point it needs.
+    bool Available();
+
+    /// Reads the width and height of path's first video stream into size. The file is closed again before this
+    /// returns, so it can be moved at once.
+    MeasureStatus Measure(const std::wstring& path, VideoSize& size);
 
 private:
-    const MediaInfoApi* api_ = nullptr;
-    void* handle_ = nullptr;
+    const MediaInfoApi* Load();
+
+    const std::string name_;
+    std::mutex loadLock_;
+    std::atomic<const MediaInfoApi*> api_{nullptr};
+    std::unique_ptr<MediaInfoApi> table_;
+    void* module_ = nullptr;
 };

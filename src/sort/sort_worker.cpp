@@ -42,12 +42,14 @@ bool HasNarrowForm(const std::wstring& path) {
 
 } // namespace
 
+CMediaInfoLibrary& SharedLibrary() {
+    static CMediaInfoLibrary library;
+    return library;
+}
+
 std::optional<VideoSize> MeasureVideo(const std::wstring& path) {
-    CMediaInfo info;
-    if (!info.Open(path))
-        return std::nullopt;
-    VideoSize size{info.VideoText(L"Width"), info.VideoText(L"Height")};
-    if (size.width.empty() || size.height.empty())
+    VideoSize size;
+    if (SharedLibrary().Measure(path, size) != MeasureStatus::Measured)
         return std::nullopt;
     return size;
 }
@@ -56,17 +58,17 @@ int SortOneFile(const std::wstring& path, const std::wstring& /*second*/, const 
     if (!LogCanHold(path))
         return Count(SortOutcome::UnloggableName, -1);
 
-    CMediaInfo info;
-    if (!info.valid())
+    VideoSize size;
+    switch (SharedLibrary().Measure(path, size)) {
+    case MeasureStatus::LibraryMissing:
         return Count(SortOutcome::LibraryMissing, -1);
-    if (!info.Open(path))
+    case MeasureStatus::NoVideoSize:
         return Count(SortOutcome::NoVideoSize, -1);
-    std::wstring width = info.VideoText(L"Width");
-    std::wstring height = info.VideoText(L"Height");
-    if (width.empty() || height.empty())
-        return Count(SortOutcome::NoVideoSize, -1);
-    // The file must no longer be open when it is moved.
-    info.Close();
+    case MeasureStatus::Measured:
+        break;
+    }
+    const std::wstring& width = size.width;
+    const std::wstring& height = size.height;
 
     std::wstring root = AppendSeparator(currentRoot);
     std::wstring sizeFolder = root + width + L"_" + height;

@@ -4,19 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "sort/media_info.h"
+
 /// Measures the file with MediaInfo and moves it into currentRoot/WIDTH_HEIGHT under a free name, recording the
 /// move in MoveTable under moveLock. Returns 0 when the move step ran, -1 when the file was left alone.
 int SortOneFile(const std::wstring& path, const std::wstring& second, const std::uint64_t& number);
 
-/// The width and height texts of a file's first video stream, exactly as MediaInfo gives them.
-struct VideoSize {
-    std::wstring width;
-    std::wstring height;
-};
-
 /// Measures a file without touching it. Nothing when the library is missing, the file cannot be opened or
 /// either text is empty.
 std::optional<VideoSize> MeasureVideo(const std::wstring& path);
+
+/// The library the sort worker measures with.
+CMediaInfoLibrary& SharedLibrary();
 
 /// What became of a file handed to SortOneFile.
 enum class SortOutcome {

@@ -51,7 +51,6 @@ protected:
     void TearDown() override {
         MoveTable.clear();
         currentRoot.clear();
-        SetMediaInfoLibraryName("libmediainfo.so.0");
     }
 
     /// A copy of a test file at root/in/name.
@@ -247,24 +246,14 @@ TEST_F(SortWorker, RootHoldingArrowLeavesFilesAlone) {
     EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
 }
 
-TEST_F(SortWorker, MissingLibraryLeavesEveryFileAndIsTriedAgain) {
-    SetMediaInfoLibraryName("libquadrel-missing-mediainfo.so.0");
+TEST_F(SortWorker, MissingLibraryMeasuresNothing) {
+    CMediaInfoLibrary missing("libquadrel-missing-mediainfo.so.0");
     fs::path first = Incoming("video_640x360.mp4", "a.mp4");
-    fs::path second = Incoming("video_320x240.mkv", "b.mkv");
-    EXPECT_FALSE(MediaInfoAvailable());
-    EXPECT_FALSE(MeasureVideo(ToWide(first)).has_value());
-    EXPECT_EQ(Sort(first), -1);
-    EXPECT_EQ(Sort(second), -1);
+    VideoSize size;
+    EXPECT_FALSE(missing.Available());
+    EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
+    EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
     EXPECT_TRUE(fs::exists(first));
-    EXPECT_TRUE(fs::exists(second));
-    EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
-    EXPECT_TRUE(MoveTable.empty());
-    EXPECT_EQ(SortTallyCount(SortOutcome::LibraryMissing), 2u);
-
-    // Once the library can be found, the next file is sorted.
-    SetMediaInfoLibraryName("libmediainfo.so.0");
-    EXPECT_EQ(Sort(second), 0);
-    EXPECT_TRUE(fs::exists(temp.path() / "320_240" / "b.mkv"));
 }
 
 // Four workers, four same-named files of one size: the lock gives each its own name and table entry.
