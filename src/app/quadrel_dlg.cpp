@@ -158,7 +158,7 @@ void CQuadrelDlg::OnOkButton() {
     // The run goes on its own thread while this one keeps the window painting; the run's calls on the window are
     // carried back here (OnGuiThread), so the run itself sees one window, one call at a time.
     QEventLoop loop;
-    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_, files_); });
+    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_, files_, library_); });
     connect(run, &QThread::finished, &loop, &QEventLoop::quit);
     run->start();
     loop.exec();

@@ -2,6 +2,7 @@
 
 #include "host/run_host.h"
 #include "settings/sort_settings.h"
+#include "sort/media_info.h"
 #include "sort/sorting_run.h"
 
 #include <QDialog>
@@ -23,7 +24,7 @@ enum : int {
 
 /// The main dialog: two path fields, Open and Browse, the restore box, OK and Cancel. It owns the program's
 /// settings record and is the window every run talks to.
-class CQuadrelDlg : public QDialog, public CRunHost {
+class CQuadrelDlg : public QDialog, public CDialogHost {
     Q_OBJECT
 public:
     /// files: where the settings and the history live (beside the executable unless a test says otherwise).
@@ -50,7 +51,7 @@ public:
     bool IsRunning() const { return running_; }
     const SortSettings& Settings() const { return settings_; }
 
-    // CRunHost: callable from the run's thread; every call is carried to the dialog's thread.
+    // CDialogHost: callable from the run's thread; every call is carried to the dialog's thread.
     std::wstring FieldText(PathField field) override;
     void SetFieldText(PathField field, const std::wstring& text) override;
     bool RestoreChecked() override;
@@ -81,6 +82,7 @@ private:
     void SetControlsEnabled(bool enabled);
 
     RunFiles files_;
+    CMediaInfoLibrary library_;
     std::wstring settingsPath_;
     std::optional<std::vector<std::wstring>> arguments_;
     SortSettings settings_;

@@ -14,10 +14,14 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
     app.add_flag("-y,--yes", options.yes, "Answer the warning with Yes");
     app.add_flag("-n,--dry-run", options.dryRun,
                  "Print every old -> new path the run would make; move and write nothing");
+    app.add_flag("-v,--verbose", options.verbose, "Print one old -> new line per move made");
+    app.add_flag("--json", options.json,
+                 "Print the run's result as one JSON document (UTF-8): every file with its outcome, and the counts");
     app.add_option("--suffixes", options.suffixes,
                    "Suffix list for this run, '|'-separated (default: the dialog's quadrel.ini, else \"*\")");
     app.add_option("PATH", options.paths, "Files to sort, and folders to sort or restore")->required();
-    app.footer("Exit codes: 0 the run completed, 1 the run ended early, 2 usage error or refused.");
+    app.footer("Exit codes: 0 the run completed, 1 the run ended early or a move log could not be written, 2 usage "
+               "error or refused.");
 
     try {
         app.parse(argc, argv);

@@ -11,6 +11,8 @@ struct CliOptions {
     bool restore = false;
     bool yes = false;
     bool dryRun = false;
+    bool verbose = false;                ///< one old -> new line per move on standard output
+    bool json = false;                   ///< the run result as one JSON document on standard output
     std::optional<std::string> suffixes; ///< '|'-separated; absent means the settings file's list
 };
 

@@ -1,6 +1,7 @@
 #include "cli/run_cli.h"
 #include "platform/file_system.h"
 #include "platform/startup.h"
+#include "sort/media_info.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
     environment.err = &std::cerr;
     environment.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
     environment.executablePath = ExecutablePath();
+    CMediaInfoLibrary library;
+    environment.library = &library;
     return RunCli(argc, argv, environment);
 }

@@ -3,37 +3,23 @@
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
 #include "cli/path_intake.h"
-#include "cli/run_plan.h"
 #include "cli/run_summary.h"
 #include "cli/terminal_host.h"
 #include "platform/clock.h"
-#include "platform/file_system.h"
-#include "sort/sort_worker.h"
+#include "platform/disk_operations.h"
+#include "platform/dry_operations.h"
+#include "progress/progress_interface.h"
+#include "sort/media_info.h"
+#include "sort/run_history.h"
 #include "sort/sorting_run.h"
 #include "util/encoding.h"
 #include "util/strings.h"
 
+#include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
 
 namespace {
-
-RestoreOutcomes CheckRestores(const std::vector<PlannedMove>& restores) {
-    RestoreOutcomes outcomes;
-    std::set<std::wstring> targets;
-    for (const PlannedMove& move : restores)
-        targets.insert(move.to);
-    for (const PlannedMove& move : restores) {
-        // Along a chain, the place a file left may hold the next file by now. Existence tests are enough: a file that
-        // could not go back still lies at its present place.
-        if (PathFileExistsW(move.to) && (!PathFileExistsW(move.from) || targets.contains(move.from)))
-            ++outcomes.restored;
-        else
-            ++outcomes.leftInPlace;
-    }
-    return outcomes;
-}
 
 std::wstring TimeSince(std::int64_t start) {
     return TimeTakenText(static_cast<std::int32_t>(MillisecondClock() - start));
@@ -59,69 +45,62 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         settings.suffixes = SplitString(list, L"|");
     }
 
-    PathIntake intake = SortIntoFields(options.paths);
+    PathIntake intake = SortPaths(options.paths);
     for (const auto& [path, reason] : intake.skipped)
         err << "quadrel-cli: skipped " << path << ": " << reason << '\n';
-    if (intake.fileCount == 0 && intake.folderCount == 0) {
+    if (intake.files.empty() && intake.folders.empty()) {
         err << "quadrel-cli: nothing to do: none of the paths can be used\n";
         return kExitUsage;
     }
 
-    std::int64_t start = MillisecondClock();
-    if (options.dryRun) {
-        RunPlan plan = PlanRun(intake.fileText, intake.folderText, options.restore, settings.suffixes,
-                               [](const std::wstring& path, std::wstring& width, std::wstring& height) {
-                                   std::optional<VideoSize> size = MeasureVideo(path);
-                                   if (!size)
-                                       return false;
-                                   width = size->width;
-                                   height = size->height;
-                                   return true;
-                               });
-        for (const PlannedMove& move : plan.moves)
-            out << WideToUtf8(move.from) << " -> " << WideToUtf8(move.to) << '\n';
-        PrintSummary(out, plan.sorting, options.restore ? &plan.restoring : nullptr, TimeSince(start), true);
-        return kExitCompleted;
+    CTerminalHost host(environment.terminal, environment.errIsTerminal && !options.json, err);
+    // A restore of folders alone asks nothing, as in the dialog; a dry run moves nothing and asks nothing either.
+    const bool sorts = !options.restore || !intake.files.empty();
+    if (sorts && !options.dryRun && !options.yes) {
+        if (environment.terminal == nullptr) {
+            err << "quadrel-cli: refusing to sort without confirmation: there is no terminal to ask on; add --yes "
+                   "to go ahead. Nothing was moved.\n";
+            return kExitUsage;
+        }
+        if (!host.AskYesNo(kWarningText, kWarningCaption)) {
+            err << "quadrel-cli: not confirmed. Nothing was moved.\n";
+            return kExitUsage;
+        }
     }
 
-    // The logs are gone after the restore passes, so what they promise is read beforehand.
-    std::vector<PlannedMove> restores;
-    if (options.restore)
-        restores = PlanRestores(intake.folderText);
+    std::optional<CMediaInfoLibrary> ownLibrary;
+    CMediaInfoLibrary* library = environment.library;
+    if (library == nullptr)
+        library = &ownLibrary.emplace();
+    CDiskOperations disk;
+    CDryOperations dry;
+    CFileOperations& files = options.dryRun ? static_cast<CFileOperations&>(dry) : disk;
 
-    CTerminalHost::Options hostOptions;
-    hostOptions.restore = options.restore;
-    hostOptions.yes = options.yes;
-    hostOptions.answers = environment.terminal;
-    hostOptions.progressBar = environment.errIsTerminal;
-    CTerminalHost host(intake.fileText, intake.folderText, hostOptions, err);
+    const std::int64_t start = MillisecondClock();
+    std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
+    RunRequest request{intake.files, intake.folders, options.restore, settings.suffixes};
+    const RunResult result = ExecuteRun(request, RunContext{host, files, *library, progress.get()});
+    progress.reset();
+    const std::wstring timeText = TimeSince(start);
 
-    ResetSortTally();
-    RunFiles files;
-    files.historyFolder = environment.historyFolder;
-    OnOkButton(host, settings, files);
-
-    if (host.refused()) {
-        err << "quadrel-cli: refusing to sort without confirmation: there is no terminal to ask on; add --yes to "
-               "go ahead. Nothing was moved.\n";
-        return kExitUsage;
+    bool historyWritten = true;
+    if (!options.dryRun)
+        historyWritten =
+            AppendRunHistory(timeText, result.lastRoot, host,
+                             environment.historyFolder.empty() ? ExecutableFolder() : environment.historyFolder);
+    if (options.json) {
+        PrintJson(out, result, options.dryRun, timeText);
+    } else {
+        if (options.verbose || options.dryRun)
+            PrintMoves(out, result);
+        PrintSummary(out, result, options.restore, timeText, options.dryRun);
     }
-    if (host.declined()) {
-        err << "quadrel-cli: not confirmed. Nothing was moved.\n";
-        return kExitUsage;
+    if (!historyWritten) {
+        err << "quadrel-cli: the run ended early; the moves made stay, recorded in their move logs.\n";
+        return kExitEndedEarly;
     }
-
-    SortOutcomes sorting;
-    sorting.moved = SortTallyCount(SortOutcome::Moved);
-    sorting.noVideoSize = SortTallyCount(SortOutcome::NoVideoSize);
-    sorting.unloggableName = SortTallyCount(SortOutcome::UnloggableName);
-    sorting.moveFailed = SortTallyCount(SortOutcome::MoveFailed);
-    sorting.folderFailed = SortTallyCount(SortOutcome::FolderFailed);
-    sorting.libraryMissing = SortTallyCount(SortOutcome::LibraryMissing);
-    RestoreOutcomes restoring = CheckRestores(restores);
-    PrintSummary(out, sorting, options.restore ? &restoring : nullptr, TimeSince(start), false);
-    if (host.failed()) {
-        err << "quadrel-cli: the run ended early; the moves made so far stay, recorded in their move logs.\n";
+    if (result.RecordFailed()) {
+        err << "quadrel-cli: a move log could not be written; the moves it was to record stay.\n";
         return kExitEndedEarly;
     }
     return kExitCompleted;

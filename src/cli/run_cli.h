@@ -3,17 +3,20 @@
 #include <iosfwd>
 #include <string>
 
+class CMediaInfoLibrary;
+
 /// The outside world of one quadrel-cli invocation.
 struct CliEnvironment {
-    std::istream* terminal = nullptr; ///< where the warning is answered; null when standard input is no terminal
-    std::ostream* out = nullptr;      ///< the dry-run listing and the summary
-    std::ostream* err = nullptr;      ///< messages, the warning and the progress bar
-    bool errIsTerminal = false;       ///< draw the progress bar on err
-    std::wstring executablePath;      ///< where the dialog's settings file is looked for
-    std::wstring historyFolder;       ///< where the day's history file goes; empty: beside the executable
+    std::istream* terminal = nullptr;     ///< where the warning is answered; null when standard input is no terminal
+    std::ostream* out = nullptr;          ///< the dry-run listing and the summary
+    std::ostream* err = nullptr;          ///< messages, the warning and the progress bar
+    bool errIsTerminal = false;           ///< draw the progress bar on err
+    std::wstring executablePath;          ///< where the dialog's settings file is looked for
+    std::wstring historyFolder;           ///< where the day's history file goes; empty: beside the executable
+    CMediaInfoLibrary* library = nullptr; ///< measures the files; null: the library by its usual name
 };
 
-/// The whole program: parses the arguments, sorts the paths into the two fields, and runs the dialog's run with
-/// a terminal host (or plans it for a dry run). Returns the exit code: 0 the run completed, 1 it ended early,
-/// 2 usage error or refused.
+/// The whole program: parses the arguments, sorts the paths into files and folders, confirms, and executes the
+/// run on the disk (or, for a dry run, on an overlay of it). Returns the exit code: 0 the run completed, 1 it
+/// ended early or a move log could not be written, 2 usage error or refused.
 int RunCli(int argc, const char* const* argv, const CliEnvironment& environment);

@@ -1,42 +1,152 @@
 #include "cli/run_summary.h"
 
+#include "platform/system_error.h"
+#include "sort/run_result.h"
 #include "util/encoding.h"
+
+#include <nlohmann/json.hpp>
 
 #include <ostream>
 #include <utility>
 
 namespace {
+
 std::string Files(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " file" : " files");
 }
+
+struct Reason {
+    Outcome outcome;
+    const char* text;
+};
+
+constexpr Reason kSortReasons[] = {
+    {Outcome::NoVideoSize, "no video size"},
+    {Outcome::UnloggableName, "a name the move log cannot hold"},
+    {Outcome::MoveFailed, "the move failed"},
+    {Outcome::FolderFailed, "the size folder could not be made"},
+    {Outcome::LibraryMissing, "MediaInfo could not be loaded"},
+};
+
+constexpr Reason kRestoreReasons[] = {
+    {Outcome::Missing, "no longer where the log says"},
+    {Outcome::PlaceTaken, "the old place is taken"},
+    {Outcome::FolderFailed, "the old folder could not be made"},
+    {Outcome::MoveFailed, "the move failed"},
+};
+
+std::uint64_t Count(const RunResult& result, PassKind kind, Outcome outcome) {
+    std::uint64_t count = 0;
+    for (const PassResult& pass : result.passes) {
+        if (pass.kind != kind)
+            continue;
+        for (const FileOutcome& file : pass.files)
+            count += file.outcome == outcome ? 1 : 0;
+    }
+    return count;
+}
+
+template <std::size_t N>
+std::uint64_t PrintReasons(std::ostream& out, const RunResult& result, PassKind kind, const Reason (&reasons)[N],
+                           bool print) {
+    std::uint64_t total = 0;
+    for (const Reason& reason : reasons) {
+        const std::uint64_t count = Count(result, kind, reason.outcome);
+        total += count;
+        if (print && count != 0)
+            out << "  " << reason.text << ": " << count << '\n';
+    }
+    return total;
+}
+
 } // namespace
 
-void PrintSummary(std::ostream& out, const SortOutcomes& sorting, const RestoreOutcomes* restoring,
-                  const std::wstring& timeText, bool dryRun) {
-    std::uint64_t leftAlone = sorting.noVideoSize + sorting.unloggableName + sorting.moveFailed + sorting.folderFailed +
-                              sorting.libraryMissing;
+const char* OutcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Moved:
+        return "moved";
+    case Outcome::NoVideoSize:
+        return "no-video-size";
+    case Outcome::UnloggableName:
+        return "unloggable-name";
+    case Outcome::LibraryMissing:
+        return "library-missing";
+    case Outcome::FolderFailed:
+        return "folder-failed";
+    case Outcome::MoveFailed:
+        return "move-failed";
+    case Outcome::Restored:
+        return "restored";
+    case Outcome::Unchanged:
+        return "unchanged";
+    case Outcome::Missing:
+        return "missing";
+    case Outcome::PlaceTaken:
+        return "place-taken";
+    }
+    return "unknown";
+}
+
+void PrintSummary(std::ostream& out, const RunResult& result, bool restore, const std::wstring& timeText, bool dryRun) {
+    const std::uint64_t moved = Count(result, PassKind::Sorting, Outcome::Moved);
+    const std::uint64_t leftAlone = PrintReasons(out, result, PassKind::Sorting, kSortReasons, false);
     // A restore sorts only the single files named with it; without any, the sorting lines say nothing.
-    bool sorted = restoring == nullptr || sorting.moved + leftAlone != 0;
-    if (sorted) {
-        out << (dryRun ? "Would move: " : "Moved: ") << Files(sorting.moved) << '\n';
+    if (!restore || moved + leftAlone != 0) {
+        out << (dryRun ? "Would move: " : "Moved: ") << Files(moved) << '\n';
         out << (dryRun ? "Would leave alone: " : "Left alone: ") << Files(leftAlone) << '\n';
+        PrintReasons(out, result, PassKind::Sorting, kSortReasons, true);
     }
-    const std::pair<const char*, std::uint64_t> reasons[] = {
-        {"no video size", sorting.noVideoSize},
-        {"name without a code-page-936 form, or that the move log cannot hold", sorting.unloggableName},
-        {"the move failed", sorting.moveFailed},
-        {"the size folder could not be made", sorting.folderFailed},
-        {"MediaInfo could not be loaded", sorting.libraryMissing},
-    };
-    for (const auto& [reason, count] : reasons) {
-        if (count != 0)
-            out << "  " << reason << ": " << count << '\n';
-    }
-    if (restoring != nullptr) {
-        out << (dryRun ? "Would restore: " : "Restored: ") << Files(restoring->restored) << '\n';
-        if (restoring->leftInPlace != 0)
-            out << (dryRun ? "Would not restore: " : "Not restored: ") << Files(restoring->leftInPlace)
-                << " (no longer where the log says, or the old place is taken)\n";
+    if (restore) {
+        const std::uint64_t restored = Count(result, PassKind::Restore, Outcome::Restored);
+        const std::uint64_t stayed = PrintReasons(out, result, PassKind::Restore, kRestoreReasons, false);
+        out << (dryRun ? "Would restore: " : "Restored: ") << Files(restored) << '\n';
+        if (stayed != 0) {
+            out << (dryRun ? "Would not restore: " : "Not restored: ") << Files(stayed) << '\n';
+            PrintReasons(out, result, PassKind::Restore, kRestoreReasons, true);
+        }
     }
     out << "Time taken: " << WideToUtf8(timeText) << '\n' << std::flush;
+}
+
+void PrintMoves(std::ostream& out, const RunResult& result) {
+    for (const PassResult& pass : result.passes) {
+        for (const FileOutcome& file : pass.files) {
+            if (file.outcome == Outcome::Moved || file.outcome == Outcome::Restored)
+                out << WideToUtf8(file.from) << " -> " << WideToUtf8(file.to) << '\n';
+        }
+    }
+    out << std::flush;
+}
+
+void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, const std::wstring& timeText) {
+    using nlohmann::json;
+    json passes = json::array();
+    json counts = json::object();
+    for (const PassResult& pass : result.passes) {
+        json files = json::array();
+        for (const FileOutcome& file : pass.files) {
+            json item = {{"from", WideToUtf8(file.from)}, {"outcome", OutcomeName(file.outcome)}};
+            if (!file.to.empty())
+                item["to"] = WideToUtf8(file.to);
+            if (file.error != 0)
+                item["error"] = WideToUtf8(SystemErrorText(file.error));
+            files.push_back(std::move(item));
+            counts[OutcomeName(file.outcome)] = counts.value(OutcomeName(file.outcome), 0) + 1;
+        }
+        json item = {{"kind", pass.kind == PassKind::Sorting ? "sort" : "restore"},
+                     {"folder", WideToUtf8(pass.root)},
+                     {"log", WideToUtf8(pass.recordPath)},
+                     {"files", std::move(files)}};
+        if (pass.recordError != 0)
+            item["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
+        passes.push_back(std::move(item));
+    }
+    json document = {{"dryRun", dryRun},
+                     {"passes", std::move(passes)},
+                     {"counts", std::move(counts)},
+                     {"leftAlone", result.LeftAloneCount()},
+                     {"logFailed", result.RecordFailed()},
+                     {"timeTaken", WideToUtf8(timeText)}};
+    // Paths are written as they are; a byte that is not UTF-8 could not reach here (paths are wide text).
+    out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
 }

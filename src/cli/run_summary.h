@@ -1,25 +1,20 @@
 #pragma once
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 
-/// What became of the files handed to the sort worker.
-struct SortOutcomes {
-    std::uint64_t moved = 0;
-    std::uint64_t noVideoSize = 0;
-    std::uint64_t unloggableName = 0; ///< no code-page-936 form, or a name the move log cannot hold
-    std::uint64_t moveFailed = 0;
-    std::uint64_t folderFailed = 0;   ///< the size folder could not be made
-    std::uint64_t libraryMissing = 0; ///< MediaInfo could not be loaded
-};
+struct RunResult;
+enum class Outcome;
 
-/// What became of the files named in the move logs of a restore.
-struct RestoreOutcomes {
-    std::uint64_t restored = 0;
-    std::uint64_t leftInPlace = 0; ///< gone from where the log says, or its old place is taken
-};
+/// Prints the closing summary of a run from its result: files moved and left alone (with each reason), files
+/// restored and not restored (with each reason), and the time taken. dryRun words it as what the run would do.
+void PrintSummary(std::ostream& out, const RunResult& result, bool restore, const std::wstring& timeText, bool dryRun);
 
-/// Prints the closing summary; dryRun words it as what the run would do.
-void PrintSummary(std::ostream& out, const SortOutcomes& sorting, const RestoreOutcomes* restoring,
-                  const std::wstring& timeText, bool dryRun);
+/// Prints one "old -> new" line for every move of the run, in pass order.
+void PrintMoves(std::ostream& out, const RunResult& result);
+
+/// Prints the run's result as one JSON document (UTF-8) with every path, outcome and count.
+void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, const std::wstring& timeText);
+
+/// The outcome's name in the JSON document, such as "moved" or "place-taken".
+const char* OutcomeName(Outcome outcome);

@@ -8,34 +8,20 @@
 #include <istream>
 #include <ostream>
 
-CTerminalHost::CTerminalHost(std::wstring fileText, std::wstring folderText, const Options& options, std::ostream& err)
-    : fileText_(std::move(fileText)), folderText_(std::move(folderText)), options_(options), err_(err) {}
-
-std::wstring CTerminalHost::FieldText(PathField field) {
-    return field == PathField::Files ? fileText_ : folderText_;
-}
-
-void CTerminalHost::SetFieldText(PathField field, const std::wstring& text) {
-    (field == PathField::Files ? fileText_ : folderText_) = text;
-}
+CTerminalHost::CTerminalHost(std::istream* answers, bool progressBar, std::ostream& err)
+    : answers_(answers), progressBar_(progressBar), err_(err) {}
 
 bool CTerminalHost::AskYesNo(const std::wstring& text, const std::wstring& caption) {
-    if (options_.yes)
-        return true;
-    if (options_.answers == nullptr) {
-        refused_ = true;
+    if (answers_ == nullptr)
         return false;
-    }
     err_ << WideToUtf8(caption) << '\n' << WideToUtf8(text) << "\n[y/N] " << std::flush;
     std::string line;
-    std::getline(*options_.answers, line);
-    bool yes = IsYesAnswer(line);
-    declined_ = !yes;
-    return yes;
+    std::getline(*answers_, line);
+    return IsYesAnswer(line);
 }
 
 void CTerminalHost::ShowInformation(const std::wstring& text, const std::wstring&) {
-    finalMessage_ = text;
+    err_ << WideToUtf8(text) << '\n' << std::flush;
 }
 
 void CTerminalHost::ShowFileError(const std::wstring& reason, const std::wstring& fileName) {
@@ -44,12 +30,12 @@ void CTerminalHost::ShowFileError(const std::wstring& reason, const std::wstring
 }
 
 std::wstring CTerminalHost::PickFolder(const std::wstring&) {
-    // There is nothing to pick from on a terminal; the run then ends as if the picker were cancelled.
+    // There is nothing to pick from on a terminal.
     return {};
 }
 
 std::unique_ptr<CProgressInterface> CTerminalHost::CreateProgress() {
-    if (options_.progressBar)
+    if (progressBar_)
         return std::make_unique<CTerminalProgress>(err_);
     return std::make_unique<CNullProgress>();
 }

@@ -6,22 +6,13 @@
 #include <memory>
 #include <string>
 
-/// The run's window on a terminal: the fields come from the command line, the warning is answered by --yes or
-/// on the terminal, messages go to standard error, and the progress bar too when it is a terminal.
+/// The run's window on a terminal: questions are asked on the terminal, messages go to standard error, and the
+/// progress bar too when it is a terminal.
 class CTerminalHost final : public CRunHost {
 public:
-    struct Options {
-        bool restore = false;
-        bool yes = false;
-        std::istream* answers = nullptr; ///< the terminal to ask on; null when there is none
-        bool progressBar = false;
-    };
+    /// answers: the terminal to ask on, or null when there is none (every question is then answered No).
+    CTerminalHost(std::istream* answers, bool progressBar, std::ostream& err);
 
-    CTerminalHost(std::wstring fileText, std::wstring folderText, const Options& options, std::ostream& err);
-
-    std::wstring FieldText(PathField field) override;
-    void SetFieldText(PathField field, const std::wstring& text) override;
-    bool RestoreChecked() override { return options_.restore; }
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override;
     void ShowInformation(const std::wstring& text, const std::wstring& caption) override;
     void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override;
@@ -29,26 +20,15 @@ public:
     void Flash() override {}
     void Focus() override {}
     std::unique_ptr<CProgressInterface> CreateProgress() override;
-    bool SavesSettings() override { return false; }
 
-    /// A question came with no --yes and no terminal to ask on.
-    bool refused() const { return refused_; }
-    /// A question was answered with anything but Yes on the terminal.
-    bool declined() const { return declined_; }
-    /// A file error ended the run early.
+    /// A file error was shown.
     bool failed() const { return failed_; }
-    /// The run's final message, or empty when it did not get that far.
-    const std::wstring& finalMessage() const { return finalMessage_; }
 
 private:
-    std::wstring fileText_;
-    std::wstring folderText_;
-    Options options_;
+    std::istream* answers_;
+    bool progressBar_;
     std::ostream& err_;
-    bool refused_ = false;
-    bool declined_ = false;
     bool failed_ = false;
-    std::wstring finalMessage_;
 };
 
 /// True for the answers that mean Yes: "y", "yes" (any case) and "是", blanks around them ignored.

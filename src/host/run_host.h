@@ -5,18 +5,12 @@
 
 class CProgressInterface;
 
-/// Identifies the two path fields of the dialog.
-enum class PathField { Files, Folders };
-
-/// Everything a run needs from its window. The dialog implements it with widgets, the command line with its
-/// flags and the terminal, tests with answers given in advance.
+/// What a run needs from its window: questions, messages, the folder picker, flash, focus and progress. The
+/// dialog implements it with widgets, the command line with its flags and the terminal, tests with answers given
+/// in advance.
 class CRunHost {
 public:
     virtual ~CRunHost() = default;
-
-    virtual std::wstring FieldText(PathField field) = 0;
-    virtual void SetFieldText(PathField field, const std::wstring& text) = 0;
-    virtual bool RestoreChecked() = 0;
 
     /// A modal Yes/No question; true only for Yes.
     virtual bool AskYesNo(const std::wstring& text, const std::wstring& caption) = 0;
@@ -35,8 +29,15 @@ public:
 
     /// The progress object of one run.
     virtual std::unique_ptr<CProgressInterface> CreateProgress() = 0;
+};
 
-    /// Whether the run saves the settings file at its end. The command line never does: the remembered paths
-    /// belong to the dialog.
-    virtual bool SavesSettings() { return true; }
+/// Identifies the two path fields of the dialog.
+enum class PathField { Files, Folders };
+
+/// The dialog as the OK button's run sees it: a window with two path fields and the restore box.
+class CDialogHost : public CRunHost {
+public:
+    virtual std::wstring FieldText(PathField field) = 0;
+    virtual void SetFieldText(PathField field, const std::wstring& text) = 0;
+    virtual bool RestoreChecked() = 0;
 };

@@ -61,9 +61,14 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
     if (fd < 0)
         return false;
     bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
     written = ::close(fd) == 0 && written;
+    if (!written && writeError != 0)
+        errno = writeError;
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     return true;

@@ -92,8 +92,12 @@ bool PlaceWithoutReplacing(const std::string& temporary, const std::string& to) 
 /// the source goes away. On any failure nothing new is left behind and the source stays.
 bool CopyThenRemove(const std::string& from, const std::string& to) {
     struct stat existing {};
-    if (::lstat(to.c_str(), &existing) == 0 || errno != ENOENT)
-        return false; // taken already (or unknowable): no need to copy anything to find that out
+    if (::lstat(to.c_str(), &existing) == 0) {
+        errno = EEXIST; // taken already: no need to copy anything to find that out
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
     FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
     if (!source.valid() || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -126,15 +130,19 @@ bool CopyThenRemove(const std::string& from, const std::string& to) {
 
 } // namespace
 
-bool FileExists(std::wstring_view path) {
-    std::string utf8;
+bool IsReadableRegularFile(const std::string& path) {
     struct stat info {};
     // Only a regular file is opened at all: opening a device can have effects of its own.
-    if (!SystemForm(path, utf8) || ::stat(utf8.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     // Non-blocking, so a FIFO put in the file's place meanwhile cannot hang the caller.
-    FileHandle file(::open(utf8.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     return file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool FileExists(std::wstring_view path) {
+    std::string utf8;
+    return SystemForm(path, utf8) && IsReadableRegularFile(utf8);
 }
 
 bool PathExists(std::wstring_view path) {
@@ -194,29 +202,38 @@ bool CreateDirectories(std::wstring_view path, wchar_t separator) {
     }
 }
 
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error == EXDEV)
+        return CopyThenRemove(from, to) ? 0 : (errno != 0 ? errno : EIO);
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without RENAME_NOREPLACE: a hard link also refuses to replace.
+        struct stat info {};
+        if (::lstat(from.c_str(), &info) != 0)
+            return errno;
+        if (!S_ISREG(info.st_mode))
+            return error;
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            if (errno == EXDEV)
+                return CopyThenRemove(from, to) ? 0 : (errno != 0 ? errno : EIO);
+            return errno;
+        }
+        if (::unlink(from.c_str()) != 0) {
+            const int unlinkError = errno;
+            ::unlink(to.c_str());
+            return unlinkError;
+        }
+        return 0;
+    }
+    return error;
+}
+
 bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to) {
     std::string source;
     std::string target;
-    if (!NarrowForm(from, source) || !NarrowForm(to, target))
-        return false;
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EXDEV)
-        return CopyThenRemove(source, target);
-    if (errno == EINVAL || errno == ENOSYS) {
-        // A file system without RENAME_NOREPLACE: a hard link also refuses to replace.
-        struct stat info {};
-        if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            return false;
-        if (::link(source.c_str(), target.c_str()) != 0)
-            return errno == EXDEV && CopyThenRemove(source, target);
-        if (::unlink(source.c_str()) != 0) {
-            ::unlink(target.c_str());
-            return false;
-        }
-        return true;
-    }
-    return false;
+    return NarrowForm(from, source) && NarrowForm(to, target) && MoveWithoutReplacing(source, target) == 0;
 }
 
 bool DeleteFileW(std::wstring_view path) {

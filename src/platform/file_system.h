@@ -12,6 +12,13 @@
 /// No code-page-936 check. A path with a NUL inside names nothing.
 bool FileExists(std::wstring_view path);
 
+/// FileExists on the system form of a path.
+bool IsReadableRegularFile(const std::string& path);
+
+/// MoveFileNoReplace on the system forms of two paths. Returns 0, or the system's error number (EEXIST when
+/// something lies at to, ENOENT when nothing lies at from).
+int MoveWithoutReplacing(const std::string& from, const std::string& to);
+
 /// True when the path has a code-page-936 form and exists (file or folder).
 bool PathExists(std::wstring_view path);
 

@@ -14,8 +14,8 @@ namespace {
 /// items is kept only when someone watches it.
 class CItemRun {
 public:
-    CItemRun(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second, ItemCallback callback,
-             CProgressInterface* progress, std::size_t threads)
+    CItemRun(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second,
+             const ItemCallback& callback, CProgressInterface* progress, std::size_t threads)
         : items_(items), second_(second), callback_(callback), progress_(progress), threads_(threads) {}
 
     void Work() {
@@ -79,7 +79,7 @@ private:
 
     const std::vector<std::wstring>& items_;
     const std::vector<std::wstring>& second_;
-    const ItemCallback callback_;
+    const ItemCallback& callback_;
     CProgressInterface* const progress_;
     const std::size_t threads_;
     std::atomic<std::size_t> next_{0};
@@ -92,8 +92,8 @@ private:
 } // namespace
 
 int ProcessVector(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second,
-                  ItemCallback callback, CProgressInterface* progress, const int& threadCount) {
-    if (items.empty() || callback == nullptr)
+                  const ItemCallback& callback, CProgressInterface* progress, const int& threadCount) {
+    if (items.empty() || !callback)
         return 0;
     const std::size_t wanted = static_cast<std::size_t>(std::max(threadCount, 1));
     const std::size_t threads = std::min(wanted, items.size());

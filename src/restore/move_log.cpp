@@ -1,18 +1,10 @@
 #include "restore/move_log.h"
 
-#include "platform/file_io.h"
-#include "platform/file_system.h"
-#include "restore/move_table.h"
+#include "platform/file_operations.h"
 #include "util/encoding.h"
 #include "util/path.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 std::wstring MoveLogPath(const std::wstring& folder) {
     std::wstring path = AppendSeparator(folder);
@@ -22,73 +14,57 @@ std::wstring MoveLogPath(const std::wstring& folder) {
     return path;
 }
 
-void WriteMoveLog(const std::wstring& folder) {
+int WriteMoveLog(const std::wstring& folder, const MoveMap& table, CFileOperations& files) {
     std::vector<std::wstring> lines;
-    lines.reserve(MoveTable.size());
-    for (const auto& [from, to] : MoveTable)
+    lines.reserve(table.size());
+    for (const auto& [from, to] : table)
         lines.push_back(from + L"->" + to + L"\n");
-    std::wstring logFolder = AppendSeparator(folder) + L"merrowin";
-    if (!PathExists(logFolder))
-        CreateFolder(logFolder);
-    WriteLines(MoveLogPath(folder), lines);
+    std::string logFolder;
+    if (!WideToUtf8(AppendSeparator(folder) + L"merrowin", logFolder))
+        return EILSEQ;
+    if (files.Lookup(logFolder) != EntryKind::Folder) {
+        if (int error = files.CreateFolder(logFolder); error != 0)
+            return error;
+    }
+    return WriteLines(files, MoveLogPath(folder), lines);
 }
 
-int WriteLines(const std::wstring& path, const std::vector<std::wstring>& lines) {
+int WriteLines(CFileOperations& files, const std::wstring& path, const std::vector<std::wstring>& lines) {
     std::string target;
     if (path.empty() || !WideToUtf8(path, target))
-        return 0;
+        return EINVAL;
     std::string content;
     for (const std::wstring& line : lines) {
-        // A line without a code-page-936 form converts to nothing and is left out whole.
+        // A line without a narrow form converts to nothing and is left out whole.
         for (char byte : WideToNarrow(line)) {
             if (byte == '\n')
                 content += '\r';
             content += byte;
         }
     }
-    // The earlier log is replaced only by a complete, flushed new one: a failed or interrupted write leaves it whole.
-    ReplaceFileContent(target, content);
-    return 0;
+    return files.ReplaceFile(target, content);
 }
 
-std::size_t ReadLines(const std::wstring& path, std::vector<std::wstring>& lines) {
+std::vector<std::wstring> SplitLines(std::string_view content) {
+    std::vector<std::wstring> lines;
+    while (!content.empty()) {
+        std::size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.push_back(NarrowToWide(line));
+        // A last line without its line end still counts.
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    }
+    return lines;
+}
+
+std::size_t ReadLines(CFileOperations& files, const std::wstring& path, std::vector<std::wstring>& lines) {
     lines.clear();
     std::string source;
-    if (path.empty() || !WideToUtf8(path, source))
+    std::string content;
+    if (path.empty() || !WideToUtf8(path, source) || files.ReadFile(source, content) != 0)
         return 0;
-    // Only a regular file counts; opening without blocking keeps a FIFO under that name from hanging the pass.
-    int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        return 0;
-    }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        ::close(fd);
-        return 0;
-    }
-    std::string line;
-    bool pending = false;
-    for (;;) {
-        int c = std::getc(file);
-        if (c == EOF)
-            break;
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(NarrowToWide(line));
-            line.clear();
-            pending = false;
-            continue;
-        }
-        line += static_cast<char>(c);
-        pending = true;
-    }
-    // A last line without its line end still counts; a read error ends the file where it happened.
-    if (pending)
-        lines.push_back(NarrowToWide(line));
-    std::fclose(file);
+    lines = SplitLines(content);
     return lines.size();
 }

@@ -21,7 +21,3 @@ bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](wchar_t x, wchar_t y) { return Utf16Key(x) < Utf16Key(y); });
 }
-
-MoveMap MoveTable;
-std::mutex moveLock;
-std::wstring currentRoot;

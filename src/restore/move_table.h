@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 
 /// Orders wide strings by their UTF-16 code units (wchar_t holds UTF-32 here, so characters above U+FFFF sort
@@ -10,14 +9,6 @@ struct Utf16Less {
     bool operator()(const std::wstring& a, const std::wstring& b) const;
 };
 
+/// The moves of one pass: old path -> new path (sorting), present path -> old path (restore). Insert with
+/// try_emplace/emplace only: the first entry for a path wins.
 using MoveMap = std::map<std::wstring, std::wstring, Utf16Less>;
-
-/// The moves of the pass in progress: old path -> new path (sorting), present path -> old path (restore).
-/// Insert with try_emplace/emplace only: the first entry for a path wins.
-extern MoveMap MoveTable;
-
-/// Held by each sorting worker from its free-name search to its table insertion.
-extern std::mutex moveLock;
-
-/// The folder of the pass in progress; written only between passes.
-extern std::wstring currentRoot;

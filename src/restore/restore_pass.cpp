@@ -1,38 +1,96 @@
 #include "restore/restore_pass.h"
 
-#include "host/run_host.h"
-#include "platform/file_system.h"
+#include "platform/file_operations.h"
 #include "progress/process_vector.h"
 #include "progress/progress_interface.h"
 #include "restore/move_log.h"
-#include "restore/move_table.h"
+#include "util/encoding.h"
 #include "util/path.h"
 #include "util/strings.h"
 
-#include <map>
-#include <vector>
+#include <cerrno>
 
 namespace {
 
-/// True when entry's file goes back to a place that the log records as the present place of another file:
-/// files of a re-sorted folder move along such chains. These wait until the file in their way has been handled,
-/// so that nothing is moved twice and every file whose old place has become free goes back.
-bool WaitsForAnother(const MoveMap::value_type& entry) {
-    return entry.first != entry.second && MoveTable.contains(entry.second);
+std::string SystemForm(const std::wstring& path) {
+    std::string utf8;
+    if (path.find(L'\0') != std::wstring::npos || !WideToUtf8(path, utf8))
+        utf8.clear();
+    return utf8;
 }
 
-/// Moves the waiting files back, each only after the file that held its old place, the whole chain in order.
-/// A place that stays taken (the file in the way could not move, or an unrelated file now lies there) keeps the
-/// waiting file where it is, since a move never replaces anything. A circular log stops where it closes.
-void MoveBackWaitingFiles() {
+} // namespace
+
+CRestorePass::CRestorePass(std::wstring folder, const PassContext& context)
+    : folder_(std::move(folder)), context_(context) {}
+
+bool CRestorePass::WaitsForAnother(const MoveMap::value_type& entry) const {
+    // Files of a re-sorted folder move along such chains: they wait until the file in their way has been handled,
+    // so that nothing is moved twice and every file whose old place has become free goes back.
+    return entry.first != entry.second && moveTable_.contains(entry.second);
+}
+
+FileOutcome& CRestorePass::Slot(const std::wstring& path) {
+    return outcomes_[slots_.at(path)];
+}
+
+PassResult CRestorePass::Run() {
+    PassResult result;
+    result.kind = PassKind::Restore;
+    result.root = folder_;
+    CFileOperations& files = context_.files;
+    if (!files.Exists(SystemForm(folder_)))
+        return result;
+    const std::wstring logPath = MoveLogPath(folder_);
+    const std::string logSystem = SystemForm(logPath);
+    if (!files.IsReadableFile(logSystem))
+        return result;
+    result.recordPath = logPath;
+
+    std::vector<std::wstring> lines;
+    ReadLines(files, logPath, lines);
+    std::vector<std::wstring> work;
+    for (const std::wstring& line : lines) {
+        std::vector<std::wstring> pieces = SplitString(line, L"->");
+        if (pieces.size() < 2)
+            continue;
+        // The first line for a present path decides where it goes back to; the file is moved back once.
+        if (!moveTable_.try_emplace(pieces[1], pieces[0]).second)
+            continue;
+        slots_.emplace(pieces[1], outcomes_.size());
+        outcomes_.push_back(FileOutcome{pieces[1], pieces[0], Outcome::Missing, 0});
+        work.push_back(std::move(pieces[1]));
+    }
+    std::erase_if(work, [this](const std::wstring& present) { return WaitsForAnother(*moveTable_.find(present)); });
+
+    if (context_.progress != nullptr)
+        context_.progress->StartProgress();
+    ProcessVector(
+        work, work,
+        [this](const std::wstring& path, const std::wstring& second, const std::uint64_t& number) {
+            return RestoreOneFile(path, second, number);
+        },
+        context_.progress, context_.threads);
+    MoveBackWaitingFiles();
+    if (context_.progress != nullptr)
+        context_.progress->EndProgress();
+
+    result.files = std::move(outcomes_);
+    result.recordError = files.RemoveFile(logSystem);
+    return result;
+}
+
+void CRestorePass::MoveBackWaitingFiles() {
+    // A place that stays taken (the file in the way could not move, or an unrelated file now lies there) keeps
+    // the waiting file where it is, since a move never replaces anything. A circular log stops where it closes.
     enum class State { Waiting, OnChain, Done };
     std::map<std::wstring, State, Utf16Less> state;
-    for (const auto& entry : MoveTable) {
+    for (const auto& entry : moveTable_) {
         if (WaitsForAnother(entry))
             state.emplace(entry.first, State::Waiting);
     }
     std::vector<const MoveMap::value_type*> chain;
-    for (const auto& start : MoveTable) {
+    for (const auto& start : moveTable_) {
         auto first = state.find(start.first);
         if (first == state.end() || first->second != State::Waiting)
             continue;
@@ -44,7 +102,7 @@ void MoveBackWaitingFiles() {
             if (blocker == state.end() || blocker->second != State::Waiting)
                 break;
             blocker->second = State::OnChain;
-            chain.push_back(&*MoveTable.find(blocker->first));
+            chain.push_back(&*moveTable_.find(blocker->first));
         }
         for (; !chain.empty(); chain.pop_back()) {
             const std::uint64_t unused = 0;
@@ -54,50 +112,48 @@ void MoveBackWaitingFiles() {
     }
 }
 
-} // namespace
-
-void RestoreFolder(const std::wstring& folder, CProgressInterface* progress, CRunHost& host) {
-    currentRoot = folder;
-    MoveTable.clear();
-    if (!PathExists(folder))
-        return;
-    const std::wstring logPath = MoveLogPath(folder);
-    if (!FileExists(logPath))
-        return;
-
-    std::vector<std::wstring> lines;
-    ReadLines(logPath, lines);
-    std::vector<std::wstring> work;
-    for (const std::wstring& line : lines) {
-        std::vector<std::wstring> pieces = SplitString(line, L"->");
-        if (pieces.size() < 2)
-            continue;
-        // The first line for a present path decides where it goes back to.
-        MoveTable.try_emplace(pieces[1], pieces[0]);
-        work.push_back(std::move(pieces[1]));
-    }
-    std::erase_if(work, [](const std::wstring& present) { return WaitsForAnother(*MoveTable.find(present)); });
-
-    if (progress != nullptr)
-        progress->StartProgress();
-    ProcessVector(work, work, RestoreOneFile, progress, 4);
-    MoveBackWaitingFiles();
-    if (progress != nullptr)
-        progress->EndProgress();
-    host.Flash();
-    DeleteFileW(logPath);
-}
-
-int RestoreOneFile(const std::wstring& path, const std::wstring& /*second*/, const std::uint64_t& /*number*/) {
-    const auto entry = MoveTable.find(path);
-    if (entry == MoveTable.end())
+int CRestorePass::RestoreOneFile(const std::wstring& path, const std::wstring& /*second*/,
+                                 const std::uint64_t& /*number*/) {
+    const auto entry = moveTable_.find(path);
+    if (entry == moveTable_.end())
         return -1;
+    FileOutcome& outcome = Slot(path);
     const std::wstring& old = entry->second;
-    const std::wstring oldFolder = ParentPath(old, kSeparator);
-    if (!PathExists(oldFolder) && !CreateDirectories(oldFolder, kSeparator))
-        return -1;
-    if (path == old)
+    if (path == old) {
+        outcome.outcome = Outcome::Unchanged;
         return 0;
-    MoveFileNoReplace(path, old);
+    }
+    CFileOperations& files = context_.files;
+    const std::string present = SystemForm(path);
+    const std::string target = SystemForm(old);
+    if (present.empty() || target.empty() || files.Lookup(present) != EntryKind::File) {
+        outcome.outcome = Outcome::Missing;
+        return 0;
+    }
+    if (files.Lookup(target) != EntryKind::Missing) {
+        outcome.outcome = Outcome::PlaceTaken;
+        return 0;
+    }
+    // The old folder is made only for a move that is about to happen.
+    const std::wstring oldParent = ParentPath(old, kSeparator);
+    const std::string oldFolder = oldParent == old ? std::string() : SystemForm(oldParent);
+    if (!oldFolder.empty() && !files.Exists(oldFolder)) {
+        if (int error = files.CreateDirectories(oldFolder); error != 0) {
+            outcome.outcome = Outcome::FolderFailed;
+            outcome.error = error;
+            return -1;
+        }
+    }
+    const int error = files.Move(present, target);
+    if (error == 0)
+        outcome.outcome = Outcome::Restored;
+    else if (error == EEXIST)
+        outcome.outcome = Outcome::PlaceTaken;
+    else if (error == ENOENT && files.Lookup(present) != EntryKind::File)
+        outcome.outcome = Outcome::Missing;
+    else {
+        outcome.outcome = Outcome::MoveFailed;
+        outcome.error = error;
+    }
     return 0;
 }

@@ -1,16 +1,36 @@
 #pragma once
 
+#include "restore/move_table.h"
+#include "restore/pass_result.h"
+
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
-class CProgressInterface;
-class CRunHost;
+/// One restore pass over one folder: reads the folder's move log and moves every file it records back to where
+/// it was, never replacing anything. A file whose old place is the present place of another logged file goes
+/// back after that file, so chains of renames unwind in order. Owns its folder and its move table.
+class CRestorePass {
+public:
+    CRestorePass(std::wstring folder, const PassContext& context);
 
-/// Restores folder from its move log: fills MoveTable (present path -> old path), moves every file back on
-/// four threads, flashes the window and deletes the log. A file whose old place is the present place of another
-/// logged file goes back after that file, so chains of renames unwind in order. progress may be null.
-void RestoreFolder(const std::wstring& folder, CProgressInterface* progress, CRunHost& host);
+    /// Restores the folder, then deletes its log. Nothing happens when the folder or its log is missing. The
+    /// result holds one outcome per file the log records, in log order.
+    PassResult Run();
 
-/// Moves one file back to the old path that MoveTable records for it, never overwriting anything.
-/// Returns -1 when the old folder was missing and could not be created, or when MoveTable does not know path.
-int RestoreOneFile(const std::wstring& path, const std::wstring& second, const std::uint64_t& number);
+    /// The worker: moves the file at path back to the old path the table records for it. Returns -1 when a folder
+    /// it needed could not be made, 0 otherwise.
+    int RestoreOneFile(const std::wstring& path, const std::wstring& second, const std::uint64_t& number);
+
+private:
+    bool WaitsForAnother(const MoveMap::value_type& entry) const;
+    void MoveBackWaitingFiles();
+    FileOutcome& Slot(const std::wstring& path);
+
+    const std::wstring folder_;
+    const PassContext context_;
+    MoveMap moveTable_;
+    std::vector<FileOutcome> outcomes_;
+    std::map<std::wstring, std::size_t, Utf16Less> slots_;
+};

@@ -1,5 +1,6 @@
 #include "sort/file_discovery.h"
 
+#include "platform/file_operations.h"
 #include "platform/file_system.h"
 #include "platform/wildcard.h"
 #include "util/encoding.h"
@@ -30,23 +31,33 @@ std::vector<std::wstring> PatternsOf(const std::vector<std::wstring>& suffixes) 
 
 } // namespace
 
-std::size_t FindFilesBySuffix(const std::wstring& folder, std::vector<std::wstring>& result,
+std::size_t FindFilesBySuffix(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result,
                               const std::vector<std::wstring>& suffixes, bool includeSubfolders) {
     for (const std::wstring& pattern : PatternsOf(suffixes)) {
         // The listing works on narrow names: a pattern without a code-page-936 form can match nothing.
         if (WideToNarrow(pattern).empty())
             continue;
-        WalkFolder(folder, result, pattern, includeSubfolders);
+        WalkFolder(files, folder, result, pattern, includeSubfolders);
     }
     return result.size();
 }
 
-std::size_t WalkFolder(const std::wstring& folder, std::vector<std::wstring>& result, const std::wstring& pattern,
-                       bool recurse) {
+std::size_t WalkFolder(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result,
+                       const std::wstring& pattern, bool recurse) {
     const std::wstring base = AppendSeparator(folder);
     // One listing serves both the files of this pattern and the sub-folders, which are walked whatever the
     // pattern. Links and special files never appear in it, so the walk cannot run in circles.
-    const std::vector<FolderEntry> entries = ListFolder(base, L"*.*");
+    std::string system;
+    if (!WideToUtf8(base, system))
+        return result.size();
+    std::vector<FolderEntry> entries;
+    for (CFileOperations::Entry& entry : files.List(system)) {
+        FolderEntry item;
+        if (Utf8ToWide(entry.name, item.name)) {
+            item.isFolder = entry.isFolder;
+            entries.push_back(std::move(item));
+        }
+    }
     for (const FolderEntry& entry : entries) {
         if (entry.isFolder || !WildcardMatch(pattern, entry.name))
             continue;
@@ -58,7 +69,7 @@ std::size_t WalkFolder(const std::wstring& folder, std::vector<std::wstring>& re
     if (recurse) {
         for (const FolderEntry& entry : entries) {
             if (entry.isFolder)
-                WalkFolder(base + entry.name, result, pattern, true);
+                WalkFolder(files, base + entry.name, result, pattern, true);
         }
     }
     return result.size();

@@ -3,11 +3,11 @@
 #include "host/run_host.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
+#include "platform/system_error.h"
 #include "util/encoding.h"
 #include "util/path.h"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string_view>
@@ -29,16 +29,6 @@ std::wstring DateText(const std::tm& local) {
 /// "%X" in the "C" locale: hours, minutes and seconds, two digits each.
 std::wstring TimeOfDayText(const std::tm& local) {
     return TwoDigits(local.tm_hour) + L":" + TwoDigits(local.tm_min) + L":" + TwoDigits(local.tm_sec);
-}
-
-std::wstring ErrorText(int error) {
-    char buffer[256];
-    // The GNU strerror_r, which may return a static text instead of filling the buffer.
-    const char* text = ::strerror_r(error, buffer, sizeof buffer);
-    std::wstring wide;
-    if (text == nullptr || !Utf8ToWide(text, wide) || wide.empty())
-        return L"error " + std::to_wstring(error);
-    return wide;
 }
 
 /// Appends bytes to the file at path, creating it when missing. Returns 0 or the error number.
@@ -90,7 +80,7 @@ bool AppendRunHistory(const std::wstring& timeText, const std::wstring& folder, 
     if (error == 0)
         error = AppendToFile(path, narrow + "\r\n");
     if (error != 0) {
-        host.ShowFileError(ErrorText(error), path);
+        host.ShowFileError(SystemErrorText(error), path);
         return false;
     }
     return true;

@@ -2,17 +2,15 @@
 
 #include "host/run_host.h"
 #include "platform/clock.h"
-#include "platform/file_system.h"
-#include "progress/null_progress.h"
-#include "progress/process_vector.h"
+#include "platform/disk_operations.h"
+#include "platform/system_error.h"
 #include "progress/progress_interface.h"
-#include "restore/move_log.h"
-#include "restore/move_table.h"
 #include "restore/restore_pass.h"
 #include "settings/sort_settings.h"
 #include "sort/file_discovery.h"
 #include "sort/run_history.h"
-#include "sort/sort_worker.h"
+#include "sort/sorting_pass.h"
+#include "util/encoding.h"
 #include "util/path.h"
 #include "util/strings.h"
 
@@ -20,16 +18,12 @@
 
 namespace {
 
-constexpr int kThreadCount = 4;
-
 const wchar_t* const kPickerTitle = L"请选择文件夹";
-const wchar_t* const kWarningCaption = L"提示";
-const wchar_t* const kWarningText = L"1.本程序具有一定的危险性，请务必小心操作。\n"
-                                    L"2.所选目录指定类型的文件将全部重新排列！请确保所选目录正确！\n"
-                                    L"3.万一操作错误，请使用本程序自带的恢复功能！\n\n是否继续？";
 const wchar_t* const kDoneCaption = L"終わり！";
 const wchar_t* const kDoneTextStart = L"耗时:";
 const wchar_t* const kDoneTextEnd = L"\n文件整理到目录中啦！";
+const wchar_t* const kLeftAloneStart = L"\n有";
+const wchar_t* const kLeftAloneEnd = L"个文件留在原处。";
 
 /// Only A to Z fold, and blanks, tabs, CR and LF go from both ends.
 std::wstring Folded(const std::wstring& text) {
@@ -55,22 +49,79 @@ bool AllBeginWith(const std::vector<std::wstring>& files, const std::wstring& ca
     return true;
 }
 
-/// One pass over items with the sort worker, bracketed on the run's progress object.
-void SortPass(const std::vector<std::wstring>& items, CProgressInterface* progress, CRunHost& host) {
-    progress->StartProgress();
-    ProcessVector(items, items, SortOneFile, progress, kThreadCount);
-    progress->EndProgress();
-    host.Flash();
-    WriteMoveLog(currentRoot);
+std::string SystemForm(const std::wstring& path) {
+    std::string utf8;
+    if (path.find(L'\0') != std::wstring::npos || !WideToUtf8(path, utf8))
+        utf8.clear();
+    return utf8;
+}
+
+/// Flashes the window after a pass and reports a move log that could not be written.
+void FinishPass(const PassResult& pass, const RunContext& context) {
+    context.host.Flash();
+    if (pass.recordError != 0)
+        context.host.ShowFileError(SystemErrorText(pass.recordError), pass.recordPath);
+}
+
+std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText) {
+    std::wstring text = kDoneTextStart + timeText + kDoneTextEnd;
+    if (std::uint64_t leftAlone = result.LeftAloneCount(); leftAlone != 0)
+        text += kLeftAloneStart + std::to_wstring(leftAlone) + kLeftAloneEnd;
+    return text;
 }
 
 } // namespace
 
-void OnOkButton(CRunHost& host, SortSettings& settings) {
-    OnOkButton(host, settings, RunFiles{});
+const wchar_t* const kWarningCaption = L"提示";
+const wchar_t* const kWarningText = L"1.本程序具有一定的危险性，请务必小心操作。\n"
+                                    L"2.所选目录指定类型的文件将全部重新排列！请确保所选目录正确！\n"
+                                    L"3.万一操作错误，请使用本程序自带的恢复功能！\n\n是否继续？";
+
+RunRequest RequestFromFields(const std::wstring& fileText, const std::wstring& folderText, bool restore,
+                             const std::vector<std::wstring>& suffixes) {
+    return RunRequest{SplitString(fileText, L"|"), SplitString(folderText, L"|"), restore, suffixes};
 }
 
-void OnOkButton(CRunHost& host, SortSettings& settings, const RunFiles& files) {
+RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
+    RunResult result;
+    const PassContext passContext{context.files, context.progress, context.threads};
+
+    std::vector<std::wstring> acceptedFiles;
+    for (const std::wstring& file : request.files) {
+        if (context.files.IsReadableFile(SystemForm(file)))
+            acceptedFiles.push_back(file);
+    }
+    if (!acceptedFiles.empty()) {
+        result.lastRoot = CommonParentFolder(acceptedFiles);
+        CSortingPass pass(result.lastRoot, passContext, context.library);
+        result.passes.push_back(pass.Run(acceptedFiles));
+        FinishPass(result.passes.back(), context);
+    }
+
+    for (const std::wstring& folder : request.folders) {
+        result.lastRoot = folder;
+        if (request.restore) {
+            CRestorePass pass(folder, passContext);
+            PassResult restored = pass.Run();
+            // A folder without a log was not restored at all: nothing to show for it.
+            if (restored.recordPath.empty())
+                continue;
+            result.passes.push_back(std::move(restored));
+            FinishPass(result.passes.back(), context);
+            continue;
+        }
+        if (folder.empty() || !context.files.Exists(SystemForm(folder)))
+            continue;
+        std::vector<std::wstring> found;
+        FindFilesBySuffix(context.files, folder, found, request.suffixes, true);
+        CSortingPass pass(folder, passContext, context.library);
+        result.passes.push_back(pass.Run(found));
+        FinishPass(result.passes.back(), context);
+    }
+    return result;
+}
+
+void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library) {
     std::wstring folderText = host.FieldText(PathField::Folders);
     const std::wstring fileText = host.FieldText(PathField::Files);
 
@@ -96,49 +147,19 @@ void OnOkButton(CRunHost& host, SortSettings& settings, const RunFiles& files) {
     }
 
     const std::int64_t start = MillisecondClock();
-
-    std::vector<std::wstring> acceptedFiles;
-    for (const std::wstring& piece : SplitString(fileText, L"|")) {
-        if (PathFileExistsW(piece) && FileExists(piece))
-            acceptedFiles.push_back(piece);
-    }
-
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
-    if (!progress)
-        progress = std::make_unique<CNullProgress>();
-
-    if (!acceptedFiles.empty()) {
-        currentRoot = CommonParentFolder(acceptedFiles);
-        MoveTable.clear();
-        SortPass(acceptedFiles, progress.get(), host);
-    }
-
-    const std::vector<std::wstring> folderPieces = SplitString(folderText, L"|");
-    if (restoreRun) {
-        for (const std::wstring& piece : folderPieces)
-            RestoreFolder(piece, progress.get(), host);
-    } else {
-        for (const std::wstring& piece : folderPieces) {
-            currentRoot = piece;
-            MoveTable.clear();
-            if (!PathExists(currentRoot))
-                continue;
-            std::vector<std::wstring> found;
-            FindFilesBySuffix(currentRoot, found, settings.suffixes, true);
-            SortPass(found, progress.get(), host);
-        }
-    }
+    CDiskOperations disk;
+    const RunResult result = ExecuteRun(RequestFromFields(fileText, folderText, restoreRun, settings.suffixes),
+                                        RunContext{host, disk, library, progress.get()});
 
     const auto elapsed = static_cast<std::int32_t>(MillisecondClock() - start);
     const std::wstring timeText = TimeTakenText(elapsed);
-
     const std::wstring historyFolder = files.historyFolder.empty() ? ExecutableFolder() : files.historyFolder;
-    if (!AppendRunHistory(timeText, currentRoot, host, historyFolder))
+    if (!AppendRunHistory(timeText, result.lastRoot, host, historyFolder))
         return;
-    if (host.SavesSettings())
-        SaveSettings(files.settingsFile.empty() ? SettingsFilePath() : files.settingsFile, settings);
+    SaveSettings(files.settingsFile.empty() ? SettingsFilePath() : files.settingsFile, settings);
     progress.reset();
-    host.ShowInformation(kDoneTextStart + timeText + kDoneTextEnd, kDoneCaption);
+    host.ShowInformation(FinalMessage(result, timeText), kDoneCaption);
     host.Focus();
 }
 

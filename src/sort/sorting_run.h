@@ -1,9 +1,16 @@
 #pragma once
 
+#include "sort/run_request.h"
+#include "sort/run_result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class CDialogHost;
+class CFileOperations;
+class CMediaInfoLibrary;
+class CProgressInterface;
 class CRunHost;
 struct SortSettings;
 
@@ -13,12 +20,23 @@ struct RunFiles {
     std::wstring historyFolder; ///< the folder of the day's history file; empty: the executable's folder
 };
 
-/// The run started by the OK button: reads the fields through host, asks, runs the single-file pass and one
-/// sorting or restore pass per folder, then writes the history line, saves settings and reports the time.
-void OnOkButton(CRunHost& host, SortSettings& settings);
+/// What the passes of a run work with.
+struct RunContext {
+    CRunHost& host;                         ///< flashed after each pass; told when a move log cannot be written
+    CFileOperations& files;                 ///< the disk, or a dry overlay of it
+    CMediaInfoLibrary& library;             ///< measures the files
+    CProgressInterface* progress = nullptr; ///< the run's progress object; may be null
+    int threads = 4;                        ///< the runner's thread count
+};
 
-/// The same run, writing its settings and history where files says.
-void OnOkButton(CRunHost& host, SortSettings& settings, const RunFiles& files);
+/// The passes of a confirmed run: the single-file pass under the files' common parent, then one sorting or
+/// restore pass per folder. A move log that cannot be written is reported through the host as a file error;
+/// the moves made stay and the run goes on. Asks nothing.
+RunResult ExecuteRun(const RunRequest& request, const RunContext& context);
+
+/// The run started by the OK button: reads the fields through host, asks, executes the run, then writes the
+/// history line, saves settings and reports the time and what was left alone.
+void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library);
 
 /// The folder above every file of files (at least one), by the folded prefix rule; "/" when they share nothing
 /// but the root.
@@ -26,3 +44,7 @@ std::wstring CommonParentFolder(const std::vector<std::wstring>& files);
 
 /// "%d分%d秒" for a duration in milliseconds.
 std::wstring TimeTakenText(std::int32_t milliseconds);
+
+/// The warning shown before a sorting run, and its caption.
+extern const wchar_t* const kWarningText;
+extern const wchar_t* const kWarningCaption;

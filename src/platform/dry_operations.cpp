@@ -1,0 +1,155 @@
+#include "platform/dry_operations.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+EntryKind CDryOperations::LookupLocked(const std::string& path) {
+    auto node = overlay_.find(path);
+    return node != overlay_.end() ? node->second.kind : disk_.Lookup(path);
+}
+
+EntryKind CDryOperations::Lookup(const std::string& path) {
+    std::lock_guard lock(lock_);
+    return LookupLocked(path);
+}
+
+bool CDryOperations::Exists(const std::string& path) {
+    std::lock_guard lock(lock_);
+    auto node = overlay_.find(path);
+    return node != overlay_.end() ? node->second.kind != EntryKind::Missing : disk_.Exists(path);
+}
+
+bool CDryOperations::IsReadableFile(const std::string& path) {
+    std::lock_guard lock(lock_);
+    auto node = overlay_.find(path);
+    return node != overlay_.end() ? node->second.kind == EntryKind::File : disk_.IsReadableFile(path);
+}
+
+std::string CDryOperations::ContentPath(const std::string& path) {
+    std::lock_guard lock(lock_);
+    auto node = overlay_.find(path);
+    return node != overlay_.end() && !node->second.origin.empty() ? node->second.origin : path;
+}
+
+int CDryOperations::CanMakeEntry(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const EntryKind kind = LookupLocked(folder);
+    if (kind == EntryKind::Missing)
+        return ENOENT;
+    if (kind == EntryKind::File)
+        return ENOTDIR;
+    // A folder made in the overlay is the run's own, and so writable; a folder on the disk says for itself.
+    if (overlay_.find(folder) == overlay_.end() && ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return errno;
+    return 0;
+}
+
+int CDryOperations::CreateFolder(const std::string& path) {
+    std::lock_guard lock(lock_);
+    switch (LookupLocked(path)) {
+    case EntryKind::Folder:
+        return 0;
+    case EntryKind::Missing:
+        break;
+    default:
+        return EEXIST;
+    }
+    if (int error = CanMakeEntry(path); error != 0)
+        return error;
+    overlay_[path] = Node{EntryKind::Folder, {}, false, {}};
+    return 0;
+}
+
+int CDryOperations::Move(const std::string& from, const std::string& to) {
+    std::lock_guard lock(lock_);
+    const EntryKind kind = LookupLocked(from);
+    if (kind == EntryKind::Missing)
+        return ENOENT;
+    if (LookupLocked(to) != EntryKind::Missing)
+        return EEXIST;
+    if (int error = CanMakeEntry(from); error != 0)
+        return error;
+    if (int error = CanMakeEntry(to); error != 0)
+        return error;
+    Node moved;
+    if (auto node = overlay_.find(from); node != overlay_.end())
+        moved = std::move(node->second);
+    else
+        moved = Node{kind, from, false, {}};
+    overlay_[to] = std::move(moved);
+    overlay_[from] = Node{};
+    return 0;
+}
+
+int CDryOperations::RemoveFile(const std::string& path) {
+    std::lock_guard lock(lock_);
+    const EntryKind kind = LookupLocked(path);
+    if (kind == EntryKind::Missing)
+        return ENOENT;
+    if (kind == EntryKind::Folder)
+        return EISDIR;
+    if (int error = CanMakeEntry(path); error != 0)
+        return error;
+    overlay_[path] = Node{};
+    return 0;
+}
+
+std::vector<CFileOperations::Entry> CDryOperations::List(const std::string& folder) {
+    std::lock_guard lock(lock_);
+    std::vector<Entry> entries;
+    if (auto node = overlay_.find(folder); node == overlay_.end())
+        entries = disk_.List(folder);
+    else if (node->second.kind != EntryKind::Folder)
+        return {};
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    std::erase_if(entries, [&](const Entry& entry) { return overlay_.contains(prefix + entry.name); });
+    for (auto node = overlay_.lower_bound(prefix); node != overlay_.end() && node->first.starts_with(prefix); ++node) {
+        const std::string name = node->first.substr(prefix.size());
+        const EntryKind kind = node->second.kind;
+        if (name.find('/') == std::string::npos && (kind == EntryKind::File || kind == EntryKind::Folder))
+            entries.push_back({name, kind == EntryKind::Folder});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+int CDryOperations::ReadFile(const std::string& path, std::string& content) {
+    std::unique_lock lock(lock_);
+    auto node = overlay_.find(path);
+    if (node == overlay_.end()) {
+        lock.unlock();
+        return disk_.ReadFile(path, content);
+    }
+    if (node->second.kind != EntryKind::File)
+        return node->second.kind == EntryKind::Missing ? ENOENT : EINVAL;
+    if (node->second.written) {
+        content = node->second.content;
+        return 0;
+    }
+    const std::string origin = node->second.origin;
+    lock.unlock();
+    return disk_.ReadFile(origin, content);
+}
+
+int CDryOperations::ReplaceFile(const std::string& path, std::string_view content) {
+    std::lock_guard lock(lock_);
+    const EntryKind kind = LookupLocked(path);
+    if (kind == EntryKind::Folder)
+        return EISDIR;
+    if (int error = CanMakeEntry(path); error != 0)
+        return error;
+    overlay_[path] = Node{EntryKind::File, {}, true, std::string(content)};
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/disk_operations.h"
+
+#include <map>
+#include <mutex>
+
+/// File operations that change nothing on the disk: each change is kept in an overlay of the disk, and every
+/// later look sees the disk as the change would have left it. A dry run is the real run with these operations,
+/// so what it shows is what the run would do. Safe on several threads at once.
+class CDryOperations final : public CFileOperations {
+public:
+    EntryKind Lookup(const std::string& path) override;
+    bool Exists(const std::string& path) override;
+    bool IsReadableFile(const std::string& path) override;
+    std::string ContentPath(const std::string& path) override;
+    int CreateFolder(const std::string& path) override;
+    int Move(const std::string& from, const std::string& to) override;
+    int RemoveFile(const std::string& path) override;
+    std::vector<Entry> List(const std::string& folder) override;
+    int ReadFile(const std::string& path, std::string& content) override;
+    int ReplaceFile(const std::string& path, std::string_view content) override;
+
+private:
+    /// What the overlay says lies at a path.
+    struct Node {
+        EntryKind kind = EntryKind::Missing;
+        std::string origin;   ///< for a file moved here: where its content lies on the disk
+        bool written = false; ///< for a file written here: content holds it
+        std::string content;
+    };
+
+    EntryKind LookupLocked(const std::string& path);
+    /// The error the system would give for making an entry at path: its folder must be there and writable.
+    int CanMakeEntry(const std::string& path);
+
+    std::mutex lock_;
+    CDiskOperations disk_;
+    std::map<std::string, Node> overlay_;
+};

@@ -1,0 +1,37 @@
+#include "platform/file_operations.h"
+
+#include <cerrno>
+
+int CFileOperations::CreateDirectories(const std::string& path) {
+    if (path.empty())
+        return 0;
+    // An absolute path is walked from the root, which is always there; a relative one from the current folder.
+    std::size_t end = path.front() == '/' ? 0 : std::string::npos;
+    if (end == std::string::npos)
+        end = path.find('/');
+    for (;;) {
+        if (end == 0) {
+            end = path.find('/', 1);
+            continue;
+        }
+        const std::string prefix = path.substr(0, end);
+        switch (Lookup(prefix)) {
+        case EntryKind::Folder:
+            break;
+        case EntryKind::Missing:
+            if (int error = CreateFolder(prefix); error != 0)
+                return error;
+            break;
+        case EntryKind::File:
+            return ENOTDIR;
+        case EntryKind::Other:
+            // A link above the folders to make is the user's own way to a folder; a dangling one leads nowhere.
+            if (!Exists(prefix))
+                return ENOTDIR;
+            break;
+        }
+        if (end == std::string::npos || end + 1 >= path.size())
+            return 0;
+        end = path.find('/', end + 1);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// What lies at a path, its last piece not followed when it is a link.
+enum class EntryKind { Missing, File, Folder, Other };
+
+/// The file operations of a pass. The disk implementation acts; the dry one only records what would happen, so a
+/// preview runs the very same pass code as the run. Paths are in the system's UTF-8 form. Operations that can fail
+/// return 0 or the system's error number.
+class CFileOperations {
+public:
+    virtual ~CFileOperations() = default;
+
+    /// What lies at path (lstat: a link is Other, whatever it points to).
+    virtual EntryKind Lookup(const std::string& path) = 0;
+    /// True when path exists, following links (a root or folder given by the user may be a link).
+    virtual bool Exists(const std::string& path) = 0;
+    /// True when path is (or links to) a regular file that opens for reading.
+    virtual bool IsReadableFile(const std::string& path) = 0;
+    /// Where the content of the file now known as path can be read.
+    virtual std::string ContentPath(const std::string& path) = 0;
+
+    /// Creates one folder; a folder that exists afterwards (made by another thread meanwhile) counts as made.
+    virtual int CreateFolder(const std::string& path) = 0;
+    /// Moves a file, never replacing anything at to.
+    virtual int Move(const std::string& from, const std::string& to) = 0;
+    /// Removes a file.
+    virtual int RemoveFile(const std::string& path) = 0;
+
+    /// The names in folder of regular files and real folders, in name order; a folder that cannot be listed gives
+    /// none.
+    struct Entry {
+        std::string name;
+        bool isFolder = false;
+    };
+    virtual std::vector<Entry> List(const std::string& folder) = 0;
+
+    /// The whole content of a regular file.
+    virtual int ReadFile(const std::string& path, std::string& content) = 0;
+    /// Replaces the file at path with content so that a crash leaves the old or the new file whole.
+    virtual int ReplaceFile(const std::string& path, std::string_view content) = 0;
+
+    /// Creates every missing folder of the chain, from the root (or the current folder for a relative path).
+    int CreateDirectories(const std::string& path);
+};

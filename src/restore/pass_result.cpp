@@ -1,0 +1,12 @@
+#include "restore/pass_result.h"
+
+bool LeftAlone(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Moved:
+    case Outcome::Restored:
+    case Outcome::Unchanged:
+        return false;
+    default:
+        return true;
+    }
+}

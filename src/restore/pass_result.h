@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// What became of one file of a pass.
+enum class Outcome {
+    Moved,          ///< sorted into its size folder
+    NoVideoSize,    ///< the library could not open the file or found no width or height
+    UnloggableName, ///< the path (or its size folder's) holds "->", CR or LF, or has no narrow form
+    LibraryMissing, ///< MediaInfo could not be loaded
+    FolderFailed,   ///< a folder the move needed could not be made
+    MoveFailed,     ///< the move itself failed (error says why)
+    Restored,       ///< moved back to where the log says it was
+    Unchanged,      ///< the log's two paths are the same: nothing to move
+    Missing,        ///< nothing is at the present path the log names (or it is not a regular file)
+    PlaceTaken,     ///< something lies at the old path already; nothing was replaced
+};
+
+/// True for the outcomes that leave a file where it is although a move was asked for.
+bool LeftAlone(Outcome outcome);
+
+/// One file of a pass: where it was and where it went (or was to go).
+struct FileOutcome {
+    std::wstring from; ///< sorting: the path as found; restore: the present path from the log
+    std::wstring to;   ///< sorting: the chosen target, empty when none was chosen; restore: the old path
+    Outcome outcome = Outcome::Moved;
+    int error = 0; ///< the system's error number, when a system call failed
+};
+
+enum class PassKind { Sorting, Restore };
+
+/// What one pass did.
+struct PassResult {
+    PassKind kind = PassKind::Sorting;
+    std::wstring root;              ///< the folder of the pass, as given
+    std::vector<FileOutcome> files; ///< in the order the pass was handed them (restore: log order)
+    std::wstring recordPath;        ///< the move log the pass wrote or read, when it got that far
+    int recordError = 0;            ///< the move log could not be written (or removed): the system's error
+};
+
+class CFileOperations;
+class CProgressInterface;
+
+/// What every pass is handed by its run.
+struct PassContext {
+    CFileOperations& files;
+    CProgressInterface* progress = nullptr; ///< may be null
+    int threads = 4;                        ///< the runner's thread count
+};

@@ -1,0 +1,134 @@
+#include "sort/sorting_pass.h"
+
+#include "platform/file_operations.h"
+#include "progress/process_vector.h"
+#include "progress/progress_interface.h"
+#include "restore/move_log.h"
+#include "sort/media_info.h"
+#include "util/encoding.h"
+#include "util/file_path.h"
+#include "util/path.h"
+
+namespace {
+
+/// A move-log line is old + "->" + new + CR LF, read back by splitting at "->" and line ends: a path holding any
+/// of them would come back as a different path.
+bool LogCanHold(const std::wstring& path) {
+    return path.find(L"->") == std::wstring::npos && path.find_first_of(L"\r\n") == std::wstring::npos;
+}
+
+std::string SystemForm(const std::wstring& path) {
+    std::string utf8;
+    WideToUtf8(path, utf8);
+    return utf8;
+}
+
+} // namespace
+
+CSortingPass::CSortingPass(std::wstring root, const PassContext& context, CMediaInfoLibrary& library)
+    : root_(std::move(root)), context_(context), library_(library) {}
+
+PassResult CSortingPass::Run(const std::vector<std::wstring>& files) {
+    outcomes_.assign(files.size(), FileOutcome{});
+    if (context_.progress != nullptr)
+        context_.progress->StartProgress();
+    ProcessVector(
+        files, files,
+        [this](const std::wstring& path, const std::wstring& second, const std::uint64_t& number) {
+            return SortOneFile(path, second, number);
+        },
+        context_.progress, context_.threads);
+    if (context_.progress != nullptr)
+        context_.progress->EndProgress();
+
+    PassResult result;
+    result.kind = PassKind::Sorting;
+    result.root = root_;
+    result.files = std::move(outcomes_);
+    result.recordPath = MoveLogPath(root_);
+    result.recordError = WriteMoveLog(root_, moveTable_, context_.files);
+    return result;
+}
+
+int CSortingPass::Finish(std::uint64_t number, FileOutcome outcome, int result) {
+    // Each worker writes only the slot of its own item, so no lock is needed.
+    if (number < outcomes_.size())
+        outcomes_[number] = std::move(outcome);
+    return result;
+}
+
+int CSortingPass::SortOneFile(const std::wstring& path, const std::wstring& /*second*/, const std::uint64_t& number) {
+    FileOutcome outcome{path, {}, Outcome::UnloggableName, 0};
+    const std::optional<FilePath> source = FilePath::From(path);
+    if (!source || !LogCanHold(path))
+        return Finish(number, outcome, -1);
+
+    VideoSize size;
+    switch (library_.Measure(Utf8ToWide(context_.files.ContentPath(source->system)), size)) {
+    case MeasureStatus::LibraryMissing:
+        outcome.outcome = Outcome::LibraryMissing;
+        return Finish(number, outcome, -1);
+    case MeasureStatus::NoVideoSize:
+        outcome.outcome = Outcome::NoVideoSize;
+        return Finish(number, outcome, -1);
+    case MeasureStatus::Measured:
+        break;
+    }
+
+    CFileOperations& files = context_.files;
+    const std::wstring root = AppendSeparator(root_);
+    const std::wstring sizeFolder = root + size.width + L"_" + size.height;
+    const std::string sizeFolderSystem = SystemForm(sizeFolder);
+    if (!LogCanHold(sizeFolder) || sizeFolderSystem.empty() || WideToNarrow(sizeFolder).empty())
+        return Finish(number, outcome, -1);
+    // Another worker may create either folder between the test and the creation; CreateFolder counts that as made.
+    // A size folder that exists stands in its root, so the root is looked at only when the size folder is missing.
+    if (files.Lookup(sizeFolderSystem) != EntryKind::Folder) {
+        const std::string rootSystem = SystemForm(root);
+        int error = 0;
+        if (!files.Exists(rootSystem))
+            error = files.CreateFolder(rootSystem);
+        if (error == 0)
+            error = files.CreateFolder(sizeFolderSystem);
+        if (error != 0) {
+            outcome.outcome = Outcome::FolderFailed;
+            outcome.error = error;
+            return Finish(number, outcome, -1);
+        }
+    }
+
+    std::lock_guard lock(moveLock_);
+    outcome.to = FreeName(AppendSeparator(sizeFolder), path);
+    const std::optional<FilePath> target = FilePath::From(outcome.to);
+    if (!target)
+        return Finish(number, outcome, 0);
+    int error = files.Move(source->system, target->system);
+    if (error != 0)
+        error = files.Move(source->system, target->system);
+    if (error != 0) {
+        outcome.outcome = Outcome::MoveFailed;
+        outcome.error = error;
+        return Finish(number, outcome, 0);
+    }
+    // Only a move that happened is recorded: a target left free may be taken by a later file.
+    moveTable_.try_emplace(path, outcome.to);
+    outcome.outcome = Outcome::Moved;
+    return Finish(number, outcome, 0);
+}
+
+std::wstring CSortingPass::FreeName(const std::wstring& folder, const std::wstring& path) {
+    CFileOperations& files = context_.files;
+    std::wstring target = folder + FileNamePart(path, true);
+    // Anything at all under the name takes it: a folder, a link or an unreadable file would make the move fail,
+    // leaving the file unsorted while a free name exists.
+    if (files.Lookup(SystemForm(target)) == EntryKind::Missing)
+        return target;
+    const std::wstring stem = FileNamePart(path, false);
+    const std::wstring extension = ExtensionPart(path);
+    std::uint64_t& n = lastNumber_[folder + L'\0' + stem + L'\0' + extension];
+    do {
+        ++n;
+        target = folder + stem + std::to_wstring(n) + extension;
+    } while (files.Lookup(SystemForm(target)) != EntryKind::Missing);
+    return target;
+}

@@ -1,0 +1,14 @@
+#include "util/file_path.h"
+
+#include "util/encoding.h"
+
+std::optional<FilePath> FilePath::From(std::wstring wide) {
+    FilePath path;
+    if (wide.empty() || wide.find(L'\0') != std::wstring::npos || !WideToUtf8(wide, path.system))
+        return std::nullopt;
+    path.narrow = WideToNarrow(wide);
+    if (path.narrow.empty())
+        return std::nullopt;
+    path.wide = std::move(wide);
+    return path;
+}
