@@ -21,7 +21,8 @@ bool SystemForm(std::wstring_view path, std::string& utf8) {
     return !path.empty() && path.find(L'\0') == std::wstring_view::npos && WideToUtf8(path, utf8);
 }
 
-/// The UTF-8 form of a path that also has a code-page-936 form; false when it has none.
+/// The UTF-8 form of a path that also has a narrow form; false when it has none (only a few private-use
+/// characters lack one now).
 bool NarrowForm(std::wstring_view path, std::string& utf8) {
     return !WideToNarrow(path).empty() && SystemForm(path, utf8);
 }
@@ -224,8 +225,10 @@ bool DeleteFileW(std::wstring_view path) {
     return SystemForm(path, utf8) && ::unlink(utf8.c_str()) == 0;
 }
 
-std::vector<FolderEntry> ListFolder(std::wstring_view folder, std::wstring_view pattern) {
+std::vector<FolderEntry> ListFolder(std::wstring_view folder, std::wstring_view pattern,
+                                    std::vector<FolderEntry>* invalid) {
     std::vector<FolderEntry> entries;
+    const std::size_t invalidBefore = invalid != nullptr ? invalid->size() : 0;
     std::string utf8;
     if (!folder.empty() && !NarrowForm(folder, utf8))
         return entries;
@@ -251,13 +254,21 @@ std::vector<FolderEntry> ListFolder(std::wstring_view folder, std::wstring_view 
             continue; // links, FIFOs, sockets, devices
         }
         FolderEntry item;
-        if (!Utf8ToWide(name, item.name) || !WildcardMatch(pattern, item.name))
-            continue;
         item.isFolder = isFolder;
-        entries.push_back(std::move(item));
+        if (!Utf8ToWide(name, item.name)) {
+            // No wide text names this entry, so nothing can act on it; the caller may still tell the user.
+            item.name = Utf8ToWideReplacing(name);
+            if (invalid != nullptr && WildcardMatch(pattern, item.name))
+                invalid->push_back(std::move(item));
+            continue;
+        }
+        if (WildcardMatch(pattern, item.name))
+            entries.push_back(std::move(item));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    const auto byName = [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; };
+    std::sort(entries.begin(), entries.end(), byName);
+    if (invalid != nullptr)
+        std::sort(invalid->begin() + static_cast<std::ptrdiff_t>(invalidBefore), invalid->end(), byName);
     return entries;
 }
 

@@ -2,8 +2,9 @@
 
 #include "platform/file_system.h"
 #include "platform/wildcard.h"
-#include "util/encoding.h"
 #include "util/path.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,34 +32,45 @@ std::vector<std::wstring> PatternsOf(const std::vector<std::wstring>& suffixes) 
 } // namespace
 
 std::size_t FindFilesBySuffix(const std::wstring& folder, std::vector<std::wstring>& result,
-                              const std::vector<std::wstring>& suffixes, bool includeSubfolders) {
+                              const std::vector<std::wstring>& suffixes, bool includeSubfolders,
+                              InvalidNames* invalid) {
+    std::size_t folders = 0;
     for (const std::wstring& pattern : PatternsOf(suffixes)) {
-        // The listing works on narrow names: a pattern without a code-page-936 form can match nothing.
-        if (WideToNarrow(pattern).empty())
-            continue;
-        WalkFolder(folder, result, pattern, includeSubfolders);
+        InvalidNames walk;
+        WalkFolder(folder, result, pattern, includeSubfolders, &walk);
+        if (invalid != nullptr)
+            invalid->files += walk.files;
+        // Every walk meets the same folders.
+        folders = std::max(folders, walk.folders);
     }
+    if (invalid != nullptr)
+        invalid->folders += folders;
     return result.size();
 }
 
 std::size_t WalkFolder(const std::wstring& folder, std::vector<std::wstring>& result, const std::wstring& pattern,
-                       bool recurse) {
+                       bool recurse, InvalidNames* invalid) {
     const std::wstring base = AppendSeparator(folder);
     // One listing serves both the files of this pattern and the sub-folders, which are walked whatever the
     // pattern. Links and special files never appear in it, so the walk cannot run in circles.
-    const std::vector<FolderEntry> entries = ListFolder(base, L"*.*");
+    std::vector<FolderEntry> unnamed;
+    const std::vector<FolderEntry> entries = ListFolder(base, L"*.*", &unnamed);
+    if (invalid != nullptr) {
+        for (const FolderEntry& entry : unnamed) {
+            if (entry.isFolder ? recurse : WildcardMatch(pattern, entry.name))
+                ++(entry.isFolder ? invalid->folders : invalid->files);
+        }
+    }
     for (const FolderEntry& entry : entries) {
-        if (entry.isFolder || !WildcardMatch(pattern, entry.name))
-            continue;
-        std::wstring path = base + entry.name;
-        // Every later step moves files by their narrow names; a name without one could never be handled.
-        if (!WideToNarrow(path).empty())
-            result.push_back(std::move(path));
+        // Every name that lists has a narrow form but for a few private-use characters; a file with one of those
+        // is still handed on, so that it is left alone and reported rather than never seen.
+        if (!entry.isFolder && WildcardMatch(pattern, entry.name))
+            result.push_back(base + entry.name);
     }
     if (recurse) {
         for (const FolderEntry& entry : entries) {
             if (entry.isFolder)
-                WalkFolder(base + entry.name, result, pattern, true);
+                WalkFolder(base + entry.name, result, pattern, true, invalid);
         }
     }
     return result.size();
