@@ -33,7 +33,7 @@ const NarrowCase kNarrowCases[] = {
     {"last scalar value", L"\U0010FFFF", "\xe3\x32\x9a\x35"},
     // The C library's CP936 drops these tag characters without an error.
     {"tag character", L"a\U000E0041", "a\xd3\x36\x9c\x33"},
-    // GB18030 gives a few characters code page 936 lacks a two-byte form, in the area code page 936 leaves free.
+    // A few characters code page 936 lacks have two-byte GB18030 forms, in the area code page 936 leaves free.
     {"two-byte GB18030 form", L"\u01f9", "\xa8\xbf"},
     {"mixed", L"a\u4e2db\u20ac\U0001F600",
      "a\xd6\xd0"
