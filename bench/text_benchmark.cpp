@@ -24,6 +24,24 @@ void BM_WideToNarrowChinese(benchmark::State& state) {
 }
 BENCHMARK(BM_WideToNarrowChinese);
 
+// Outside code page 936 every character takes its own GB18030 conversion.
+const std::wstring kThaiPath = L"/srv/videos/\u0e27\u0e31\u0e19\u0e2b\u0e22\u0e38\u0e14/2024/"
+                               L"\u0e04\u0e25\u0e34\u0e1b\u0e17\u0e35\u0e48\u0e0a\u0e32\u0e22\u0e2b\u0e32\u0e14"
+                               L"\U0001F3AC1.mp4";
+
+void BM_WideToNarrowThai(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WideToNarrow(kThaiPath));
+}
+BENCHMARK(BM_WideToNarrowThai);
+
+void BM_NarrowToWideThai(benchmark::State& state) {
+    const std::string narrow = WideToNarrow(kThaiPath);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NarrowToWide(narrow));
+}
+BENCHMARK(BM_NarrowToWideThai);
+
 void BM_NarrowToWideChinese(benchmark::State& state) {
     const std::string narrow = WideToNarrow(kChinesePath);
     for (auto _ : state)

@@ -89,12 +89,15 @@ const char* OutcomeName(Outcome outcome) {
 
 void PrintSummary(std::ostream& out, const RunResult& result, bool restore, const std::wstring& timeText, bool dryRun) {
     const std::uint64_t moved = Count(result, PassKind::Sorting, Outcome::Moved);
-    const std::uint64_t leftAlone = PrintReasons(out, result, PassKind::Sorting, kSortReasons, false);
+    const std::uint64_t invalidNames = result.InvalidNameCount();
+    const std::uint64_t leftAlone = PrintReasons(out, result, PassKind::Sorting, kSortReasons, false) + invalidNames;
     // A restore sorts only the single files named with it; without any, the sorting lines say nothing.
     if (!restore || moved + leftAlone != 0) {
         out << (dryRun ? "Would move: " : "Moved: ") << Files(moved) << '\n';
         out << (dryRun ? "Would leave alone: " : "Left alone: ") << Files(leftAlone) << '\n';
         PrintReasons(out, result, PassKind::Sorting, kSortReasons, true);
+        if (invalidNames != 0)
+            out << "  name is not valid UTF-8: " << invalidNames << '\n';
     }
     if (restore) {
         const std::uint64_t restored = Count(result, PassKind::Restore, Outcome::Restored);
@@ -137,6 +140,8 @@ void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, const st
                      {"folder", WideToUtf8(pass.root)},
                      {"log", WideToUtf8(pass.recordPath)},
                      {"files", std::move(files)}};
+        if (pass.invalidNames != 0)
+            item["invalidNames"] = pass.invalidNames;
         if (pass.recordError != 0)
             item["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
         passes.push_back(std::move(item));
@@ -145,6 +150,7 @@ void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, const st
                      {"passes", std::move(passes)},
                      {"counts", std::move(counts)},
                      {"leftAlone", result.LeftAloneCount()},
+                     {"invalidNames", result.InvalidNameCount()},
                      {"logFailed", result.RecordFailed()},
                      {"timeTaken", WideToUtf8(timeText)}};
     // Paths are written as they are; a byte that is not UTF-8 could not reach here (paths are wide text).

@@ -21,7 +21,8 @@ bool SystemForm(std::wstring_view path, std::string& utf8) {
     return !path.empty() && path.find(L'\0') == std::wstring_view::npos && WideToUtf8(path, utf8);
 }
 
-/// The UTF-8 form of a path that also has a code-page-936 form; false when it has none.
+/// The UTF-8 form of a path that also has a narrow form; false when it has none (only a few private-use
+/// characters lack one now).
 bool NarrowForm(std::wstring_view path, std::string& utf8) {
     return !WideToNarrow(path).empty() && SystemForm(path, utf8);
 }
@@ -239,43 +240,6 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to) {
 bool DeleteFileW(std::wstring_view path) {
     std::string utf8;
     return SystemForm(path, utf8) && ::unlink(utf8.c_str()) == 0;
-}
-
-std::vector<FolderEntry> ListFolder(std::wstring_view folder, std::wstring_view pattern) {
-    std::vector<FolderEntry> entries;
-    std::string utf8;
-    if (!folder.empty() && !NarrowForm(folder, utf8))
-        return entries;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(utf8.empty() ? "." : utf8.c_str()), ::closedir);
-    if (!dir)
-        return entries;
-    const int dirFd = ::dirfd(dir.get());
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool isFolder;
-        if (entry->d_type == DT_REG || entry->d_type == DT_DIR) {
-            isFolder = entry->d_type == DT_DIR;
-        } else if (entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
-            if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-                continue;
-            isFolder = S_ISDIR(info.st_mode);
-        } else {
-            continue; // links, FIFOs, sockets, devices
-        }
-        FolderEntry item;
-        if (!Utf8ToWide(name, item.name) || !WildcardMatch(pattern, item.name))
-            continue;
-        item.isFolder = isFolder;
-        entries.push_back(std::move(item));
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return entries;
 }
 
 std::wstring ExecutablePath() {

@@ -4,12 +4,13 @@
 #include <string_view>
 #include <vector>
 
-// The narrow file functions of the program. A "narrow" operation requires the path to have a code-page-936 form
-// (it fails otherwise) and then calls the system with the UTF-8 form of the wide path.
+// The narrow file functions of the program. A "narrow" operation requires the path to have a narrow form (see
+// util/encoding.h; every path with a UTF-8 form has one but for a few private-use characters) and then calls the
+// system with the UTF-8 form of the wide path.
 
 /// True when path is (or links to) a regular file that opens for reading; a FIFO or device gives false and never
 /// blocks.
-/// No code-page-936 check. A path with a NUL inside names nothing.
+/// No narrow-form check. A path with a NUL inside names nothing.
 bool FileExists(std::wstring_view path);
 
 /// FileExists on the system form of a path.
@@ -19,7 +20,7 @@ bool IsReadableRegularFile(const std::string& path);
 /// something lies at to, ENOENT when nothing lies at from).
 int MoveWithoutReplacing(const std::string& from, const std::string& to);
 
-/// True when the path has a code-page-936 form and exists (file or folder).
+/// True when the path has a narrow form and exists (file or folder).
 bool PathExists(std::wstring_view path);
 
 /// True when the path exists, whatever its narrow form.
@@ -33,7 +34,7 @@ bool CreateFolder(std::wstring_view path);
 /// from the current folder; with the backslash, a drive path such as C:\a\b keeps its drive as it stands. The
 /// empty path, "/" and (with the backslash) a drive or drive root give true without any work. A folder that another
 /// thread makes meanwhile counts as made. True when the chain is in place; false at the first folder that cannot be
-/// created (one under a file, one without a code-page-936 form); folders made before it stay.
+/// created (one under a file, one without a narrow form); folders made before it stay.
 bool CreateDirectories(std::wstring_view path, wchar_t separator);
 
 /// Moves a file (narrow), never replacing an existing target. Across file systems the content is copied into a
@@ -43,16 +44,6 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to);
 
 /// Removes a file (wide path). False when it could not be removed.
 bool DeleteFileW(std::wstring_view path);
-
-struct FolderEntry {
-    std::wstring name;
-    bool isFolder = false;
-};
-
-/// Lists folder (narrow) in name order: regular files and real folders whose names match pattern with the
-/// Windows wildcard rules. Links, special files, "." and "..", and names that are not valid UTF-8 are left out.
-/// A folder that cannot be listed gives no entries.
-std::vector<FolderEntry> ListFolder(std::wstring_view folder, std::wstring_view pattern);
 
 /// The full path of the running executable, or the empty string.
 std::wstring ExecutablePath();

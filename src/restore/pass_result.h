@@ -38,6 +38,8 @@ struct PassResult {
     std::vector<FileOutcome> files; ///< in the order the pass was handed them (restore: log order)
     std::wstring recordPath;        ///< the move log the pass wrote or read, when it got that far
     int recordError = 0;            ///< the move log could not be written (or removed): the system's error
+    /// Files of the folder left alone because their names are not valid UTF-8: no text can name them.
+    std::uint64_t invalidNames = 0;
 };
 
 class CFileOperations;

@@ -26,38 +26,9 @@ constexpr const char16_t* kFoldersKey = u"INI_PATH_DIRS";
 constexpr const char16_t* kFilesKey = u"INI_PATH_FILES";
 constexpr const char16_t* kSuffixesKey = u"INI_FILE_SUFFIXS";
 
-std::u16string ToUtf16(std::wstring_view text) {
-    std::u16string result;
-    result.reserve(text.size());
-    for (wchar_t c : text) {
-        auto value = static_cast<char32_t>(c);
-        if (value >= 0x10000 && value <= 0x10FFFF) {
-            value -= 0x10000;
-            result += static_cast<char16_t>(0xD800 + (value >> 10));
-            result += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
-        } else {
-            result += static_cast<char16_t>(value > 0x10FFFF ? 0xFFFD : value);
-        }
-    }
-    return result;
-}
-
-std::wstring FromUtf16(const char16_t* text) {
-    std::wstring result;
-    for (; *text != 0; ++text) {
-        char32_t value = *text;
-        if (value >= 0xD800 && value <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-            value = 0x10000 + ((value - 0xD800) << 10) + (text[1] - 0xDC00);
-            ++text;
-        }
-        result += static_cast<wchar_t>(value);
-    }
-    return result;
-}
-
 std::wstring ListValue(const CSimpleIniW& ini, const char16_t* key, const std::vector<std::wstring>& current) {
-    std::u16string fallback = ToUtf16(JoinList(current));
-    return FromUtf16(ini.GetValue(kSection, key, fallback.c_str()));
+    std::u16string fallback = WideToUtf16(JoinList(current));
+    return Utf16ToWide(ini.GetValue(kSection, key, fallback.c_str()));
 }
 
 } // namespace
@@ -97,9 +68,9 @@ int SaveSettings(const std::wstring& path, const SortSettings& settings) {
     CSimpleIniW ini;
     ini.SetUnicode(true);
     ini.SetBoolValue(kSection, kRememberKey, settings.rememberPaths);
-    ini.SetValue(kSection, kFoldersKey, ToUtf16(JoinList(settings.folders)).c_str());
-    ini.SetValue(kSection, kFilesKey, ToUtf16(JoinList(settings.files)).c_str());
-    ini.SetValue(kSection, kSuffixesKey, ToUtf16(JoinList(settings.suffixes)).c_str());
+    ini.SetValue(kSection, kFoldersKey, WideToUtf16(JoinList(settings.folders)).c_str());
+    ini.SetValue(kSection, kFilesKey, WideToUtf16(JoinList(settings.files)).c_str());
+    ini.SetValue(kSection, kSuffixesKey, WideToUtf16(JoinList(settings.suffixes)).c_str());
 
     std::string saved;
     std::string utf8;

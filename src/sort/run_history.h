@@ -4,12 +4,14 @@
 
 class CRunHost;
 
-/// Appends "time\t\tdate time\t\tfolder" + CR LF (code page 936) to the day's history file beside the
-/// executable. On failure reports the reason and the file's name through host and returns false.
+/// Appends "time\t\tdate time\t\tfolder" + CR LF in the narrow form (code page 936 extended by GB18030) to the
+/// day's history file beside the executable. On failure reports the reason and the file's name through host and
+/// returns false.
 bool AppendRunHistory(const std::wstring& timeText, const std::wstring& folder, CRunHost& host);
 
-/// The same with the day's file in historyFolder instead of beside the executable. A line with no code-page-936
-/// form is not written at all and is reported like a file that cannot be opened.
+/// The same with the day's file in historyFolder instead of beside the executable. A line without a narrow form
+/// (text holding a lone surrogate, say: see util/encoding.h) is not written at all and is reported like a file that
+/// cannot be opened.
 bool AppendRunHistory(const std::wstring& timeText, const std::wstring& folder, CRunHost& host,
                       const std::wstring& historyFolder);
 

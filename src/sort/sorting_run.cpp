@@ -113,9 +113,11 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         if (folder.empty() || !context.files.Exists(SystemForm(folder)))
             continue;
         std::vector<std::wstring> found;
-        FindFilesBySuffix(context.files, folder, found, request.suffixes, true);
+        InvalidNames invalid;
+        FindFilesBySuffix(context.files, folder, found, request.suffixes, true, &invalid);
         CSortingPass pass(folder, passContext, context.library);
         result.passes.push_back(pass.Run(found));
+        result.passes.back().invalidNames = invalid.files;
         FinishPass(result.passes.back(), context);
     }
     return result;

@@ -113,6 +113,9 @@ TEST(CreateDirectories, AbsolutePathsWalkFromTheRoot) {
     EXPECT_TRUE(fs::is_directory(temp.path() / "a/d"));
     EXPECT_TRUE(CreateDirectories(temp.wide() + L"/\u4e2d\u6587/x", L'/'));
     EXPECT_TRUE(fs::is_directory(temp.path() / "\xe4\xb8\xad\xe6\x96\x87/x"));
+    // Names outside code page 936 have narrow forms too.
+    EXPECT_TRUE(CreateDirectories(temp.wide() + L"/emo\U0001F3AC/\u0e01", L'/'));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "emo\xf0\x9f\x8e\xac/\xe0\xb8\x81"));
 }
 
 TEST(CreateDirectories, FailsAtAComponentItCannotMake) {
@@ -122,8 +125,8 @@ TEST(CreateDirectories, FailsAtAComponentItCannotMake) {
     EXPECT_FALSE(CreateDirectories(temp.wide("file/"), L'/'));
     EXPECT_EQ(ReadFile(temp.path() / "file"), "content");
 
-    // A component without a code-page-936 form cannot be made, and nothing below it either.
-    EXPECT_FALSE(CreateDirectories(temp.wide() + L"/\u0e01/b", L'/'));
+    // A component that no file name can hold (a lone surrogate) cannot be made, and nothing below it either.
+    EXPECT_FALSE(CreateDirectories(temp.wide() + L"/" + std::wstring(1, static_cast<wchar_t>(0xD800)) + L"/b", L'/'));
     EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"file"});
 }
 
@@ -163,8 +166,8 @@ TEST(CreateDirectories, FourThreadsMakeOverlappingChainsAtOnce) {
 TEST(ExistenceTests, Table) {
     TempFolder temp;
     WriteFile(temp.path() / "file.mkv", "x");
-    WriteFile(temp.path() / "\xe4\xb8\xad.mkv", "x"); // U+4E2D has a code-page-936 form
-    WriteFile(temp.path() / "\xe0\xb8\x81.mkv", "x"); // U+0E01 has none
+    WriteFile(temp.path() / "\xe4\xb8\xad.mkv", "x"); // U+4E2D is in code page 936
+    WriteFile(temp.path() / "\xe0\xb8\x81.mkv", "x"); // U+0E01 is not: its narrow form is GB18030's
     fs::create_directory(temp.path() / "folder");
     ASSERT_EQ(::mkfifo((temp.path() / "fifo.mkv").c_str(), 0600), 0);
     fs::create_symlink(temp.path() / "file.mkv", temp.path() / "link.mkv");
@@ -178,7 +181,7 @@ TEST(ExistenceTests, Table) {
     const Case cases[] = {
         {temp.wide("file.mkv"), true, true},
         {temp.wide() + L"/\u4e2d.mkv", true, true},
-        {temp.wide() + L"/\u0e01.mkv", true, false},
+        {temp.wide() + L"/\u0e01.mkv", true, true},
         {temp.wide("folder"), false, true},
         {temp.wide("missing.mkv"), false, false},
         {temp.wide("fifo.mkv"), false, true},
@@ -204,18 +207,20 @@ TEST(MoveFileNoReplace, MovesWithinAFileSystem) {
     EXPECT_EQ(ReadFile(temp.path() / "640_480/a.mkv"), "video");
 }
 
-TEST(MoveFileNoReplace, NeverReplacesAndNeedsCp936Forms) {
+TEST(MoveFileNoReplace, NeverReplacesAndMovesNamesOutsideCodePage936) {
     TempFolder temp;
     WriteFile(temp.path() / "a.mkv", "a");
     WriteFile(temp.path() / "b.mkv", "b");
     WriteFile(temp.path() / "\xe0\xb8\x81.mkv", "thai");
+    const std::wstring unnamable = temp.wide() + L"/" + std::wstring(1, static_cast<wchar_t>(0xD800)) + L".mkv";
     EXPECT_FALSE(MoveFileNoReplace(temp.wide("a.mkv"), temp.wide("b.mkv")));
-    EXPECT_FALSE(MoveFileNoReplace(temp.wide("a.mkv"), temp.wide() + L"/\u0e01x.mkv"));
-    EXPECT_FALSE(MoveFileNoReplace(temp.wide() + L"/\u0e01.mkv", temp.wide("c.mkv")));
+    EXPECT_FALSE(MoveFileNoReplace(temp.wide("a.mkv"), unnamable));
     EXPECT_FALSE(MoveFileNoReplace(temp.wide("missing.mkv"), temp.wide("c.mkv")));
+    EXPECT_TRUE(MoveFileNoReplace(temp.wide() + L"/\u0e01.mkv", temp.wide() + L"/se\u00f1or\U0001F3AC.mkv"));
+    EXPECT_FALSE(MoveFileNoReplace(temp.wide("a.mkv"), temp.wide() + L"/se\u00f1or\U0001F3AC.mkv"));
     EXPECT_EQ(ReadFile(temp.path() / "a.mkv"), "a");
     EXPECT_EQ(ReadFile(temp.path() / "b.mkv"), "b");
-    EXPECT_EQ(ReadFile(temp.path() / "\xe0\xb8\x81.mkv"), "thai");
+    EXPECT_EQ(ReadFile(temp.path() / "se\xc3\xb1or\xf0\x9f\x8e\xac.mkv"), "thai");
     EXPECT_EQ(Names(temp.path()).size(), 3u);
 }
 
@@ -342,12 +347,38 @@ TEST(ListFolder, NameOrderRegularFilesAndRealFoldersOnly) {
 
 TEST(ListFolder, FolderThatCannotBeListedGivesNothing) {
     TempFolder temp;
-    WriteFile(temp.path() / "\xe0\xb8\x81/a.mkv", "x");
     WriteFile(temp.path() / "plain/a.mkv", "x");
     EXPECT_TRUE(ListFolder(temp.wide("missing"), L"*").empty());
     EXPECT_TRUE(ListFolder(temp.wide("plain/a.mkv"), L"*").empty());
-    EXPECT_TRUE(ListFolder(temp.wide() + L"/\u0e01", L"*").empty()) << "the folder has no code-page-936 form";
+    EXPECT_TRUE(ListFolder(std::wstring(1, static_cast<wchar_t>(0xD800)), L"*").empty());
     EXPECT_EQ(ListFolder(temp.wide("plain"), L"*").size(), 1u);
+}
+
+TEST(ListFolder, NamesThatAreNotUtf8AreHandedBackApart) {
+    TempFolder temp;
+    WriteFile(temp.path() / "se\xc3\xb1or.mp4", "x");
+    WriteFile(temp.path() / "\xff\xfe.mp4", "x");
+    WriteFile(temp.path() / "\xff.txt", "x");
+    WriteFile(temp.path() / "bad\xff/a.mp4", "x");
+    WriteFile(temp.path() / "emo\xf0\x9f\x8e\xac/\xe0\xb8\x81.mp4", "x");
+
+    using Entries = std::vector<std::pair<std::wstring, bool>>;
+    const auto pairs = [](const std::vector<FolderEntry>& entries) {
+        Entries all;
+        for (const FolderEntry& entry : entries)
+            all.emplace_back(entry.name, entry.isFolder);
+        return all;
+    };
+    std::vector<FolderEntry> invalid = {{L"kept", false}};
+    EXPECT_EQ(pairs(ListFolder(temp.wide(), L"*.*", &invalid)),
+              (Entries{{L"emo\U0001F3AC", true}, {L"se\u00f1or.mp4", false}}));
+    EXPECT_EQ(pairs(invalid),
+              (Entries{{L"kept", false}, {L"bad\ufffd", true}, {L"\ufffd.txt", false}, {L"\ufffd\ufffd.mp4", false}}));
+
+    invalid.clear();
+    EXPECT_EQ(ListFolder(temp.wide(), L"*.mp4", &invalid).size(), 1u);
+    EXPECT_EQ(pairs(invalid), (Entries{{L"\ufffd\ufffd.mp4", false}})) << "the pattern applies to them too";
+    EXPECT_EQ(pairs(ListFolder(temp.wide() + L"/emo\U0001F3AC", L"*")), (Entries{{L"\u0e01.mp4", false}}));
 }
 
 TEST(ExecutablePath, NamesTheRunningProgram) {

@@ -21,7 +21,7 @@ std::vector<std::filesystem::path> HistoryFiles(const std::filesystem::path& fol
     return files;
 }
 
-/// Every history line written into folder, decoded from code page 936, each with the date of its file's name.
+/// Every history line written into folder, decoded from its narrow form, each with the date of its file's name.
 struct Line {
     std::wstring text;
     std::wstring fileDate;
@@ -124,11 +124,51 @@ TEST(RunHistory, FolderThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing"));
 }
 
-TEST(RunHistory, LineWithoutCodePage936FormIsReportedAndNotWritten) {
+// Names outside code page 936 take their GB18030 bytes; the rest of the line keeps its code-page-936 bytes.
+TEST(RunHistory, NamesOutsideCodePage936AreWrittenByteExact) {
+    const struct {
+        std::wstring folder;
+        std::string narrow;
+    } cases[] = {
+        {L"/v/se\u00f1or", "/v/se\x81\x30\x8a\x39or"},
+        {L"/v/\u0395\u03bb\u03ac\u03b4\u03b1", "/v/\xa6\xa5\xa6\xcb\x81\x30\xcb\x34\xa6\xc4\xa6\xc1"},
+        {L"/v/\ud55c\uad6d\uc5b4", "/v/\x83\x36\x84\x33\x82\x37\xf4\x30\x83\x32\xeb\x35"},
+        {L"/v/\u0e44\u0e17\u0e22", "/v/\x81\x32\xd5\x36\x81\x32\xd1\x31\x81\x32\xd2\x32"},
+        {L"/v/emo\U0001F3AC", "/v/emo\x94\x39\xc1\x30"},
+    };
+    TempFolder temp;
+    ScriptedHost host;
+    for (const auto& c : cases)
+        ASSERT_TRUE(AppendRunHistory(L"0分1秒", c.folder, host, temp.wide()));
+    EXPECT_TRUE(host.messages.empty());
+
+    std::string bytes;
+    for (const auto& file : HistoryFiles(temp.path()))
+        bytes += ReadFile(file);
+    // "0分1秒" in code page 936, then the tabs, the date and the time, then the folder.
+    const std::string time = "0\xb7\xd6"
+                             "1\xc3\xeb\t\t";
+    std::size_t at = 0;
+    for (const auto& c : cases) {
+        const std::size_t line = bytes.find(time, at);
+        ASSERT_NE(line, std::string::npos);
+        at = bytes.find("\r\n", line);
+        ASSERT_NE(at, std::string::npos);
+        const std::string tail = "\t\t" + c.narrow;
+        EXPECT_EQ(bytes.substr(at - tail.size(), tail.size()), tail);
+    }
+    auto lines = HistoryLines(temp.path());
+    ASSERT_EQ(lines.size(), std::size(cases));
+    EXPECT_EQ(Fields(lines.back().text)[2], L"/v/emo\U0001F3AC");
+}
+
+TEST(RunHistory, LineWithoutNarrowFormIsReportedAndNotWritten) {
     TempFolder temp;
     ScriptedHost host;
     ASSERT_TRUE(AppendRunHistory(L"0分1秒", L"/before", host, temp.wide()));
-    EXPECT_FALSE(AppendRunHistory(L"0分2秒", L"/v/\U0001F600", host, temp.wide()));
+    // Only text that is not text at all lacks a narrow form: here a lone surrogate.
+    EXPECT_FALSE(
+        AppendRunHistory(L"0分2秒", L"/v/" + std::wstring(1, static_cast<wchar_t>(0xD800)), host, temp.wide()));
 
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].kind, L"file error");

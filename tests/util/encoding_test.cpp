@@ -2,89 +2,194 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-struct Cp936Case {
-    const wchar_t* label;
+struct NarrowCase {
+    const char* label;
     std::wstring wide;
     std::string narrow;
 };
 
-const Cp936Case kCp936Cases[] = {
-    {L"ascii", L"C:\\d\\x.mkv", "C:\\d\\x.mkv"},
-    {L"chinese", L"\u4e2d\u6587", "\xd6\xd0\xce\xc4"},
-    {L"euro sign at 0x80", L"\u20ac", "\x80"},
-    {L"mixed", L"a\u4e2db\u20ac",
+// Code page 936 where it has the character, GB18030 (four bytes, second one a digit) where it has not.
+const NarrowCase kNarrowCases[] = {
+    {"ascii", L"C:\\d\\x.mkv", "C:\\d\\x.mkv"},
+    {"chinese", L"\u4e2d\u6587", "\xd6\xd0\xce\xc4"},
+    {"euro sign at 0x80", L"\u20ac", "\x80"},
+    {"latin", L"se\u00f1or.mp4", "se\x81\x30\x8a\x39or.mp4"},
+    {"sharp s", L"stra\u00dfe.mkv",
+     "stra\x81\x30\x89\x38"
+     "e.mkv"},
+    {"greek, one letter outside code page 936", L"\u0395\u03bb\u03bb\u03ac\u03b4\u03b1",
+     "\xa6\xa5\xa6\xcb\xa6\xcb\x81\x30\xcb\x34\xa6\xc4\xa6\xc1"},
+    {"korean", L"\ud55c\uad6d\uc5b4", "\x83\x36\x84\x33\x82\x37\xf4\x30\x83\x32\xeb\x35"},
+    {"thai", L"\u0e44\u0e17\u0e22", "\x81\x32\xd5\x36\x81\x32\xd1\x31\x81\x32\xd2\x32"},
+    {"emoji", L"emo\U0001F3AC", "emo\x94\x39\xc1\x30"},
+    {"U+0080, not the euro sign", L"\u0080", "\x81\x30\x81\x30"},
+    {"last scalar value", L"\U0010FFFF", "\xe3\x32\x9a\x35"},
+    // The C library's CP936 drops these tag characters without an error.
+    {"tag character", L"a\U000E0041", "a\xd3\x36\x9c\x33"},
+    // A few characters code page 936 lacks have two-byte GB18030 forms, in the area code page 936 leaves free.
+    {"two-byte GB18030 form", L"\u01f9", "\xa8\xbf"},
+    {"mixed", L"a\u4e2db\u20ac\U0001F600",
      "a\xd6\xd0"
-     "b\x80"},
+     "b\x80\x94\x39\xfc\x36"},
 };
+
+std::string Hex(std::string_view bytes) {
+    std::string hex;
+    for (unsigned char c : bytes) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
 
 } // namespace
 
-TEST(Encoding, Cp936CasesConvertBothWays) {
-    for (const Cp936Case& c : kCp936Cases) {
-        SCOPED_TRACE(testing::Message() << WideToUtf8(c.label));
-        EXPECT_EQ(WideToNarrow(c.wide), c.narrow);
+TEST(Encoding, NarrowFormsAreByteExactBothWays) {
+    for (const NarrowCase& c : kNarrowCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Hex(WideToNarrow(c.wide)), Hex(c.narrow));
         EXPECT_EQ(NarrowToWide(c.narrow), c.wide);
     }
 }
 
-TEST(Encoding, TextWithoutCp936FormGivesEmptyNeverPartial) {
+TEST(Encoding, TextWithoutNarrowFormGivesEmptyNeverPartial) {
     EXPECT_EQ(WideToNarrow(L""), "");
-    EXPECT_EQ(WideToNarrow(L"abc\U0001F600"), "") << "outside the BMP";
-    EXPECT_EQ(WideToNarrow(L"abc\u0e01"), "") << "Thai has no CP936 form";
-    EXPECT_EQ(WideToNarrow(std::wstring(1, static_cast<wchar_t>(0xD800))), "") << "lone surrogate";
+    EXPECT_EQ(WideToNarrow(L"abc" + std::wstring(1, static_cast<wchar_t>(0xD800))), "") << "lone surrogate";
+    EXPECT_EQ(WideToNarrow(L"abc" + std::wstring(1, static_cast<wchar_t>(0x110000))), "") << "above U+10FFFF";
+    EXPECT_EQ(WideToNarrow(L"abc" + std::wstring(1, static_cast<wchar_t>(-1))), "");
 }
 
-TEST(Encoding, InvalidCp936BytesGiveEmpty) {
+TEST(Encoding, InvalidOrTruncatedBytesAreRejectedNeverGuessed) {
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"lone lead byte at the end", "abc\x81"},
+        {"lead byte without a valid trail byte", "\x81\x20"},
+        {"0xff", "a\xff"},
+        {"four-byte sequence cut after two", "a\x81\x30"},
+        {"four-byte sequence cut after three", "a\x81\x30\x81"},
+        {"fourth byte not a digit", "\x81\x30\x81\x20"},
+        {"third byte not a lead byte", "\x81\x30\x20\x30"},
+        {"four bytes past the last character", "\xe3\x32\x9a\x36"},
+        {"four bytes in the unassigned area", "\x84\x31\xa5\x30"},
+        {"GB18030's euro sign, which is 0x80 here", "\xa2\xe3"},
+    };
     EXPECT_EQ(NarrowToWide(""), L"");
-    EXPECT_EQ(NarrowToWide("abc\x81"), L"") << "lone lead byte at the end";
-    EXPECT_EQ(NarrowToWide("\x81\x20"), L"") << "lead byte without a valid trail byte";
-    EXPECT_EQ(NarrowToWide("\xff"), L"");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(NarrowToWide(c.bytes), L"");
+        EXPECT_EQ(NarrowToWide(c.bytes + " tail"), L"") << "nothing after it is read as its end";
+    }
 }
 
 TEST(Encoding, EmbeddedNulEndsTheText) {
     EXPECT_EQ(WideToNarrow(std::wstring(L"ab\0\u4e2d", 4)), "ab");
-    EXPECT_EQ(WideToNarrow(std::wstring(L"ab\0\U0001F600", 4)), "ab") << "what follows the NUL is never looked at";
+    EXPECT_EQ(WideToNarrow(std::wstring(L"ab\0\xD800", 4)), "ab") << "what follows the NUL is never looked at";
     EXPECT_EQ(NarrowToWide(std::string("ab\0\x81", 4)), L"ab");
     EXPECT_EQ(CStringToWString(std::wstring(L"ab\0cd", 5)), L"ab");
 }
 
-TEST(Encoding, EveryBmpCharacterWithCp936FormRoundTrips) {
-    int encodable = 0;
-    for (wchar_t c = 1; c < 0x10000; ++c) {
-        const std::wstring text(1, c);
-        const std::string narrow = WideToNarrow(text);
-        if (narrow.empty())
-            continue;
-        ++encodable;
-        ASSERT_LE(narrow.size(), 2u) << "U+" << std::hex << static_cast<unsigned>(c);
-        ASSERT_EQ(NarrowToWide(narrow), text) << "U+" << std::hex << static_cast<unsigned>(c);
-    }
-    // GBK holds some 21,000 characters; far fewer means the converter is not CP936 at all.
-    EXPECT_GT(encodable, 21000);
-}
-
-TEST(Encoding, ConversionsOnSeveralThreadsAtOnce) {
+// Four threads share the scalar values, so the per-thread converters are exercised at once.
+TEST(Encoding, EveryScalarValueRoundTripsOnFourThreadsAtOnce) {
+    constexpr unsigned kThreads = 4;
+    constexpr char32_t kEnd = 0x110000;
+    struct Tally {
+        std::vector<char32_t> failed;
+        std::vector<char32_t> misshapen;
+        unsigned shortForms = 0;
+    };
+    std::vector<Tally> tallies(kThreads);
     std::vector<std::thread> threads;
-    std::vector<int> failures(4, 0);
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([t, &failures] {
-            for (int i = 0; i < 2000; ++i) {
-                const Cp936Case& c = kCp936Cases[(t + i) % std::size(kCp936Cases)];
-                if (WideToNarrow(c.wide) != c.narrow || NarrowToWide(c.narrow) != c.wide ||
-                    !WideToNarrow(L"x\U0001F600").empty() || !NarrowToWide("x\x81").empty())
-                    ++failures[static_cast<std::size_t>(t)];
+    for (unsigned t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &tallies] {
+            Tally& tally = tallies[t];
+            for (char32_t c = 1 + t; c < kEnd; c += kThreads) {
+                if (c >= 0xD800 && c <= 0xDFFF)
+                    continue;
+                const std::wstring text(1, static_cast<wchar_t>(c));
+                const std::string narrow = WideToNarrow(text);
+                if (narrow.empty() || NarrowToWide(narrow) != text) {
+                    tally.failed.push_back(c);
+                    continue;
+                }
+                // One byte below 0x81, two bytes, or four whose second is a digit: never a form that overlaps.
+                const auto second = narrow.size() > 1 ? static_cast<unsigned char>(narrow[1]) : 0u;
+                const bool shaped = narrow.size() == 1   ? static_cast<unsigned char>(narrow[0]) <= 0x80
+                                    : narrow.size() == 2 ? second >= 0x40
+                                                         : narrow.size() == 4 && second >= 0x30 && second <= 0x39;
+                if (!shaped)
+                    tally.misshapen.push_back(c);
+                if (narrow.size() <= 2)
+                    ++tally.shortForms;
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    std::vector<char32_t> failed;
+    std::vector<char32_t> misshapen;
+    unsigned shortForms = 0;
+    for (const Tally& tally : tallies) {
+        failed.insert(failed.end(), tally.failed.begin(), tally.failed.end());
+        misshapen.insert(misshapen.end(), tally.misshapen.begin(), tally.misshapen.end());
+        shortForms += tally.shortForms;
+    }
+    EXPECT_TRUE(misshapen.empty()) << "first: U+" << std::hex << static_cast<unsigned>(misshapen.front());
+    // The only characters without a narrow form are the few private-use points the C library's GB18030 table
+    // maps no longer.
+    EXPECT_LE(failed.size(), 24u);
+    for (char32_t c : failed)
+        EXPECT_TRUE(c >= 0xE000 && c <= 0xF8FF) << "U+" << std::hex << static_cast<unsigned>(c);
+    // Code page 936 holds 21,791 two-byte characters; GB18030 adds some 2,000 two-byte forms.
+    EXPECT_GT(shortForms, 21791u + 128u);
+}
+
+// Every file written with plain code page 936 reads back as it always did: each of its characters, in one text,
+// decodes as the C library's CP936 decodes it and encodes back to the same bytes.
+TEST(Encoding, PureCodePage936TextReadsAsBefore) {
+    std::string bytes;
+    for (int c = 1; c <= 0x80; ++c)
+        bytes += static_cast<char>(c);
+    for (int lead = 0x81; lead <= 0xfe; ++lead) {
+        for (int trail = 0x40; trail <= 0xfe; ++trail) {
+            if (trail != 0x7f)
+                bytes += {static_cast<char>(lead), static_cast<char>(trail)};
+        }
+    }
+    iconv_t cp936 = iconv_open("WCHAR_T", "CP936");
+    ASSERT_NE(cp936, reinterpret_cast<iconv_t>(-1));
+    std::string text;
+    std::wstring expected;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = static_cast<unsigned char>(bytes[i]) <= 0x80 ? 1 : 2;
+        wchar_t character = 0;
+        char* in = bytes.data() + i;
+        std::size_t inLeft = length;
+        char* out = reinterpret_cast<char*>(&character);
+        std::size_t outLeft = sizeof character;
+        iconv(cp936, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cp936, &in, &inLeft, &out, &outLeft) == 0 && inLeft == 0 && outLeft == 0) {
+            text.append(bytes, i, length);
+            expected += character;
+        }
+        i += length;
+    }
+    iconv_close(cp936);
+    ASSERT_GT(expected.size(), 21791u + 127u);
+    ASSERT_EQ(expected[0x7f], L'\u20ac');
+    const std::wstring wide = NarrowToWide(text);
+    ASSERT_EQ(wide.size(), expected.size());
+    EXPECT_TRUE(wide == expected);
+    EXPECT_TRUE(WideToNarrow(wide) == text);
 }
 
 TEST(Encoding, Utf8FormOfFileNames) {
@@ -97,4 +202,18 @@ TEST(Encoding, Utf8FormOfFileNames) {
     std::wstring wide;
     EXPECT_FALSE(Utf8ToWide("a\xff.mkv", wide));
     EXPECT_EQ(Utf8ToWide("a\xff.mkv"), L"");
+}
+
+TEST(Encoding, NamesThatAreNotUtf8ShowEachBadByteAsAReplacement) {
+    EXPECT_EQ(Utf8ToWideReplacing("\xff\xfe.mp4"), L"\ufffd\ufffd.mp4");
+    EXPECT_EQ(Utf8ToWideReplacing("\xe4\xb8\xad\xff\xe4\xb8"), L"\u4e2d\ufffd\ufffd\ufffd") << "cut short";
+    EXPECT_EQ(Utf8ToWideReplacing("ok"), L"ok");
+}
+
+TEST(Encoding, Utf16KeepsEveryCharacterAndLoneSurrogates) {
+    const std::wstring text = L"a\u4e2d\U0001F600" + std::wstring(1, static_cast<wchar_t>(0xDC00));
+    const std::u16string utf16 = WideToUtf16(text);
+    EXPECT_EQ(utf16, (std::u16string{u'a', u'\u4e2d', 0xD83D, 0xDE00, 0xDC00}));
+    EXPECT_EQ(Utf16ToWide(utf16.c_str()), text);
+    EXPECT_EQ(WideToUtf16(std::wstring(1, static_cast<wchar_t>(0x110000))), u"\ufffd");
 }
