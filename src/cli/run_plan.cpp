@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "restore/move_log.h"
 #include "restore/move_table.h"
+#include "sort/common_parent.h"
 #include "sort/file_discovery.h"
 #include "sort/sorting_run.h"
 #include "util/encoding.h"

@@ -10,6 +10,7 @@
 #include "restore/move_table.h"
 #include "restore/restore_pass.h"
 #include "settings/sort_settings.h"
+#include "sort/common_parent.h"
 #include "sort/file_discovery.h"
 #include "sort/run_history.h"
 #include "sort/sort_worker.h"
@@ -30,30 +31,6 @@ const wchar_t* const kWarningText = L"1.本程序具有一定的危险性，请�
 const wchar_t* const kDoneCaption = L"終わり！";
 const wchar_t* const kDoneTextStart = L"耗时:";
 const wchar_t* const kDoneTextEnd = L"\n文件整理到目录中啦！";
-
-/// Only A to Z fold, and blanks, tabs, CR and LF go from both ends.
-std::wstring Folded(const std::wstring& text) {
-    const wchar_t* blanks = L" \t\r\n";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::wstring::npos)
-        return {};
-    std::size_t last = text.find_last_not_of(blanks);
-    std::wstring folded = text.substr(first, last - first + 1);
-    for (wchar_t& c : folded) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return folded;
-}
-
-bool AllBeginWith(const std::vector<std::wstring>& files, const std::wstring& candidate) {
-    std::wstring prefix = Folded(candidate);
-    for (const std::wstring& file : files) {
-        if (!Folded(file).starts_with(prefix))
-            return false;
-    }
-    return true;
-}
 
 /// One pass over items with the sort worker, bracketed on the run's progress object.
 void SortPass(const std::vector<std::wstring>& items, CProgressInterface* progress, CRunHost& host) {
@@ -140,25 +117,6 @@ void OnOkButton(CRunHost& host, SortSettings& settings, const RunFiles& files) {
     progress.reset();
     host.ShowInformation(kDoneTextStart + timeText + kDoneTextEnd, kDoneCaption);
     host.Focus();
-}
-
-std::wstring CommonParentFolder(const std::vector<std::wstring>& files) {
-    if (files.empty())
-        return {};
-    std::wstring candidate = files.front();
-    for (;;) {
-        std::wstring parent = ParentPath(candidate);
-        if (parent == candidate)
-            break;
-        candidate = parent;
-        if (AllBeginWith(files, candidate))
-            break;
-    }
-    // Files that share nothing above the root would otherwise get the empty text, which means the current
-    // folder to every file operation.
-    if (candidate.empty() && !files.front().empty() && files.front().front() == kSeparator)
-        return std::wstring(1, kSeparator);
-    return candidate;
 }
 
 std::wstring TimeTakenText(std::int32_t milliseconds) {

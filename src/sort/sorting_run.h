@@ -20,9 +20,5 @@ void OnOkButton(CRunHost& host, SortSettings& settings);
 /// The same run, writing its settings and history where files says.
 void OnOkButton(CRunHost& host, SortSettings& settings, const RunFiles& files);
 
-/// The folder above every file of files (at least one), by the folded prefix rule; "/" when they share nothing
-/// but the root.
-std::wstring CommonParentFolder(const std::vector<std::wstring>& files);
-
 /// "%d分%d秒" for a duration in milliseconds.
 std::wstring TimeTakenText(std::int32_t milliseconds);
