@@ -4,15 +4,6 @@
 
 namespace {
 
-std::wstring_view TrimBlanks(std::wstring_view text) {
-    const wchar_t* blanks = L" \t\r\n";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::wstring_view::npos)
-        return {};
-    std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 /// True when folder is path itself or a folder above it, piece by piece. The empty folder is above everything.
 bool IsAtOrBelow(std::wstring_view path, std::wstring_view folder, wchar_t separator) {
     if (folder.empty())
@@ -24,9 +15,8 @@ bool IsAtOrBelow(std::wstring_view path, std::wstring_view folder, wchar_t separ
 }
 
 bool AllBelow(const std::vector<std::wstring>& files, std::wstring_view candidate, wchar_t separator) {
-    std::wstring_view folder = TrimBlanks(candidate);
     for (const std::wstring& file : files) {
-        if (!IsAtOrBelow(TrimBlanks(file), folder, separator))
+        if (!IsAtOrBelow(file, candidate, separator))
             return false;
     }
     return true;

@@ -38,8 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParentCase{{L"/v/a/1.mp4", L"/v/a.mp4"}, L"/v"},
         // Letter case makes different folders.
         ParentCase{{L"/A/m.mp4", L"/a/n.mp4"}, L"/"}, ParentCase{{L"/v/A/1.mp4", L"/v/a/2.mp4"}, L"/v"},
-        ParentCase{{L"/v/a/1.mp4", L" /v/a/2.mp4\t"}, L"/v/a"}, ParentCase{{L"/x/1.mp4", L"/y/2.mp4"}, L"/"},
-        ParentCase{{L"/1.mp4", L"/2.mp4"}, L"/"}, ParentCase{{L"/1.mp4"}, L"/"}, ParentCase{{L"1.mp4"}, L"1.mp4"},
+        // Blanks are part of names: "a " is neither "a" nor a folder of it.
+        ParentCase{{L"/v/a /1.mp4", L"/v/a /b/2.mp4"}, L"/v/a "}, ParentCase{{L"/v/a/1.mp4", L"/v/a "}, L"/v"},
+        ParentCase{{L"/x/1.mp4", L"/y/2.mp4"}, L"/"}, ParentCase{{L"/1.mp4", L"/2.mp4"}, L"/"},
+        ParentCase{{L"/1.mp4"}, L"/"}, ParentCase{{L"1.mp4"}, L"1.mp4"},
         ParentCase{{L"D:\\v\\a\\1.mp4", L"D:\\v\\b\\2.mp4"}, L"D:\\v", L'\\'},
         ParentCase{{L"D:\\v\\a1\\1.mp4", L"D:\\v\\a10\\2.mp4"}, L"D:\\v", L'\\'},
         ParentCase{{L"D:\\x\\1.mp4", L"E:\\y\\2.mp4"}, L"D:", L'\\'}));
