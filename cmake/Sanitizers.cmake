@@ -8,3 +8,16 @@ elseif(QUADREL_SANITIZE STREQUAL "thread")
 elseif(NOT QUADREL_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QUADREL_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# The fuzz configuration: the whole core instrumented for libFuzzer's coverage, under ASan and UBSan.
+if(QUADREL_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QUADREL_BUILD_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    if(NOT QUADREL_SANITIZE STREQUAL "")
+        message(FATAL_ERROR "QUADREL_BUILD_FUZZ brings its own sanitizers: leave QUADREL_SANITIZE empty")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

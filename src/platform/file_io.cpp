@@ -4,16 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
-/// Creates a new, empty file beside target that no one else uses, named after it; -1 when none can be made.
-int CreateSiblingTemporary(const std::string& target, std::string& temporary) {
+/// Creates a new, empty file beside target (relative to folder) that no one else uses, named after it; -1 when none
+/// can be made.
+int CreateSiblingTemporary(int folder, const std::string& target, std::string& temporary) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -56,8 +58,12 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
 }
 
 bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
+    return ReplaceFileContentAt(AT_FDCWD, path, bytes);
+}
+
+bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view bytes) {
     std::string temporary;
-    int fd = CreateSiblingTemporary(path, temporary);
+    int fd = CreateSiblingTemporary(folder, name, temporary);
     if (fd < 0)
         return false;
     bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -65,9 +71,9 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
     written = ::close(fd) == 0 && written;
     if (!written && writeError != 0)
         errno = writeError;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
         errno = error;
         return false;
     }

@@ -17,3 +17,7 @@ bool ReadWholeFile(const std::string& path, std::string& content);
 /// file stays whole until the new one is complete on disk. The new file is created with mode 0666 under the umask,
 /// as a file written in place would be. False when anything fails; no new file is left behind then.
 bool ReplaceFileContent(const std::string& path, std::string_view bytes);
+
+/// The same replacement for the file name relative to the folder descriptor folder (AT_FDCWD, or any folder
+/// descriptor, O_PATH ones too). A link at name is replaced itself, never followed.
+bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view bytes);

@@ -5,6 +5,7 @@
 #include "util/encoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -30,13 +31,6 @@ bool NarrowForm(std::wstring_view path, std::string& utf8) {
 bool IsFolder(const std::string& utf8) {
     struct stat info {};
     return ::stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 class FileHandle {
@@ -77,53 +71,76 @@ bool CopyContent(int from, int to) {
     }
 }
 
+/// The part of name up to and including its last separator ("" for a single piece): the folder the name lies in,
+/// relative to the same descriptor.
+std::string FolderPartOf(const std::string& name) {
+    std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+/// Creates a new, empty file in the folder of name (relative to folder) that no one else uses; -1 when none can
+/// be made.
+int CreateTemporaryBeside(int folder, const std::string& name, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary =
+            FolderPartOf(name) + ".quadrel-move-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 /// Puts a complete temporary file at its final name without replacing anything there. A hard link is the
 /// usual way; a file system without hard links may still offer a rename that refuses to replace.
-bool PlaceWithoutReplacing(const std::string& temporary, const std::string& to) {
-    if (::link(temporary.c_str(), to.c_str()) == 0) {
-        ::unlink(temporary.c_str());
+bool PlaceWithoutReplacing(int folder, const std::string& temporary, const std::string& to) {
+    if (::linkat(folder, temporary.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, temporary.c_str(), 0);
         return true;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    return ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    return ::renameat2(folder, temporary.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 /// The move across file systems: a complete, flushed copy is put in place (never replacing anything) before
 /// the source goes away. On any failure nothing new is left behind and the source stays.
-bool CopyThenRemove(const std::string& from, const std::string& to) {
+bool CopyThenRemove(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
     struct stat existing {};
-    if (::lstat(to.c_str(), &existing) == 0) {
+    if (::fstatat(toFolder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST; // taken already: no need to copy anything to find that out
         return false;
     }
     if (errno != ENOENT)
         return false;
-    FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // A link is never copied in its target's stead: the rename would have moved the link itself.
+    FileHandle source(::openat(fromFolder, from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     struct stat info {};
     if (!source.valid() || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    const std::string folder = FolderOf(to);
-    std::string temporary = folder + "/.quadrel-move-XXXXXX";
-    FileHandle target(::mkostemp(temporary.data(), O_CLOEXEC));
+    std::string temporary;
+    FileHandle target(CreateTemporaryBeside(toFolder, to, temporary));
     if (!target.valid())
         return false;
     const timespec times[2] = {info.st_atim, info.st_mtim};
     bool copied = CopyContent(source.get(), target.get()) && ::fchmod(target.get(), info.st_mode & 07777) == 0 &&
                   ::futimens(target.get(), times) == 0 && ::fsync(target.get()) == 0;
     copied = target.Close() && copied;
-    if (!copied || !PlaceWithoutReplacing(temporary, to)) {
-        ::unlink(temporary.c_str());
+    if (!copied || !PlaceWithoutReplacing(toFolder, temporary, to)) {
+        ::unlinkat(toFolder, temporary.c_str(), 0);
         return false;
     }
     // The new name must survive a crash before the only other copy goes away. Some file systems cannot sync a
     // folder; the file itself is synced already, so that is no reason to give up.
-    FileHandle folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string folderPart = FolderPartOf(to);
+    FileHandle folderHandle(
+        ::openat(toFolder, folderPart.empty() ? "." : folderPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderHandle.valid())
         ::fsync(folderHandle.get());
-    if (::unlink(from.c_str()) != 0) {
+    if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
         // The source cannot go: take the copy back so the file exists exactly once.
-        ::unlink(to.c_str());
+        ::unlinkat(toFolder, to.c_str(), 0);
         return false;
     }
     return true;
@@ -203,38 +220,41 @@ bool CreateDirectories(std::wstring_view path, wchar_t separator) {
     }
 }
 
-int MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int error = errno;
-    if (error == EXDEV)
-        return CopyThenRemove(from, to) ? 0 : (errno != 0 ? errno : EIO);
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without RENAME_NOREPLACE: a hard link also refuses to replace.
-        struct stat info {};
-        if (::lstat(from.c_str(), &info) != 0)
-            return errno;
-        if (!S_ISREG(info.st_mode))
-            return error;
-        if (::link(from.c_str(), to.c_str()) != 0) {
-            if (errno == EXDEV)
-                return CopyThenRemove(from, to) ? 0 : (errno != 0 ? errno : EIO);
-            return errno;
-        }
-        if (::unlink(from.c_str()) != 0) {
-            const int unlinkError = errno;
-            ::unlink(to.c_str());
-            return unlinkError;
-        }
-        return 0;
-    }
-    return error;
-}
-
 bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to) {
     std::string source;
     std::string target;
     return NarrowForm(from, source) && NarrowForm(to, target) && MoveWithoutReplacing(source, target) == 0;
+}
+
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    return MoveFileAtNoReplace(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error == EXDEV)
+        return CopyThenRemove(fromFolder, from, toFolder, to) ? 0 : (errno != 0 ? errno : EIO);
+    if (error != EINVAL && error != ENOSYS)
+        return error;
+    // A file system without RENAME_NOREPLACE: a hard link also refuses to replace.
+    struct stat info {};
+    if (::fstatat(fromFolder, from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return error;
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) {
+        if (errno == EXDEV)
+            return CopyThenRemove(fromFolder, from, toFolder, to) ? 0 : (errno != 0 ? errno : EIO);
+        return errno;
+    }
+    if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
+        const int unlinkError = errno;
+        ::unlinkat(toFolder, to.c_str(), 0);
+        return unlinkError;
+    }
+    return 0;
 }
 
 bool DeleteFileW(std::wstring_view path) {

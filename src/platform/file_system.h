@@ -42,6 +42,11 @@ bool CreateDirectories(std::wstring_view path, wchar_t separator);
 /// any failure the temporary file is removed and the source stays. False when the file did not move.
 bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to);
 
+/// The same move between two folders given by descriptor (AT_FDCWD, or any folder descriptor, O_PATH ones too),
+/// with names relative to them as the system takes them (UTF-8, no check). A link at the last piece of from is
+/// moved itself, never followed. Returns 0, or the system's error number.
+int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
 /// Removes a file (wide path). False when it could not be removed.
 bool DeleteFileW(std::wstring_view path);
 

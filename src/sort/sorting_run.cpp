@@ -7,6 +7,7 @@
 #include "progress/progress_interface.h"
 #include "restore/restore_pass.h"
 #include "settings/sort_settings.h"
+#include "sort/common_parent.h"
 #include "sort/file_discovery.h"
 #include "sort/run_history.h"
 #include "sort/sorting_pass.h"
@@ -24,30 +25,6 @@ const wchar_t* const kDoneTextStart = L"耗时:";
 const wchar_t* const kDoneTextEnd = L"\n文件整理到目录中啦！";
 const wchar_t* const kLeftAloneStart = L"\n有";
 const wchar_t* const kLeftAloneEnd = L"个文件留在原处。";
-
-/// Only A to Z fold, and blanks, tabs, CR and LF go from both ends.
-std::wstring Folded(const std::wstring& text) {
-    const wchar_t* blanks = L" \t\r\n";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::wstring::npos)
-        return {};
-    std::size_t last = text.find_last_not_of(blanks);
-    std::wstring folded = text.substr(first, last - first + 1);
-    for (wchar_t& c : folded) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return folded;
-}
-
-bool AllBeginWith(const std::vector<std::wstring>& files, const std::wstring& candidate) {
-    std::wstring prefix = Folded(candidate);
-    for (const std::wstring& file : files) {
-        if (!Folded(file).starts_with(prefix))
-            return false;
-    }
-    return true;
-}
 
 std::string SystemForm(const std::wstring& path) {
     std::string utf8;
@@ -163,25 +140,6 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     progress.reset();
     host.ShowInformation(FinalMessage(result, timeText), kDoneCaption);
     host.Focus();
-}
-
-std::wstring CommonParentFolder(const std::vector<std::wstring>& files) {
-    if (files.empty())
-        return {};
-    std::wstring candidate = files.front();
-    for (;;) {
-        std::wstring parent = ParentPath(candidate);
-        if (parent == candidate)
-            break;
-        candidate = parent;
-        if (AllBeginWith(files, candidate))
-            break;
-    }
-    // Files that share nothing above the root would otherwise get the empty text, which means the current
-    // folder to every file operation.
-    if (candidate.empty() && !files.front().empty() && files.front().front() == kSeparator)
-        return std::wstring(1, kSeparator);
-    return candidate;
 }
 
 std::wstring TimeTakenText(std::int32_t milliseconds) {

@@ -38,10 +38,6 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context);
 /// history line, saves settings and reports the time and what was left alone.
 void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library);
 
-/// The folder above every file of files (at least one), by the folded prefix rule; "/" when they share nothing
-/// but the root.
-std::wstring CommonParentFolder(const std::vector<std::wstring>& files);
-
 /// "%d分%d秒" for a duration in milliseconds.
 std::wstring TimeTakenText(std::int32_t milliseconds);
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <latch>
 #include <string>
@@ -251,6 +252,26 @@ TEST(MoveFileNoReplace, AcrossFileSystemsNeverReplaces) {
     EXPECT_EQ(ReadFile(temp.path() / "a.mkv"), "source");
     EXPECT_EQ(ReadFile(other.path() / "a.mkv"), "target");
     EXPECT_EQ(Names(other.path()), std::vector<std::string>{"a.mkv"});
+}
+
+TEST(MoveFileAtNoReplace, AcrossFileSystemsBetweenPathDescriptors) {
+    TempFolder temp;
+    OtherFileSystemFolder other(temp.path());
+    SKIP_WITHOUT_SECOND_FILE_SYSTEM(other);
+    WriteFile(temp.path() / "a.mkv", "source");
+    WriteFile(other.path() / "b.mkv", "taken");
+    const int from = ::open(temp.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int to = ::open(other.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    EXPECT_EQ(MoveFileAtNoReplace(from, "a.mkv", to, "b.mkv"), EEXIST);
+    EXPECT_EQ(MoveFileAtNoReplace(from, "a.mkv", to, "a.mkv"), 0);
+    ::close(from);
+    ::close(to);
+    EXPECT_FALSE(fs::exists(temp.path() / "a.mkv"));
+    EXPECT_EQ(ReadFile(other.path() / "a.mkv"), "source");
+    EXPECT_EQ(ReadFile(other.path() / "b.mkv"), "taken");
+    EXPECT_EQ(Names(other.path()), (std::vector<std::string>{"a.mkv", "b.mkv"}));
 }
 
 TEST(MoveFileNoReplace, FailedCopyAcrossFileSystemsLeavesTheSourceAndNoTemporaryFile) {

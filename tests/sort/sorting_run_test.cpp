@@ -23,34 +23,6 @@ const std::wstring kWarning = L"1.本程序具有一定的危险性，请务必�
                               L"2.所选目录指定类型的文件将全部重新排列！请确保所选目录正确！\n"
                               L"3.万一操作错误，请使用本程序自带的恢复功能！\n\n是否继续？";
 
-struct ParentCase {
-    std::vector<std::wstring> files;
-    std::wstring parent;
-};
-
-void PrintTo(const ParentCase& parentCase, std::ostream* out) {
-    for (const auto& file : parentCase.files)
-        *out << FromWide(file).string() << ' ';
-    *out << "-> " << FromWide(parentCase.parent).string();
-}
-
-class CommonParent : public ::testing::TestWithParam<ParentCase> {};
-
-TEST_P(CommonParent, FollowsTheFoldedPrefixRule) {
-    EXPECT_EQ(CommonParentFolder(GetParam().files), GetParam().parent);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CommonParent,
-                         ::testing::Values(ParentCase{{L"/v/a/1.mp4"}, L"/v/a"},
-                                           ParentCase{{L"/v/a/1.mp4", L"/v/a/b/2.mp4"}, L"/v/a"},
-                                           ParentCase{{L"/v/a/1.mp4", L"/v/b/2.mp4"}, L"/v"},
-                                           // A plain text prefix, not whole components.
-                                           ParentCase{{L"/v/a/1.mp4", L"/v/ab/2.mp4"}, L"/v/a"},
-                                           ParentCase{{L"/V/1.mp4", L"/v/2.mp4"}, L"/V"},
-                                           ParentCase{{L"/v/a/1.mp4", L" /v/a/2.mp4\t"}, L"/v/a"},
-                                           ParentCase{{L"/x/1.mp4", L"/y/2.mp4"}, L"/"},
-                                           ParentCase{{L"/1.mp4", L"/2.mp4"}, L"/"}, ParentCase{{L"1.mp4"}, L"1.mp4"}));
-
 struct TimeCase {
     std::int32_t milliseconds;
     std::wstring text;

@@ -1,0 +1,222 @@
+#include "platform/beneath.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <filesystem>
+#include <latch>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A root folder with a folder outside it that planted links point at, under both ways of resolving.
+class Beneath : public ::testing::TestWithParam<BeneathResolution> {
+protected:
+    void SetUp() override {
+        fs::create_directories(rootPath);
+        fs::create_directories(outside);
+        WriteFile(outside / "secret.txt", "secret");
+        WriteFile(rootPath / "a.mp4", "video");
+        fs::create_directories(rootPath / "sub");
+    }
+
+    BeneathRoot Root() const { return BeneathRoot(ToWide(rootPath), GetParam()); }
+
+    /// Every entry below the outside folder, so a test can see that nothing there changed.
+    std::vector<std::string> OutsideEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(outside))
+            names.push_back(entry.path().lexically_relative(outside).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder temp;
+    fs::path rootPath = temp.path() / "root";
+    fs::path outside = temp.path() / "victim";
+};
+
+TEST_P(Beneath, LooksUpWithoutFollowingLinks) {
+    fs::create_symlink(outside, rootPath / "320_240");
+    fs::create_symlink(outside / "secret.txt", rootPath / "sub" / "link.mp4");
+    ASSERT_EQ(::mkfifo((rootPath / "fifo").c_str(), 0600), 0);
+    const BeneathRoot root = Root();
+    ASSERT_TRUE(root.valid());
+    EXPECT_EQ(root.Lookup(L"a.mp4"), EntryKind::File);
+    EXPECT_EQ(root.Lookup(L"sub"), EntryKind::Folder);
+    EXPECT_EQ(root.Lookup(L"missing"), EntryKind::None);
+    EXPECT_EQ(root.Lookup(L"missing/x"), EntryKind::None);
+    EXPECT_EQ(root.Lookup(L"a.mp4/x"), EntryKind::None);
+    EXPECT_EQ(root.Lookup(L"fifo"), EntryKind::Other);
+    EXPECT_EQ(root.Lookup(L"sub/link.mp4"), EntryKind::Link);
+    EXPECT_EQ(root.Lookup(L"320_240"), EntryKind::Link);
+    EXPECT_EQ(root.Lookup(L"320_240/secret.txt"), EntryKind::Link);
+}
+
+TEST_P(Beneath, RefusesPathsThatAreNotPlainRelativePieces) {
+    const BeneathRoot root = Root();
+    const std::wstring secret = ToWide(outside / "secret.txt");
+    for (const std::wstring& path :
+         {secret, std::wstring(L"../victim/secret.txt"), std::wstring(L"sub/../../victim/x"), std::wstring(L".."),
+          std::wstring(L"./a.mp4"), std::wstring(L"sub//a.mp4"), std::wstring(L"sub/"), std::wstring()}) {
+        SCOPED_TRACE(FromWide(path).string());
+        EXPECT_EQ(root.Lookup(path), EntryKind::Other);
+        EXPECT_FALSE(root.CreateFolder(path));
+        EXPECT_FALSE(root.CreateFolders(path + L"/x"));
+        EXPECT_EQ(root.OpenForWriting(path, true), -1);
+        EXPECT_FALSE(root.ReplaceFileContent(path, "x"));
+        EXPECT_FALSE(root.Unlink(path));
+        EXPECT_FALSE(root.MoveFileNoReplace(L"a.mp4", path));
+        EXPECT_FALSE(root.MoveFileNoReplace(path, L"b.mp4"));
+        EXPECT_FALSE(root.Lock(path, false).held());
+    }
+    EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
+    EXPECT_EQ(OutsideEntries(), std::vector<std::string>{"secret.txt"});
+    EXPECT_EQ(ReadFile(rootPath / "a.mp4"), "video");
+}
+
+TEST_P(Beneath, LinkAsAMiddlePieceIsNeverFollowed) {
+    // A size folder replaced by a link to another user's folder.
+    fs::create_symlink(outside, rootPath / "320_240");
+    const BeneathRoot root = Root();
+    EXPECT_FALSE(root.MoveFileNoReplace(L"a.mp4", L"320_240/a.mp4"));
+    EXPECT_FALSE(root.CreateFolder(L"320_240/new"));
+    EXPECT_FALSE(root.CreateFolders(L"320_240/new/deep"));
+    EXPECT_EQ(root.OpenForWriting(L"320_240/log.log", false), -1);
+    EXPECT_FALSE(root.ReplaceFileContent(L"320_240/secret.txt", "overwritten"));
+    EXPECT_FALSE(root.Unlink(L"320_240/secret.txt"));
+    EXPECT_FALSE(root.MoveFileNoReplace(L"320_240/secret.txt", L"stolen.txt"));
+    EXPECT_FALSE(root.Lock(L"320_240/lock", false).held());
+    EXPECT_EQ(ReadFile(rootPath / "a.mp4"), "video");
+    EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
+    EXPECT_EQ(OutsideEntries(), std::vector<std::string>{"secret.txt"});
+    EXPECT_FALSE(fs::exists(rootPath / "stolen.txt"));
+}
+
+TEST_P(Beneath, LinkAsTheLastPieceIsNeverFollowed) {
+    fs::create_directories(rootPath / "merrowin");
+    fs::create_symlink(outside / "secret.txt", rootPath / "merrowin" / "log.log");
+    fs::create_symlink(outside, rootPath / "640_360");
+    const BeneathRoot root = Root();
+    EXPECT_EQ(root.OpenForWriting(L"merrowin/log.log", true), -1);
+    EXPECT_EQ(root.OpenFile(L"merrowin/log.log", O_RDONLY), -1);
+    EXPECT_FALSE(root.Lock(L"merrowin/log.log", false).held());
+    EXPECT_FALSE(root.MoveFileNoReplace(L"merrowin/log.log", L"x.log"));
+    // A folder link is no folder: making it fails rather than counting the link as made.
+    EXPECT_FALSE(root.CreateFolder(L"640_360"));
+    EXPECT_FALSE(root.CreateFolders(L"640_360"));
+    EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
+
+    // Replacing and removing act on the link itself.
+    EXPECT_TRUE(root.ReplaceFileContent(L"merrowin/log.log", "log"));
+    EXPECT_FALSE(fs::is_symlink(rootPath / "merrowin" / "log.log"));
+    EXPECT_EQ(ReadFile(rootPath / "merrowin" / "log.log"), "log");
+    EXPECT_TRUE(root.Unlink(L"640_360"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(rootPath / "640_360")));
+    EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
+    EXPECT_EQ(OutsideEntries(), std::vector<std::string>{"secret.txt"});
+}
+
+TEST_P(Beneath, RootThatIsALinkIsRefusedButLinksAboveItAreFollowed) {
+    fs::create_symlink(rootPath, temp.path() / "root-link");
+    fs::create_symlink(temp.path(), temp.path() / "above");
+    EXPECT_FALSE(BeneathRoot(ToWide(temp.path() / "root-link"), GetParam()).valid());
+    EXPECT_FALSE(BeneathRoot(ToWide(temp.path() / "root-link") + L"/", GetParam()).valid());
+    EXPECT_FALSE(BeneathRoot(ToWide(rootPath / "a.mp4"), GetParam()).valid());
+    const BeneathRoot viaLink(ToWide(temp.path() / "above" / "root") + L"/", GetParam());
+    ASSERT_TRUE(viaLink.valid());
+    EXPECT_EQ(viaLink.Lookup(L"a.mp4"), EntryKind::File);
+}
+
+TEST_P(Beneath, MovesFilesButNeverReplacesAndNeverMovesFolders) {
+    WriteFile(rootPath / "sub" / "b.mp4", "taken");
+    fs::create_directories(rootPath / "grabbed-dir");
+    const BeneathRoot root = Root();
+    EXPECT_FALSE(root.MoveFileNoReplace(L"a.mp4", L"sub/b.mp4"));
+    EXPECT_EQ(ReadFile(rootPath / "a.mp4"), "video");
+    EXPECT_EQ(ReadFile(rootPath / "sub" / "b.mp4"), "taken");
+    EXPECT_FALSE(root.MoveFileNoReplace(L"a.mp4", L"missing/a.mp4"));
+    EXPECT_FALSE(root.MoveFileNoReplace(L"grabbed-dir", L"sub/grabbed-dir"));
+    EXPECT_TRUE(fs::is_directory(rootPath / "grabbed-dir"));
+
+    ASSERT_TRUE(root.CreateFolders(L"640_360/deep"));
+    EXPECT_TRUE(root.MoveFileNoReplace(L"a.mp4", L"640_360/deep/a.mp4"));
+    EXPECT_EQ(ReadFile(rootPath / "640_360" / "deep" / "a.mp4"), "video");
+    EXPECT_FALSE(fs::exists(rootPath / "a.mp4"));
+}
+
+TEST_P(Beneath, WritesAppendsAndLocks) {
+    const BeneathRoot root = Root();
+    ASSERT_TRUE(root.CreateFolder(L"merrowin"));
+    for (const char* text : {"one\n", "two\n"}) {
+        int fd = root.OpenForWriting(L"merrowin/log.log", true);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, text, 4), 4);
+        ::close(fd);
+    }
+    EXPECT_EQ(ReadFile(rootPath / "merrowin" / "log.log"), "one\ntwo\n");
+
+    FileLock first = root.Lock(L"merrowin/lock", false);
+    ASSERT_TRUE(first.held());
+    EXPECT_FALSE(root.Lock(L"merrowin/lock", false).held());
+    first = FileLock();
+    EXPECT_TRUE(root.Lock(L"merrowin/lock", false).held());
+}
+
+TEST_P(Beneath, ThreadsMakingTheSameFoldersAllSucceed) {
+    const BeneathRoot root = Root();
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 20; ++round) {
+        const std::wstring base = L"r" + std::to_wstring(round);
+        std::atomic<int> failures{0};
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                if (!root.CreateFolders(base + L"/a/b/" + std::to_wstring(t % 2) + L"/c"))
+                    ++failures;
+                if (!root.CreateFolder(base + L"/a/b/shared"))
+                    ++failures;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(failures.load(), 0) << "round " << round;
+        EXPECT_EQ(root.Lookup(base + L"/a/b/1/c"), EntryKind::Folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, Beneath, ::testing::Values(BeneathResolution::Automatic, BeneathResolution::Walk),
+                         [](const ::testing::TestParamInfo<BeneathResolution>& param) {
+                             return param.param == BeneathResolution::Walk ? "Walk" : "Automatic";
+                         });
+
+TEST(BeneathRelativePath, OnlyPathsStrictlyInsideTheRoot) {
+    TempFolder temp;
+    const BeneathRoot root(temp.wide() + L"/");
+    std::wstring relative;
+    EXPECT_TRUE(root.RelativePath(temp.wide(L"640_360/a.mp4"), relative));
+    EXPECT_EQ(relative, L"640_360/a.mp4");
+    EXPECT_FALSE(root.RelativePath(temp.wide(), relative));
+    EXPECT_FALSE(root.RelativePath(temp.wide() + L"/", relative));
+    EXPECT_FALSE(root.RelativePath(temp.wide() + L"x/a.mp4", relative));
+    EXPECT_FALSE(root.RelativePath(L"/etc/passwd", relative));
+
+    const BeneathRoot top(L"/");
+    EXPECT_TRUE(top.RelativePath(L"/etc/passwd", relative));
+    EXPECT_EQ(relative, L"etc/passwd");
+    EXPECT_FALSE(top.RelativePath(L"/", relative));
+}
+
+} // namespace
