@@ -49,9 +49,11 @@ if [[ -f /usr/share/bash-completion/bash_completion ]]; then
     [[ $completions == --restore ]] || fail "bash completion of --re gave '$completions'"
 fi
 
-# Every file the programs write, relative to the temporary folder, except the videos.
+# Every file the programs write, relative to the temporary folder, except the videos and the caches that the
+# toolkit's font library may fill.
 written() {
-    (cd "$work" && find . -path ./root/usr/share -prune -o -path ./videos -prune -o -type f -print | sort)
+    (cd "$work" && find . \( -path ./root/usr/share -o -path ./videos -o -path ./cache \) -prune -o -type f -print |
+        sort)
 }
 make_videos() {
     rm -rf "$work/videos"
@@ -81,7 +83,7 @@ got
 $actual"
 }
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache
 today=$(date +%Y年%m月%d日).log
 default_settings=$'\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_REMPATH = true\r\nINI_PATH_DIRS = \r\nINI_PATH_FILES = \r\nINI_FILE_SUFFIXS = *\r'
 
