@@ -2,6 +2,9 @@
 
 #include "app/artwork.h"
 #include "app/quadrel_dlg.h"
+#include "platform/file_system.h"
+#include "settings/program_files.h"
+#include "sort/sorting_run.h"
 
 #include <QImage>
 #include <QLibraryInfo>
@@ -23,7 +26,11 @@ int CQuadrelApp::InitInstance() {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
 
-    CQuadrelDlg dialog;
+    // The dialog writes its settings file as it opens, so the folders must be there first. When one cannot be made,
+    // the settings are not kept and a run reports the history file it cannot write.
+    ProgramFiles files = LocateProgramFiles(ExecutablePath());
+    CreateProgramFolders(files);
+    CQuadrelDlg dialog(RunFiles{files.settingsFile, files.historyFolder});
     dialog.OnInitDialog();
 
     // For the documentation: QUADREL_SCREENSHOT=file.png saves a picture of the dialog once shown, then quits.

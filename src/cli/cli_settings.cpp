@@ -12,11 +12,18 @@ std::wstring FindDialogSettings(const std::wstring& executablePath) {
     return {};
 }
 
-SortSettings LoadCliSettings(const std::wstring& executablePath) {
+ProgramFiles LocateCliFiles(const std::wstring& executablePath) {
+    ProgramFiles files = LocateProgramFiles(executablePath);
+    // Portable, the settings file belongs to the dialog, which is named differently and may live in a sibling folder.
+    if (files.portable)
+        files.settingsFile = FindDialogSettings(executablePath);
+    return files;
+}
+
+SortSettings LoadCliSettings(const std::wstring& path) {
     SortSettings settings;
-    std::wstring path = FindDialogSettings(executablePath);
     // Loading writes a missing file, so it is only called for a file that is there.
-    if (!path.empty())
+    if (!path.empty() && FileExists(path))
         LoadSettings(path, settings);
     return settings;
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "settings/program_files.h"
 #include "settings/sort_settings.h"
 
 #include <string>
 
-/// The dialog's settings file as the command line finds it: "quadrel.ini" beside the executable, else beside the
-/// dialog in a build tree ("../app/quadrel.ini"). Empty when neither exists.
+/// The dialog's settings file as a portable command line finds it: "quadrel.ini" beside the executable, else beside
+/// the dialog in a build tree ("../app/quadrel.ini"). Empty when neither exists.
 std::wstring FindDialogSettings(const std::wstring& executablePath);
 
-/// The settings for a command-line run: read from the dialog's settings file when there is one, else the
-/// defaults. Never writes any file.
-SortSettings LoadCliSettings(const std::wstring& executablePath);
+/// Where quadrel-cli at executablePath reads settings and writes history: the places LocateProgramFiles gives,
+/// except that a portable command line reads the settings file FindDialogSettings finds (empty when none).
+ProgramFiles LocateCliFiles(const std::wstring& executablePath);
+
+/// The settings for a command-line run: read from the settings file at path when it exists, else the defaults.
+/// Never writes any file.
+SortSettings LoadCliSettings(const std::wstring& path);

@@ -35,7 +35,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     if (int code = ParseCommandLine(argc, argv, options, out, err); code >= 0)
         return code;
 
-    SortSettings settings = LoadCliSettings(environment.executablePath);
+    SortSettings settings = LoadCliSettings(environment.settingsFile);
     if (options.suffixes) {
         std::wstring list;
         if (!Utf8ToWide(*options.suffixes, list)) {

@@ -11,7 +11,7 @@ struct CliEnvironment {
     std::ostream* out = nullptr;          ///< the dry-run listing and the summary
     std::ostream* err = nullptr;          ///< messages, the warning and the progress bar
     bool errIsTerminal = false;           ///< draw the progress bar on err
-    std::wstring executablePath;          ///< where the dialog's settings file is looked for
+    std::wstring settingsFile;            ///< the dialog's settings file, read when it exists
     std::wstring historyFolder;           ///< where the day's history file goes; empty: beside the executable
     CMediaInfoLibrary* library = nullptr; ///< measures the files; null: the library by its usual name
 };

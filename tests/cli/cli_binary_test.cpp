@@ -1,5 +1,6 @@
-// End-to-end runs of the real quadrel-cli on real videos. Each test runs its own copy of the binary, so the
-// history files and any settings file it would write land in the test's own folder.
+// End-to-end runs of the real quadrel-cli on real videos. Each test runs its own copy of the binary, portable
+// unless the test says otherwise, with the home and XDG folders inside the test's own folder, so every file it
+// would write lands there.
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 
@@ -55,6 +56,7 @@ protected:
     void SetUp() override {
         fs::create_directories(bin());
         fs::copy_file(QUADREL_CLI_BINARY, bin() / "quadrel-cli");
+        WriteFile(bin() / ".portable", "");
         CopyTestMedia("video_640x360.mp4", videos() / "a.mp4");
         CopyTestMedia("video_320x240.mkv", videos() / "sub" / "b.mkv");
         CopyTestMedia("video_640x360.mp4", videos() / "sub" / "a.mp4");
@@ -64,9 +66,13 @@ protected:
 
     fs::path bin() const { return temp.path() / "bin"; }
     fs::path videos() const { return temp.path() / "videos"; }
+    fs::path home() const { return temp.path() / "home"; }
 
     Result Run(const std::vector<std::string>& arguments) const {
-        std::string command = "cd " + Quote(temp.path().string()) + " && " + Quote((bin() / "quadrel-cli").string());
+        std::string command = "cd " + Quote(temp.path().string()) + " && HOME=" + Quote(home().string()) +
+                              " XDG_CONFIG_HOME=" + Quote((temp.path() / "config").string()) +
+                              " XDG_STATE_HOME=" + Quote((temp.path() / "state").string()) + " " +
+                              Quote((bin() / "quadrel-cli").string());
         for (const std::string& argument : arguments)
             command += " " + Quote(argument);
         command += " </dev/null >" + Quote((temp.path() / "out.txt").string()) + " 2>" +
@@ -79,11 +85,11 @@ protected:
         return result;
     }
 
-    /// The files beside the binary other than the binary itself.
+    /// The files beside the binary other than the binary itself and the portable marker.
     std::set<std::string> BesideBinary() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(bin()))
-            if (entry.path().filename() != "quadrel-cli")
+            if (entry.path().filename() != "quadrel-cli" && entry.path().filename() != ".portable")
                 names.insert(entry.path().filename().string());
         return names;
     }
@@ -213,6 +219,44 @@ TEST_F(CliBinaryTest, SuffixesComeFromTheDialogSettingsOrTheOption) {
     EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
     EXPECT_EQ(ReadFile(bin() / "quadrel.ini"), ini);
     EXPECT_EQ(BesideBinary().size(), 2u); // the settings file and one history file
+}
+
+TEST_F(CliBinaryTest, InstalledItUsesTheUserFoldersOnly) {
+    fs::remove(bin() / ".portable");
+    const std::string ini = "\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_REMPATH = true\r\nINI_PATH_DIRS = \r\n"
+                            "INI_PATH_FILES = \r\nINI_FILE_SUFFIXS = mkv\r\n";
+    const fs::path settings = temp.path() / "config" / "quadrel" / "quadrel.ini";
+    WriteFile(settings, ini);
+    WriteFile(bin() / "quadrel.ini", "\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_FILE_SUFFIXS = mp4\r\n");
+
+    ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
+    EXPECT_TRUE(fs::exists(videos() / "320_240" / "b.mkv"));
+    EXPECT_TRUE(fs::exists(videos() / "a.mp4"));
+    EXPECT_EQ(ReadFile(settings), ini);
+    ASSERT_EQ(Run({"--restore", videos().string()}).code, 0);
+    EXPECT_TRUE(fs::exists(videos() / "sub" / "b.mkv"));
+
+    // Two history lines in the state folder, made on first use; nothing new beside the binary or in the home.
+    std::vector<fs::path> history;
+    for (const auto& entry : fs::directory_iterator(temp.path() / "state" / "quadrel"))
+        history.push_back(entry.path());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(Lines(ReadFile(history.front()), "\r\n").size(), 2u);
+    EXPECT_EQ(BesideBinary(), std::set<std::string>{"quadrel.ini"});
+    EXPECT_FALSE(fs::exists(home()));
+}
+
+TEST_F(CliBinaryTest, InstalledWithoutXdgFoldersItUsesTheHomeFolder) {
+    fs::remove(bin() / ".portable");
+    const std::string command = "cd " + Quote(temp.path().string()) +
+                                " && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME HOME=" + Quote(home().string()) + " " +
+                                Quote((bin() / "quadrel-cli").string()) + " -y " + Quote(videos().string()) +
+                                " </dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+    EXPECT_EQ(Snapshot(home() / ".local" / "state" / "quadrel").size(), 1u);
+    EXPECT_FALSE(fs::exists(home() / ".config"));
+    EXPECT_TRUE(BesideBinary().empty());
 }
 
 TEST_F(CliBinaryTest, AHistoryFileThatCannotBeWrittenEndsTheRunEarly) {

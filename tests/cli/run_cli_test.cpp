@@ -40,7 +40,7 @@ protected:
         environment.err = &err;
         environment.errIsTerminal = errIsTerminal;
         // No settings file there: the default suffix list "*".
-        environment.executablePath = temp.wide("bin/quadrel-cli");
+        environment.settingsFile = temp.wide("quadrel.ini");
         environment.historyFolder = temp.wide();
         int code = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
         return {code, out.str(), err.str()};
