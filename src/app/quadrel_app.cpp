@@ -2,12 +2,10 @@
 
 #include "app/artwork.h"
 #include "app/quadrel_dlg.h"
+#include "app/translation.h"
 
 #include <QImage>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 CQuadrelApp::CQuadrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quadrel"));
@@ -17,11 +15,8 @@ CQuadrelApp::CQuadrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 int CQuadrelApp::InitInstance() {
-    // Standard buttons (Yes, No, OK, Cancel) in the user's language.
-    auto* translator = new QTranslator(this);
-    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+    if (!InstallTranslations(*this, EnvironmentLanguage()))
+        qWarning("quadrel: the English texts cannot be loaded; the program's own texts are shown");
 
     CQuadrelDlg dialog;
     dialog.OnInitDialog();
