@@ -26,6 +26,13 @@ bool Record(CModalCalls::Kind kind, const QString& text, const QString& caption)
     return true;
 }
 
+/// The parent for a window owned by owner. While the owner is not shown (a run started from the command line, before
+/// the dialog appears), the toolkit would centre the window on the owner's unmapped place in the screen's corner;
+/// without a parent it centres it on the screen.
+QWidget* Parent(QWidget* owner) {
+    return owner != nullptr && owner->isVisible() ? owner : nullptr;
+}
+
 } // namespace
 
 void CModalCalls::SetScript(Script* newScript) {
@@ -35,14 +42,14 @@ void CModalCalls::SetScript(Script* newScript) {
 bool CModalCalls::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
     if (Record(Kind::Question, text, caption))
         return Take(script->answers, false);
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, Parent(owner));
     return box.exec() == QMessageBox::Yes;
 }
 
 void CModalCalls::ShowInformation(QWidget* owner, const QString& text, const QString& caption) {
     if (Record(Kind::Information, text, caption))
         return;
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, Parent(owner));
     box.exec();
 }
 
@@ -50,14 +57,15 @@ void CModalCalls::ShowFileError(QWidget* owner, const QString& reason, const QSt
     if (Record(Kind::FileError, reason, fileName))
         return;
     QString caption = owner != nullptr ? owner->window()->windowTitle() : QString();
-    QMessageBox box(QMessageBox::Warning, caption, fileName + QLatin1Char('\n') + reason, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Warning, caption, fileName + QLatin1Char('\n') + reason, QMessageBox::Ok,
+                    Parent(owner));
     box.exec();
 }
 
 QString CModalCalls::PickFile(QWidget* owner, const QString& filter) {
     if (Record(Kind::FilePicker, filter, {}))
         return Take(script->files, QString());
-    QFileDialog dialog(owner);
+    QFileDialog dialog(Parent(owner));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // "*.*" means every name here, as the label promises; the toolkit's own "*.*" would hide names without a dot.
@@ -71,5 +79,5 @@ QString CModalCalls::PickFile(QWidget* owner, const QString& filter) {
 QString CModalCalls::PickFolder(QWidget* owner, const QString& title) {
     if (Record(Kind::FolderPicker, title, {}))
         return Take(script->folders, QString());
-    return QFileDialog::getExistingDirectory(owner, title);
+    return QFileDialog::getExistingDirectory(Parent(owner), title);
 }

@@ -2,15 +2,13 @@
 
 #include "app/artwork.h"
 #include "app/quadrel_dlg.h"
+#include "app/translation.h"
 #include "platform/file_system.h"
 #include "settings/program_files.h"
 #include "sort/sorting_run.h"
 
 #include <QImage>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 CQuadrelApp::CQuadrelApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quadrel"));
@@ -20,11 +18,8 @@ CQuadrelApp::CQuadrelApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 int CQuadrelApp::InitInstance() {
-    // Standard buttons (Yes, No, OK, Cancel) in the user's language.
-    auto* translator = new QTranslator(this);
-    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+    if (!InstallTranslations(*this, EnvironmentLanguage()))
+        qWarning("quadrel: the English texts cannot be loaded; the program's own texts are shown");
 
     // The dialog writes its settings file as it opens, so the folders must be there first. When one cannot be made,
     // the settings are not kept and a run reports the history file it cannot write.

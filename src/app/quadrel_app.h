@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-/// The application: the toolkit's own translations for the user's language, then the main dialog, run modally.
+/// The application: the interface's language from the environment, then the main dialog, run modally.
 class CQuadrelApp : public QApplication {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "app/modal_calls.h"
 #include "app/path_intake.h"
 #include "app/task_bar_progress.h"
+#include "app/translation.h"
 #include "platform/file_system.h"
 #include "sort/sorting_run.h"
 
@@ -27,17 +28,17 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
 
-const char* const kCaption = "视频按照尺寸分类";
-const char* const kAboutEntry = "关于 Quadrel(&A)...";
-const char* const kProcessNow = "现在就处理吗？";
-const char* const kHint = "提示";
-const char* const kFolderTitle = "请选择文件夹";
-const char* const kOpenFilter = "所有文件(*.*)";
-const int kStripHeight = 4;
+const char* const kCaption = QT_TRANSLATE_NOOP("CQuadrelDlg", "视频按照尺寸分类");
+const char* const kAboutEntry = QT_TRANSLATE_NOOP("CQuadrelDlg", "关于 Quadrel(&A)...");
+const char* const kProcessNow = QT_TRANSLATE_NOOP("CQuadrelDlg", "现在就处理吗？");
+const char* const kHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "提示");
+const char* const kFolderTitle = QT_TRANSLATE_NOOP("CQuadrelDlg", "请选择文件夹");
+const char* const kOpenFilter = QT_TRANSLATE_NOOP("CQuadrelDlg", "所有文件(*.*)");
 
 QString Q(const std::wstring& text) {
     return QString::fromStdWString(text);
@@ -52,35 +53,31 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
     : QDialog(parent), files_(std::move(files)),
       settingsPath_(files_.settingsFile.empty() ? SettingsFilePath() : files_.settingsFile), icon_(AppIcon()) {
     setObjectName(QStringLiteral("IDD_QUADREL_DIALOG"));
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(tr(kCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFont(DialogFont());
     setAcceptDrops(true);
 
-    // Created in tab order; positions in dialog units of the dialog font, fixed when the dialog is resized.
-    QFontMetrics metrics(font());
-    auto makeButton = [&](const char* name, const char* text, QRect rect) {
-        auto* button = new QPushButton(QString::fromUtf8(text), this);
+    // Created in tab order.
+    auto makeButton = [&](const char* name, const QString& text) {
+        auto* button = new QPushButton(text, this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(rect);
         return button;
     };
-    auto makeEdit = [&](const char* name, QRect rect) {
+    auto makeEdit = [&](const char* name) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setGeometry(rect);
         return edit;
     };
-    okButton_ = makeButton("IDOK", "确 定(&O)", DialogRect(metrics, 62, 47, 50, 14));
-    cancelButton_ = makeButton("IDCANCEL", "取 消(&C)", DialogRect(metrics, 136, 47, 50, 14));
-    filesEdit_ = makeEdit("IDC_FILES_EDIT", DialogRect(metrics, 8, 8, 150, 14));
-    openButton_ = makeButton("IDC_OPEN_BUTTON", "打 开(&F)", DialogRect(metrics, 158, 8, 50, 14));
-    dirsEdit_ = makeEdit("IDC_DIRS_EDIT", DialogRect(metrics, 8, 30, 150, 14));
-    browseButton_ = makeButton("IDC_BROWSE_BUTTON", "浏 览(&B)", DialogRect(metrics, 158, 30, 50, 14));
-    restoreCheck_ = new QCheckBox(QStringLiteral("根据log恢复"), this);
+    okButton_ = makeButton("IDOK", tr("确 定(&O)"));
+    cancelButton_ = makeButton("IDCANCEL", tr("取 消(&C)"));
+    filesEdit_ = makeEdit("IDC_FILES_EDIT");
+    openButton_ = makeButton("IDC_OPEN_BUTTON", tr("打 开(&F)"));
+    dirsEdit_ = makeEdit("IDC_DIRS_EDIT");
+    browseButton_ = makeButton("IDC_BROWSE_BUTTON", tr("浏 览(&B)"));
+    restoreCheck_ = new QCheckBox(tr("根据log恢复"), this);
     restoreCheck_->setObjectName(QStringLiteral("IDC_RESTORE_CHECK"));
-    restoreCheck_->setGeometry(DialogRect(metrics, 8, 50, 53, 10));
     progressStrip_ = new CProgressStrip(this);
 
     okButton_->setDefault(true);
@@ -92,7 +89,19 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
     QWidget::setTabOrder(browseButton_, restoreCheck_);
     progressStrip_->setFocusPolicy(Qt::NoFocus);
 
-    resize(DialogRect(metrics, 0, 0, 216, 69).size());
+    // Positions in dialog units of the dialog font, widened where a text needs more room. The strip spans the
+    // bottom edge below the controls, tall enough for its count; the window keeps the size this gives.
+    CDialogUnits units = LayOutDialog(*this, {{okButton_, 62, 47, 50, 14},
+                                              {cancelButton_, 136, 47, 50, 14},
+                                              {filesEdit_, 8, 8, 150, 14},
+                                              {openButton_, 158, 8, 50, 14},
+                                              {dirsEdit_, 8, 30, 150, 14},
+                                              {browseButton_, 158, 30, 50, 14},
+                                              {restoreCheck_, 8, 50, 53, 10}});
+    QRect strip = units.Rect(0, 62, 216, 7);
+    strip.setHeight(std::max(strip.height(), progressStrip_->sizeHint().height()));
+    progressStrip_->setGeometry(strip);
+    setFixedSize(strip.right() + 1, strip.bottom() + 1);
 
     connect(okButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnOkButton);
     connect(cancelButton_, &QPushButton::clicked, this, &CQuadrelDlg::reject);
@@ -141,7 +150,7 @@ void CQuadrelDlg::OnOpenButton() {
 void CQuadrelDlg::OnBrowseButton() {
     if (running_)
         return;
-    std::wstring folder = CModalCalls::PickFolder(this, QString::fromUtf8(kFolderTitle)).toStdWString();
+    std::wstring folder = CModalCalls::PickFolder(this, tr(kFolderTitle)).toStdWString();
     if (folder.empty())
         return;
     dirsEdit_->setText(Q(folder));
@@ -193,7 +202,7 @@ void CQuadrelDlg::CommandLineIntake() {
     CollectedPaths given = CommandLinePaths(arguments);
     if (given.fileCount == 0 && given.folderCount == 0)
         return;
-    if (!CModalCalls::AskYesNo(this, QString::fromUtf8(kProcessNow), QString::fromUtf8(kHint)))
+    if (!CModalCalls::AskYesNo(this, tr(kProcessNow), tr(kHint)))
         return;
     filesEdit_->setText(Q(given.files));
     dirsEdit_->setText(Q(given.folders));
@@ -201,11 +210,11 @@ void CQuadrelDlg::CommandLineIntake() {
 }
 
 std::wstring CQuadrelDlg::PickFile() {
-    return W(CModalCalls::PickFile(this, QString::fromUtf8(kOpenFilter)));
+    return W(CModalCalls::PickFile(this, tr(kOpenFilter)));
 }
 
 void CQuadrelDlg::AskProcessNow() {
-    if (CModalCalls::AskYesNo(this, QString::fromUtf8(kProcessNow), QString::fromUtf8(kHint)))
+    if (CModalCalls::AskYesNo(this, tr(kProcessNow), tr(kHint)))
         OnOkButton();
 }
 
@@ -245,19 +254,20 @@ bool CQuadrelDlg::RestoreChecked() {
 }
 
 bool CQuadrelDlg::AskYesNo(const std::wstring& text, const std::wstring& caption) {
-    return OnGuiThread([this, &text, &caption] { return CModalCalls::AskYesNo(this, Q(text), Q(caption)); });
+    return OnGuiThread(
+        [this, &text, &caption] { return CModalCalls::AskYesNo(this, RunText(text), RunText(caption)); });
 }
 
 void CQuadrelDlg::ShowInformation(const std::wstring& text, const std::wstring& caption) {
-    OnGuiThread([this, &text, &caption] { CModalCalls::ShowInformation(this, Q(text), Q(caption)); });
+    OnGuiThread([this, &text, &caption] { CModalCalls::ShowInformation(this, RunText(text), RunText(caption)); });
 }
 
 void CQuadrelDlg::ShowFileError(const std::wstring& reason, const std::wstring& fileName) {
-    OnGuiThread([this, &reason, &fileName] { CModalCalls::ShowFileError(this, Q(reason), Q(fileName)); });
+    OnGuiThread([this, &reason, &fileName] { CModalCalls::ShowFileError(this, RunText(reason), Q(fileName)); });
 }
 
 std::wstring CQuadrelDlg::PickFolder(const std::wstring& title) {
-    return OnGuiThread([this, &title] { return W(CModalCalls::PickFolder(this, Q(title))); });
+    return OnGuiThread([this, &title] { return W(CModalCalls::PickFolder(this, RunText(title))); });
 }
 
 void CQuadrelDlg::Flash() {
@@ -284,15 +294,10 @@ void CQuadrelDlg::paintEvent(QPaintEvent*) {
     painter.drawImage(rect(), BackgroundImage());
 }
 
-void CQuadrelDlg::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    progressStrip_->setGeometry(0, height() - kStripHeight, width(), kStripHeight);
-}
-
 void CQuadrelDlg::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* about = menu->addAction(QString::fromUtf8(kAboutEntry));
+    QAction* about = menu->addAction(tr(kAboutEntry));
     about->setObjectName(QStringLiteral("IDM_ABOUTBOX"));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
     menu->popup(event->globalPos());

@@ -37,7 +37,8 @@ bool SessionBusAvailable() {
 
 CProgressStrip::CProgressStrip(QWidget* parent) : QProgressBar(parent) {
     setObjectName(QStringLiteral("progressStrip"));
-    setTextVisible(false);
+    setAlignment(Qt::AlignCenter);
+    setTextVisible(true);
     hide();
 }
 
@@ -50,6 +51,8 @@ void CProgressStrip::ShowBusy() {
 void CProgressStrip::ShowValue(std::uint64_t completed, std::uint64_t total) {
     if (completed > total)
         completed = total;
+    // The count as given, whatever scale the bar itself uses below.
+    setFormat(QStringLiteral("%1/%2").arg(completed).arg(total));
     // The strip counts in int; larger totals are shown in parts per million.
     if (total > static_cast<std::uint64_t>(INT_MAX)) {
         completed = static_cast<std::uint64_t>(static_cast<long double>(completed) * 1000000 / total);

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-/// The thin strip along the dialog's bottom edge: hidden when idle, busy during a pass, completed of total when
-/// the runner reports it.
+/// The strip along the dialog's bottom edge: hidden when idle, busy during a pass, and when the runner reports it a
+/// bar filled to completed of total with the count "completed/total" on it.
 class CProgressStrip : public QProgressBar {
     Q_OBJECT
 public:

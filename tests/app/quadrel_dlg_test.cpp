@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -74,6 +76,7 @@ private slots:
     void drop();
     void commandLine_data();
     void commandLine();
+    void commandLinePromptCentred();
     void enterIsOk_data();
     void enterIsOk();
     void aboutBox_data();
@@ -323,6 +326,34 @@ void TestQuadrelDlg::commandLine() {
     QCOMPARE(Calls(), calls);
     QCOMPARE(Edit(*dialog, "IDC_FILES_EDIT")->text(), Expand(filesEdit));
     QCOMPARE(Edit(*dialog, "IDC_DIRS_EDIT")->text(), Expand(dirsEdit));
+}
+
+void TestQuadrelDlg::commandLinePromptCentred() {
+    // A real message box this time: where the toolkit puts it is the point.
+    CModalCalls::SetScript(nullptr);
+    QRect seen;
+    QRect screen;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seen = box->frameGeometry();
+        screen = box->screen()->availableGeometry();
+        box->button(QMessageBox::No)->click();
+    });
+
+    auto dialog = MakeDialog({Path(QStringLiteral("file1"))});
+
+    QVERIFY(!seen.isNull());
+    QVERIFY(!dialog->isVisible());
+    QPoint offset = seen.center() - screen.center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("box at %1,%2 %3x%4, screen %5x%6")
+                                                           .arg(seen.x())
+                                                           .arg(seen.y())
+                                                           .arg(seen.width())
+                                                           .arg(seen.height())
+                                                           .arg(screen.width())
+                                                           .arg(screen.height())));
 }
 
 void TestQuadrelDlg::enterIsOk_data() {

@@ -87,9 +87,11 @@ void TestTaskBarProgress::valuesPassedThrough_data() {
     QTest::addColumn<quint64>("completed");
     QTest::addColumn<quint64>("total");
     QTest::addColumn<double>("shown");
-    QTest::newRow("none completed") << quint64(0) << quint64(7) << 0.0;
-    QTest::newRow("some") << quint64(3) << quint64(4) << 0.75;
-    QTest::newRow("beyond int") << (quint64(1) << 40) << (quint64(1) << 41) << 0.5;
+    QTest::addColumn<QString>("count");
+    QTest::newRow("none completed") << quint64(0) << quint64(7) << 0.0 << "0/7";
+    QTest::newRow("some") << quint64(3) << quint64(4) << 0.75 << "3/4";
+    QTest::newRow("more than the total") << quint64(5) << quint64(4) << 1.0 << "4/4";
+    QTest::newRow("beyond int") << (quint64(1) << 40) << (quint64(1) << 41) << 0.5 << "1099511627776/2199023255552";
 }
 
 void TestTaskBarProgress::valuesPassedThrough() {
@@ -103,6 +105,8 @@ void TestTaskBarProgress::valuesPassedThrough() {
     QCOMPARE(double(strip_->value()) / strip_->maximum(), shown);
     if (total <= 1000)
         QCOMPARE(quint64(strip_->maximum()), total);
+    QVERIFY(strip_->isTextVisible());
+    QTEST(strip_->text(), "count");
 }
 
 void TestTaskBarProgress::tip_data() {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QCoreApplication;
+
+/// The interface's language: the program's own Chinese texts, or the English catalogue.
+enum class UiLanguage { Chinese, English };
+
+/// The language for a message locale (LC_ALL, else LC_MESSAGES, else LANG) and a LANGUAGE list, as gettext reads
+/// them: no locale, "C" and "POSIX" (with any codeset) mean the program's own texts and LANGUAGE is then ignored;
+/// otherwise the first Chinese or English entry of LANGUAGE, else of the locale, decides, and any other language
+/// gets English.
+UiLanguage ChooseLanguage(const QString& messagesLocale, const QString& languageList);
+
+/// ChooseLanguage for this process's environment.
+UiLanguage EnvironmentLanguage();
+
+/// Installs on app the English catalogue when language is English (removing an earlier one otherwise), and Qt's
+/// own translations of its standard buttons for the system locale. May be called again. Returns false when the
+/// English catalogue was wanted but could not be loaded; the program's own texts are then shown.
+bool InstallTranslations(QCoreApplication& app, UiLanguage language);
+
+/// A text of the run (a question, a message, a picker's title, a file error) in the interface's language, line by
+/// line: every line the catalogue knows is translated, the time taken by its pieces; any other line stays as is.
+QString RunText(const std::wstring& text);

@@ -1,0 +1,151 @@
+#include "app/modal_calls.h"
+#include "app/quadrel_dlg.h"
+#include "app/translation.h"
+#include "support/temp_folder.h"
+#include "tests/app/qt_test_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kLocaleVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+
+const QString kChineseWarning = QStringLiteral("1.本程序具有一定的危险性，请务必小心操作。\n"
+                                               "2.所选目录指定类型的文件将全部重新排列！请确保所选目录正确！\n"
+                                               "3.万一操作错误，请使用本程序自带的恢复功能！\n\n是否继续？");
+const QString kEnglishWarning =
+    QStringLiteral("1. This program moves your files: please use it with care.\n"
+                   "2. Every file of the chosen types in the selected folders will be rearranged! Make sure these are "
+                   "the right folders!\n"
+                   "3. If anything goes wrong, undo it with the restore function of this program!\n\nContinue?");
+
+} // namespace
+
+class TestTranslation : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void textsFollowEnvironment_data();
+    void textsFollowEnvironment();
+    void runTextPieces_data();
+    void runTextPieces();
+
+private:
+    std::array<std::optional<QByteArray>, std::size(kLocaleVariables)> saved_;
+};
+
+void TestTranslation::init() {
+    for (std::size_t i = 0; i < std::size(kLocaleVariables); ++i) {
+        saved_[i].reset();
+        if (qEnvironmentVariableIsSet(kLocaleVariables[i]))
+            saved_[i] = qgetenv(kLocaleVariables[i]);
+        qunsetenv(kLocaleVariables[i]);
+    }
+}
+
+void TestTranslation::cleanup() {
+    for (std::size_t i = 0; i < std::size(kLocaleVariables); ++i) {
+        if (saved_[i])
+            qputenv(kLocaleVariables[i], *saved_[i]);
+        else
+            qunsetenv(kLocaleVariables[i]);
+    }
+    InstallTranslations(*qApp, UiLanguage::Chinese);
+}
+
+void TestTranslation::textsFollowEnvironment_data() {
+    // LC_ALL, LC_MESSAGES, LANG, LANGUAGE ("-" leaves a variable unset), then whether English is expected.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("no locale") << QStringList{"-", "-", "-", "-"} << false;
+    QTest::newRow("C") << QStringList{"-", "-", "C", "-"} << false;
+    QTest::newRow("C.UTF-8") << QStringList{"-", "-", "C.UTF-8", "-"} << false;
+    QTest::newRow("POSIX") << QStringList{"POSIX", "-", "en_US.UTF-8", "-"} << false;
+    QTest::newRow("zh_CN.UTF-8") << QStringList{"-", "-", "zh_CN.UTF-8", "-"} << false;
+    QTest::newRow("zh_TW") << QStringList{"-", "-", "zh_TW", "-"} << false;
+    QTest::newRow("en_US.UTF-8") << QStringList{"-", "-", "en_US.UTF-8", "-"} << true;
+    QTest::newRow("de_DE.UTF-8") << QStringList{"-", "-", "de_DE.UTF-8", "-"} << true;
+    QTest::newRow("LC_MESSAGES over LANG") << QStringList{"-", "en_GB.UTF-8", "zh_CN.UTF-8", "-"} << true;
+    QTest::newRow("LC_ALL over LC_MESSAGES") << QStringList{"zh_CN.UTF-8", "en_US.UTF-8", "-", "-"} << false;
+    QTest::newRow("LANGUAGE first") << QStringList{"-", "-", "zh_CN.UTF-8", "en"} << true;
+    QTest::newRow("LANGUAGE falls back to Chinese") << QStringList{"-", "-", "de_DE.UTF-8", "de:zh_CN"} << false;
+    QTest::newRow("LANGUAGE ignored under C") << QStringList{"-", "-", "C", "en_US"} << false;
+}
+
+void TestTranslation::textsFollowEnvironment() {
+    QFETCH(QStringList, environment);
+    QFETCH(bool, english);
+    for (std::size_t i = 0; i < std::size(kLocaleVariables); ++i) {
+        if (environment.at(int(i)) != QLatin1String("-"))
+            qputenv(kLocaleVariables[i], environment.at(int(i)).toUtf8());
+    }
+    QVERIFY(InstallTranslations(*qApp, EnvironmentLanguage()));
+
+    TempFolder temp;
+    fs::create_directories(temp.path() / "videos");
+    fs::create_directories(temp.path() / "history");
+    CModalCalls::Script script;
+    script.answers = {true};
+    CModalCalls::SetScript(&script);
+    auto dialog = std::make_unique<CQuadrelDlg>(RunFiles{temp.wide("quadrel.ini"), temp.wide("history")});
+    dialog->SetArguments({L"quadrel"});
+    dialog->OnInitDialog();
+    dialog->findChild<QLineEdit*>("IDC_DIRS_EDIT")->setText(QString::fromStdWString(temp.wide("videos")));
+    // A whole run on an empty folder: the run's own texts come back through the dialog.
+    QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    CModalCalls::SetScript(nullptr);
+
+    QCOMPARE(dialog->windowTitle(),
+             english ? QStringLiteral("Sort Videos by Size") : QStringLiteral("视频按照尺寸分类"));
+    QCOMPARE(dialog->findChild<QPushButton*>("IDOK")->text(),
+             english ? QStringLiteral("&OK") : QStringLiteral("确 定(&O)"));
+    QCOMPARE(dialog->findChild<QCheckBox*>("IDC_RESTORE_CHECK")->text(),
+             english ? QStringLiteral("Restore from log") : QStringLiteral("根据log恢复"));
+    QCOMPARE(script.calls.size(), std::size_t{2});
+    QCOMPARE(script.calls.at(0).text, english ? kEnglishWarning : kChineseWarning);
+    QCOMPARE(script.calls.at(0).caption, english ? QStringLiteral("Notice") : QStringLiteral("提示"));
+    QRegularExpression done(english ? QStringLiteral("^Time taken: \\d+ min \\d+ s\\nThe files have been sorted into "
+                                                     "folders!$")
+                                    : QStringLiteral("^耗时:\\d+分\\d+秒\\n文件整理到目录中啦！$"));
+    QVERIFY2(done.match(script.calls.at(1).text).hasMatch(), qPrintable(script.calls.at(1).text));
+    QCOMPARE(script.calls.at(1).caption, english ? QStringLiteral("Done!") : QStringLiteral("終わり！"));
+}
+
+void TestTranslation::runTextPieces_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("time taken") << "耗时:12分5秒\n文件整理到目录中啦！"
+                                << "Time taken: 12 min 5 s\nThe files have been sorted into folders!";
+    QTest::newRow("a line it does not know") << "耗时:0分4秒\n文件整理到目录中啦！\n另有3个文件未移动"
+                                             << "Time taken: 0 min 4 s\nThe files have been sorted into "
+                                                "folders!\n另有3个文件未移动";
+    QTest::newRow("a time it does not know") << "耗时:4.2秒"
+                                             << "耗时:4.2秒";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestTranslation::runTextPieces() {
+    QFETCH(QString, text);
+    QFETCH(QString, english);
+
+    QVERIFY(InstallTranslations(*qApp, UiLanguage::Chinese));
+    QCOMPARE(RunText(text.toStdWString()), text);
+    QVERIFY(InstallTranslations(*qApp, UiLanguage::English));
+    QCOMPARE(RunText(text.toStdWString()), english);
+}
+
+QUADREL_QT_TEST(TestTranslation)
+#include "translation_test.moc"
