@@ -26,22 +26,26 @@ Parsed Parse(std::vector<const char*> arguments) {
 }
 
 TEST(CliOptionsTest, EveryOptionAndThePathsInOrder) {
-    Parsed parsed = Parse({"-y", "b", "--restore", "-n", "--suffixes", "mp4|.mkv|*x*", "a", "--", "-c"});
+    Parsed parsed =
+        Parse({"-y", "b", "--restore", "-n", "-v", "--json", "--suffixes", "mp4|.mkv|*x*", "a|b", "--", "-c"});
     EXPECT_EQ(parsed.code, -1) << parsed.err;
     EXPECT_TRUE(parsed.options.yes);
     EXPECT_TRUE(parsed.options.restore);
     EXPECT_TRUE(parsed.options.dryRun);
+    EXPECT_TRUE(parsed.options.verbose);
+    EXPECT_TRUE(parsed.options.json);
     EXPECT_EQ(parsed.options.suffixes.value_or("none"), "mp4|.mkv|*x*");
-    EXPECT_EQ(parsed.options.paths, (std::vector<std::string>{"b", "a", "-c"}));
+    EXPECT_EQ(parsed.options.paths, (std::vector<std::string>{"b", "a|b", "-c"}));
 }
 
 TEST(CliOptionsTest, DefaultsAndLongForms) {
     Parsed plain = Parse({"a"});
     EXPECT_EQ(plain.code, -1);
-    EXPECT_FALSE(plain.options.yes || plain.options.restore || plain.options.dryRun);
+    EXPECT_FALSE(plain.options.yes || plain.options.restore || plain.options.dryRun || plain.options.verbose ||
+                 plain.options.json);
     EXPECT_FALSE(plain.options.suffixes.has_value());
-    Parsed longForms = Parse({"--yes", "--dry-run", "a"});
-    EXPECT_TRUE(longForms.options.yes && longForms.options.dryRun);
+    Parsed longForms = Parse({"--yes", "--dry-run", "--verbose", "a"});
+    EXPECT_TRUE(longForms.options.yes && longForms.options.dryRun && longForms.options.verbose);
 }
 
 TEST(CliOptionsTest, HelpAndVersionEndWithZeroOnStandardOutput) {
@@ -49,6 +53,8 @@ TEST(CliOptionsTest, HelpAndVersionEndWithZeroOnStandardOutput) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
     EXPECT_NE(help.out.find("--suffixes"), std::string::npos);
+    EXPECT_NE(help.out.find("--verbose"), std::string::npos);
+    EXPECT_NE(help.out.find("--json"), std::string::npos);
     Parsed version = Parse({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "quadrel-cli " QUADREL_VERSION "\n");

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-
-std::string Narrow(const TempFolder& temp, const std::string& relative) {
-    return (temp.path() / relative).string();
-}
 
 class PathIntakeTest : public ::testing::Test {
 protected:
@@ -22,57 +20,54 @@ protected:
         std::filesystem::create_directories(temp.path() / "f2");
     }
     std::wstring W(const std::string& relative) const { return temp.wide(relative); }
-    std::string N(const std::string& relative) const { return Narrow(temp, relative); }
+    std::string N(const std::string& relative) const { return (temp.path() / relative).string(); }
     TempFolder temp;
 };
 
-TEST_F(PathIntakeTest, OneFileAndOneFolderStandAlone) {
-    PathIntake intake = SortIntoFields({N("a.mp4"), N("f1")});
-    EXPECT_EQ(intake.fileText, W("a.mp4"));
-    EXPECT_EQ(intake.folderText, W("f1"));
-    EXPECT_EQ(intake.fileCount, 1);
-    EXPECT_EQ(intake.folderCount, 1);
+using Paths = std::vector<std::wstring>;
+
+TEST_F(PathIntakeTest, FilesAndFoldersKeepTheirArgumentOrder) {
+    PathIntake intake = SortPaths({N("b.mp4"), N("f2"), N("a.mp4"), N("f1"), N("b.mp4")});
+    EXPECT_EQ(intake.files, (Paths{W("b.mp4"), W("a.mp4"), W("b.mp4")}));
+    EXPECT_EQ(intake.folders, (Paths{W("f2"), W("f1")}));
     EXPECT_TRUE(intake.skipped.empty());
-}
 
-TEST_F(PathIntakeTest, SeveralOfAKindEachKeepTheirBarInArgumentOrder) {
-    PathIntake intake = SortIntoFields({N("b.mp4"), N("f2"), N("a.mp4"), N("f1")});
-    EXPECT_EQ(intake.fileText, W("b.mp4") + L"|" + W("a.mp4") + L"|");
-    EXPECT_EQ(intake.folderText, W("f2") + L"|" + W("f1") + L"|");
-}
-
-TEST_F(PathIntakeTest, OnlyFilesLeaveTheFolderTextEmpty) {
-    PathIntake intake = SortIntoFields({N("a.mp4"), N("a.mp4")});
-    EXPECT_EQ(intake.fileText, W("a.mp4") + L"|" + W("a.mp4") + L"|");
-    EXPECT_EQ(intake.folderText, L"");
-    EXPECT_EQ(intake.folderCount, 0);
+    PathIntake onlyFiles = SortPaths({N("a.mp4")});
+    EXPECT_EQ(onlyFiles.files, Paths{W("a.mp4")});
+    EXPECT_TRUE(onlyFiles.folders.empty());
 }
 
 TEST_F(PathIntakeTest, RelativePathsBecomeAbsolute) {
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(temp.path());
-    PathIntake intake = SortIntoFields({"a.mp4", "./f1", "."});
+    PathIntake intake = SortPaths({"a.mp4", "./f1", "."});
     std::filesystem::current_path(before);
-    EXPECT_EQ(intake.fileText, W("a.mp4"));
-    EXPECT_EQ(intake.folderText, W("f1") + L"|" + temp.wide() + L"|");
+    EXPECT_EQ(intake.files, Paths{W("a.mp4")});
+    EXPECT_EQ(intake.folders, (Paths{W("f1"), temp.wide()}));
+}
+
+TEST_F(PathIntakeTest, NamesHoldingBarsOrCharactersBeyondTheOldCodePageAreTakenWhole) {
+    std::filesystem::create_directories(temp.path() / "f1|f2");
+    std::filesystem::create_directories(temp.path() / "\U0001F600");
+    WriteFile(temp.path() / "c|d.mp4", "c");
+    PathIntake intake = SortPaths({N("f1|f2"), N("c|d.mp4"), N("\U0001F600")});
+    EXPECT_EQ(intake.files, Paths{W("c|d.mp4")});
+    EXPECT_EQ(intake.folders, (Paths{W("f1|f2"), W("\U0001F600")}));
+    EXPECT_TRUE(intake.skipped.empty());
 }
 
 TEST_F(PathIntakeTest, UnusablePathsAreSkippedWithAReason) {
-    std::filesystem::create_directories(temp.path() / "f1|f2");
-    std::filesystem::create_directories(temp.path() / "\U0001F600");
     const std::string cases[] = {
         N("missing.mp4"),
-        N("f1") + "|" + N("f2"), // both pieces exist, but that is not what was named
-        N("f1|f2"),
-        N("\U0001F600"), // exists, but has no code-page-936 form
+        N("f1") + "|" + N("f2"), // both pieces exist, but the whole path does not
         N("bad\xff"),
         "",
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        PathIntake intake = SortIntoFields({path, N("f1")});
-        EXPECT_EQ(intake.fileText, L"");
-        EXPECT_EQ(intake.folderText, W("f1"));
+        PathIntake intake = SortPaths({path, N("f1")});
+        EXPECT_TRUE(intake.files.empty());
+        EXPECT_EQ(intake.folders, Paths{W("f1")});
         ASSERT_EQ(intake.skipped.size(), 1u);
         EXPECT_EQ(intake.skipped[0].first, path);
         EXPECT_FALSE(intake.skipped[0].second.empty());
@@ -83,15 +78,9 @@ TEST_F(PathIntakeTest, AFileThatCannotBeReadCountsAsAFolder) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     std::filesystem::permissions(temp.path() / "a.mp4", std::filesystem::perms::none);
-    PathIntake intake = SortIntoFields({N("a.mp4")});
-    EXPECT_EQ(intake.fileText, L"");
-    EXPECT_EQ(intake.folderText, W("a.mp4"));
-}
-
-TEST(TrimBarsTest, RemovesBarsAtBothEndsOnly) {
-    EXPECT_EQ(TrimBars(L"||a|b||"), L"a|b");
-    EXPECT_EQ(TrimBars(L"|||"), L"");
-    EXPECT_EQ(TrimBars(L"a"), L"a");
+    PathIntake intake = SortPaths({N("a.mp4")});
+    EXPECT_TRUE(intake.files.empty());
+    EXPECT_EQ(intake.folders, Paths{W("a.mp4")});
 }
 
 } // namespace

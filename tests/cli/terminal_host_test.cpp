@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -12,32 +15,14 @@ namespace {
 
 struct Asked {
     bool answer;
-    bool refused;
-    bool declined;
     std::string shown;
 };
 
-Asked Ask(bool yes, std::istream* terminal) {
+Asked Ask(std::istream* terminal) {
     std::ostringstream err;
-    CTerminalHost::Options options;
-    options.yes = yes;
-    options.answers = terminal;
-    CTerminalHost host(L"", L"", options, err);
+    CTerminalHost host(terminal, false, err);
     bool answer = host.AskYesNo(L"继续？", L"提示");
-    return {answer, host.refused(), host.declined(), err.str()};
-}
-
-TEST(TerminalHostTest, YesFlagAnswersWithoutAsking) {
-    std::istringstream terminal("n\n");
-    Asked asked = Ask(true, &terminal);
-    EXPECT_TRUE(asked.answer);
-    EXPECT_EQ(asked.shown, "");
-}
-
-TEST(TerminalHostTest, NoTerminalRefuses) {
-    Asked asked = Ask(false, nullptr);
-    EXPECT_FALSE(asked.answer);
-    EXPECT_TRUE(asked.refused);
+    return {answer, err.str()};
 }
 
 TEST(TerminalHostTest, TheTerminalAnswerDecides) {
@@ -45,25 +30,39 @@ TEST(TerminalHostTest, TheTerminalAnswerDecides) {
                                                   {"\n", false}, {"", false},       {"yess\n", false}};
     for (const auto& [input, expected] : cases) {
         std::istringstream terminal(input);
-        Asked asked = Ask(false, &terminal);
+        Asked asked = Ask(&terminal);
         EXPECT_EQ(asked.answer, expected) << input;
-        EXPECT_EQ(asked.declined, !expected) << input;
-        EXPECT_FALSE(asked.refused);
         EXPECT_NE(asked.shown.find("提示\n继续？"), std::string::npos);
     }
 }
 
-TEST(TerminalHostTest, FieldsFileErrorAndSettings) {
+TEST(TerminalHostTest, WithoutATerminalEveryQuestionIsAnsweredNoUnasked) {
+    Asked asked = Ask(nullptr);
+    EXPECT_FALSE(asked.answer);
+    EXPECT_EQ(asked.shown, "");
+}
+
+TEST(TerminalHostTest, MessagesGoToStandardError) {
     std::ostringstream err;
-    CTerminalHost host(L"a|b|", L"f", {}, err);
-    EXPECT_EQ(host.FieldText(PathField::Files), L"a|b|");
-    EXPECT_EQ(host.FieldText(PathField::Folders), L"f");
-    EXPECT_FALSE(host.SavesSettings());
+    CTerminalHost host(nullptr, false, err);
     EXPECT_EQ(host.PickFolder(L"请选择文件夹"), L"");
+    host.ShowInformation(L"耗时:0分1秒", L"終わり！");
     EXPECT_FALSE(host.failed());
     host.ShowFileError(L"Permission denied", L"/x/2024年05月17日.log");
     EXPECT_TRUE(host.failed());
-    EXPECT_NE(err.str().find("/x/2024年05月17日.log: Permission denied"), std::string::npos);
+    EXPECT_EQ(err.str(), "耗时:0分1秒\nquadrel-cli: /x/2024年05月17日.log: Permission denied\n");
+}
+
+TEST(TerminalHostTest, TheProgressBarIsDrawnOnlyWhenAskedFor) {
+    for (bool bar : {false, true}) {
+        std::ostringstream err;
+        CTerminalHost host(nullptr, bar, err);
+        std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
+        progress->StartProgress();
+        progress->SetProgress(1, 1);
+        progress->EndProgress();
+        EXPECT_EQ(err.str().find("pass 1 [") != std::string::npos, bar) << err.str();
+    }
 }
 
 TEST(TerminalProgressTest, LineShowsThePassAndCount) {

@@ -339,69 +339,6 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, MoveRaceTest, testing::Bool(), [](const te
     return param.param ? "AcrossFileSystems" : "WithinAFileSystem";
 });
 
-TEST(ListFolder, NameOrderRegularFilesAndRealFoldersOnly) {
-    TempFolder temp;
-    WriteFile(temp.path() / "b.mkv", "x");
-    WriteFile(temp.path() / "a.MKV", "x");
-    WriteFile(temp.path() / "noext", "x");
-    fs::create_directories(temp.path() / "sub");
-    fs::create_directories(temp.path() / ".hidden");
-    fs::create_symlink(temp.path() / "b.mkv", temp.path() / "link.mkv");
-    fs::create_directory_symlink(temp.path() / "sub", temp.path() / "linkdir");
-    fs::create_directory_symlink(temp.path(), temp.path() / "sub/cycle");
-    ASSERT_EQ(::mkfifo((temp.path() / "fifo.mkv").c_str(), 0600), 0);
-    WriteFile(temp.path() / "bad\xff.mkv", "not UTF-8");
-
-    std::vector<std::pair<std::wstring, bool>> all;
-    for (const FolderEntry& entry : ListFolder(temp.wide(), L"*.*"))
-        all.emplace_back(entry.name, entry.isFolder);
-    EXPECT_EQ(all, (std::vector<std::pair<std::wstring, bool>>{
-                       {L".hidden", true}, {L"a.MKV", false}, {L"b.mkv", false}, {L"noext", false}, {L"sub", true}}));
-
-    std::vector<std::wstring> videos;
-    for (const FolderEntry& entry : ListFolder(temp.wide(), L"*.mkv"))
-        videos.push_back(entry.name);
-    EXPECT_EQ(videos, (std::vector<std::wstring>{L"a.MKV", L"b.mkv"}));
-
-    EXPECT_TRUE(ListFolder(temp.wide("sub"), L"*").empty()) << "the link back up is not listed";
-}
-
-TEST(ListFolder, FolderThatCannotBeListedGivesNothing) {
-    TempFolder temp;
-    WriteFile(temp.path() / "plain/a.mkv", "x");
-    EXPECT_TRUE(ListFolder(temp.wide("missing"), L"*").empty());
-    EXPECT_TRUE(ListFolder(temp.wide("plain/a.mkv"), L"*").empty());
-    EXPECT_TRUE(ListFolder(std::wstring(1, static_cast<wchar_t>(0xD800)), L"*").empty());
-    EXPECT_EQ(ListFolder(temp.wide("plain"), L"*").size(), 1u);
-}
-
-TEST(ListFolder, NamesThatAreNotUtf8AreHandedBackApart) {
-    TempFolder temp;
-    WriteFile(temp.path() / "se\xc3\xb1or.mp4", "x");
-    WriteFile(temp.path() / "\xff\xfe.mp4", "x");
-    WriteFile(temp.path() / "\xff.txt", "x");
-    WriteFile(temp.path() / "bad\xff/a.mp4", "x");
-    WriteFile(temp.path() / "emo\xf0\x9f\x8e\xac/\xe0\xb8\x81.mp4", "x");
-
-    using Entries = std::vector<std::pair<std::wstring, bool>>;
-    const auto pairs = [](const std::vector<FolderEntry>& entries) {
-        Entries all;
-        for (const FolderEntry& entry : entries)
-            all.emplace_back(entry.name, entry.isFolder);
-        return all;
-    };
-    std::vector<FolderEntry> invalid = {{L"kept", false}};
-    EXPECT_EQ(pairs(ListFolder(temp.wide(), L"*.*", &invalid)),
-              (Entries{{L"emo\U0001F3AC", true}, {L"se\u00f1or.mp4", false}}));
-    EXPECT_EQ(pairs(invalid),
-              (Entries{{L"kept", false}, {L"bad\ufffd", true}, {L"\ufffd.txt", false}, {L"\ufffd\ufffd.mp4", false}}));
-
-    invalid.clear();
-    EXPECT_EQ(ListFolder(temp.wide(), L"*.mp4", &invalid).size(), 1u);
-    EXPECT_EQ(pairs(invalid), (Entries{{L"\ufffd\ufffd.mp4", false}})) << "the pattern applies to them too";
-    EXPECT_EQ(pairs(ListFolder(temp.wide() + L"/emo\U0001F3AC", L"*")), (Entries{{L"\u0e01.mp4", false}}));
-}
-
 TEST(ExecutablePath, NamesTheRunningProgram) {
     const std::wstring path = ExecutablePath();
     EXPECT_EQ(FileNamePart(path, true, L'/'), L"quadrel_platform_tests");

@@ -1,13 +1,11 @@
 #include "restore/restore_pass.h"
 
+#include "platform/disk_operations.h"
 #include "platform/startup.h"
-#include "progress/process_vector.h"
-#include "restore/move_log.h"
-#include "restore/move_table.h"
 #include "sort/file_discovery.h"
-#include "sort/sort_worker.h"
+#include "sort/media_info.h"
+#include "sort/sorting_pass.h"
 #include "support/recording_progress.h"
-#include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 #include "util/encoding.h"
@@ -57,23 +55,30 @@ protected:
         for (const auto& [name, content] : tree)
             WriteFile(folder / name, content);
     }
-    void Restore() { RestoreFolder(ToWide(folder), &progress, host); }
+    PassResult Restore(const std::wstring& piece) { return CRestorePass(piece, {disk, &progress}).Run(); }
+    PassResult Restore() { return Restore(ToWide(folder)); }
     /// One sorting pass over the folder, as a run does it.
     void Sort() {
-        currentRoot = ToWide(folder);
-        MoveTable.clear();
         std::vector<std::wstring> files;
-        FindFilesBySuffix(ToWide(folder), files, {L"*"}, true);
-        ProcessVector(files, files, SortOneFile, nullptr, 4);
-        WriteMoveLog(ToWide(folder));
+        FindFilesBySuffix(disk, ToWide(folder), files, {L"*"}, true);
+        PassResult sorted = CSortingPass(ToWide(folder), {disk, nullptr}, library).Run(files);
+        ASSERT_EQ(sorted.recordError, 0);
     }
 
     TempFolder root;
     fs::path folder = root.path() / "v";
     fs::path logPath = folder / "merrowin" / "log.log";
-    ScriptedHost host;
+    CDiskOperations disk;
+    CMediaInfoLibrary library;
     RecordingProgress progress;
 };
+
+std::vector<Outcome> Outcomes(const PassResult& result) {
+    std::vector<Outcome> outcomes;
+    for (const FileOutcome& file : result.files)
+        outcomes.push_back(file.outcome);
+    return outcomes;
+}
 
 TEST_F(RestorePass, PutsASortedTreeBackAndDeletesTheLog) {
     const std::string chinese = "\xE8\xA7\x86\xE9\xA2\x91.mp4"; // 视频.mp4
@@ -81,19 +86,20 @@ TEST_F(RestorePass, PutsASortedTreeBackAndDeletesTheLog) {
     WriteLog(
         {"@/" + chinese + "->@/640_360/" + chinese, "@/a.mp4->@/640_360/a.mp4", "@/deep/er/b.mkv->@/320_240/b.mkv"});
 
-    Restore();
+    const PassResult result = Restore();
 
     EXPECT_EQ(Snapshot(folder), (Tree{{chinese, "C"}, {"a.mp4", "A"}, {"deep/er/b.mkv", "B"}, {"keep.txt", "K"}}));
     EXPECT_FALSE(fs::exists(logPath));
     // The size folders and the log's folder stay, now empty.
     EXPECT_TRUE(fs::is_directory(folder / "640_360"));
     EXPECT_TRUE(fs::is_directory(folder / "merrowin"));
-    EXPECT_EQ(host.flashes, 1);
     EXPECT_EQ(progress.events(), (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(progress.values().back(), std::make_pair(std::uint64_t{3}, std::uint64_t{3}));
-    EXPECT_EQ(currentRoot, ToWide(folder));
-    EXPECT_EQ(MoveTable.size(), 3u);
-    EXPECT_EQ(MoveTable[ToWide(folder / "640_360" / "a.mp4")], ToWide(folder / "a.mp4"));
+    EXPECT_EQ(result.root, ToWide(folder));
+    EXPECT_EQ(result.recordPath, ToWide(logPath));
+    EXPECT_EQ(Outcomes(result), std::vector<Outcome>(3, Outcome::Restored));
+    EXPECT_EQ(result.files[1].from, ToWide(folder / "640_360" / "a.mp4"));
+    EXPECT_EQ(result.files[1].to, ToWide(folder / "a.mp4"));
 }
 
 TEST_F(RestorePass, SortedVideosGoBackToTheOriginalTree) {
@@ -140,6 +146,7 @@ struct RestoreCase {
     std::vector<std::string> log;
     Tree before;
     Tree after;
+    std::vector<Outcome> outcomes; ///< one per present path of the log, in log order
 };
 
 void PrintTo(const RestoreCase& c, std::ostream* out) {
@@ -151,16 +158,17 @@ class RestorePassCases : public RestorePass, public testing::WithParamInterface<
 TEST_P(RestorePassCases, MovesBackWhatItCanAndOverwritesNothing) {
     Lay(GetParam().before);
     WriteLog(GetParam().log);
-    Restore();
+    const PassResult result = Restore();
     EXPECT_EQ(Snapshot(folder), GetParam().after);
     EXPECT_FALSE(fs::exists(logPath));
-    EXPECT_EQ(host.flashes, 1);
+    EXPECT_EQ(Outcomes(result), GetParam().outcomes);
 }
 
 // A chain of renames within one size folder (as a re-sort leaves it), logged so that each file comes before the
 // file that holds its old place: handled in line order, every file but the first would find its place taken.
 RestoreCase ChainCase(const char* name, int length, Tree extra) {
-    RestoreCase c{name, {}, std::move(extra), {}};
+    RestoreCase c{
+        name, {}, std::move(extra), {}, std::vector<Outcome>(static_cast<std::size_t>(length), Outcome::Restored)};
     for (int i = length; i >= 1; --i) {
         const std::string old = "s/" + std::to_string(i - 1);
         const std::string present = "s/" + std::to_string(i);
@@ -174,75 +182,78 @@ RestoreCase ChainCase(const char* name, int length, Tree extra) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RestorePassCases,
     testing::Values(
-        RestoreCase{"BlankLinesOnly", {"", "", "no arrow here"}, {{"s/a", "A"}}, {{"s/a", "A"}}},
-        RestoreCase{"ThreePiecesUseTheFirstTwo", {"@/a->@/s/b->@/c"}, {{"s/b", "B"}}, {{"a", "B"}}},
-        RestoreCase{"SameNewPathTwiceTheEarlierLineCounts", {"@/a->@/s/x", "@/b->@/s/x"}, {{"s/x", "X"}}, {{"a", "X"}}},
-        RestoreCase{"EqualPathsStay", {"@/s/a->@/s/a"}, {{"s/a", "A"}}, {{"s/a", "A"}}},
+        RestoreCase{"BlankLinesOnly", {"", "", "no arrow here"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {}},
         RestoreCase{
-            "OldFolderRemovedIsMadeAgain", {"@/gone/deeper/a->@/s/a"}, {{"s/a", "A"}}, {{"gone/deeper/a", "A"}}},
+            "ThreePiecesUseTheFirstTwo", {"@/a->@/s/b->@/c"}, {{"s/b", "B"}}, {{"a", "B"}}, {Outcome::Restored}},
+        RestoreCase{"SameNewPathTwiceTheEarlierLineCounts",
+                    {"@/a->@/s/x", "@/b->@/s/x"},
+                    {{"s/x", "X"}},
+                    {{"a", "X"}},
+                    {Outcome::Restored}},
+        RestoreCase{"EqualPathsStay", {"@/s/a->@/s/a"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {Outcome::Unchanged}},
+        RestoreCase{"OldFolderRemovedIsMadeAgain",
+                    {"@/gone/deeper/a->@/s/a"},
+                    {{"s/a", "A"}},
+                    {{"gone/deeper/a", "A"}},
+                    {Outcome::Restored}},
         RestoreCase{"OldPlaceTakenByAnUnrelatedFile",
                     {"@/a->@/s/a", "@/b->@/s/b"},
                     {{"a", "newcomer"}, {"s/a", "sorted"}, {"s/b", "B"}},
-                    {{"a", "newcomer"}, {"s/a", "sorted"}, {"b", "B"}}},
-        RestoreCase{"RenamedSinceSortingStaysPut", {"@/a->@/s/a"}, {{"s/renamed", "A"}}, {{"s/renamed", "A"}}},
+                    {{"a", "newcomer"}, {"s/a", "sorted"}, {"b", "B"}},
+                    {Outcome::PlaceTaken, Outcome::Restored}},
+        RestoreCase{"RenamedSinceSortingStaysPut",
+                    {"@/a->@/s/a"},
+                    {{"s/renamed", "A"}},
+                    {{"s/renamed", "A"}},
+                    {Outcome::Missing}},
+        RestoreCase{"AFolderAtThePresentPathIsNotMoved",
+                    {"@/a->@/s/dir"},
+                    {{"s/dir/inside", "I"}},
+                    {{"s/dir/inside", "I"}},
+                    {Outcome::Missing}},
+        RestoreCase{"OldFolderThatCannotBeMade",
+                    {"@/blocker/sub/a->@/s/a"},
+                    {{"s/a", "A"}, {"blocker", "a file"}},
+                    {{"s/a", "A"}, {"blocker", "a file"}},
+                    {Outcome::FolderFailed}},
         RestoreCase{"MissingPresentFileAtAnOldPlaceOfAnother",
                     {"@/s/0->@/s/1", "@/s/1->@/s/2"},
                     {{"s/2", "B"}},
-                    {{"s/1", "B"}}},
+                    {{"s/1", "B"}},
+                    {Outcome::Missing, Outcome::Restored}},
         ChainCase("ChainOfRenamesAllGoBack", 2, {}), ChainCase("LongChainOfRenamesAllGoBack", 40, {}),
         RestoreCase{"CircularLogMovesNothing",
                     {"@/s/a->@/s/b", "@/s/b->@/s/a"},
                     {{"s/a", "B"}, {"s/b", "A"}},
-                    {{"s/a", "B"}, {"s/b", "A"}}},
+                    {{"s/a", "B"}, {"s/b", "A"}},
+                    {Outcome::PlaceTaken, Outcome::PlaceTaken}},
         // The head of the chain cannot go back, so neither can any file behind it.
         RestoreCase{"ChainBlockedByAnUnrelatedFileStays",
                     {"@/s/b->@/s/c", "@/s/a->@/s/b"},
                     {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}},
-                    {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}}}),
+                    {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}},
+                    {Outcome::PlaceTaken, Outcome::PlaceTaken}}),
     [](const testing::TestParamInfo<RestoreCase>& param) { return param.param.name; });
 
 TEST_F(RestorePass, TheSameFolderTwiceRestoresOnceThenFindsNoLog) {
     Lay({{"s/a", "A"}});
     WriteLog({"@/a->@/s/a"});
     Restore();
-    MoveTable.try_emplace(L"stale", L"entry");
     Lay({{"s/a", "second"}});
-    Restore();
+    const PassResult second = Restore();
     EXPECT_EQ(Snapshot(folder), (Tree{{"a", "A"}, {"s/a", "second"}}));
-    EXPECT_TRUE(MoveTable.empty());
-    EXPECT_EQ(host.flashes, 1);
+    EXPECT_TRUE(second.files.empty());
+    EXPECT_TRUE(second.recordPath.empty());
     EXPECT_EQ(progress.events(), (std::vector<std::string>{"start", "end"}));
 }
 
-TEST_F(RestorePass, AMissingFolderOrAnEmptyPieceOnlyEmptiesTheTable) {
+TEST_F(RestorePass, AMissingFolderOrAnEmptyPieceDoesNothing) {
     for (const std::wstring& piece : {ToWide(root.path() / "missing"), std::wstring()}) {
-        MoveTable.try_emplace(L"stale", L"entry");
-        RestoreFolder(piece, &progress, host);
-        EXPECT_TRUE(MoveTable.empty());
-        EXPECT_EQ(currentRoot, piece);
+        const PassResult result = Restore(piece);
+        EXPECT_TRUE(result.files.empty());
+        EXPECT_EQ(result.root, piece);
     }
-    EXPECT_EQ(host.flashes, 0);
     EXPECT_TRUE(progress.events().empty());
-}
-
-TEST_F(RestorePass, OneFileGoesBackOnlyToWhereTheTableSays) {
-    WriteFile(folder / "s" / "a", "A");
-    MoveTable.clear();
-    MoveTable.try_emplace(ToWide(folder / "s" / "a"), ToWide(folder / "new" / "a"));
-    EXPECT_EQ(RestoreOneFile(ToWide(folder / "s" / "a"), L"", 0), 0);
-    EXPECT_EQ(ReadFile(folder / "new" / "a"), "A");
-    // A path the table does not know is left alone.
-    EXPECT_EQ(RestoreOneFile(ToWide(folder / "new" / "a"), L"", 0), -1);
-    EXPECT_TRUE(fs::exists(folder / "new" / "a"));
-}
-
-TEST_F(RestorePass, AnOldFolderThatCannotBeMadeLeavesTheFileAlone) {
-    WriteFile(folder / "s" / "a", "A");
-    WriteFile(folder / "blocker", "a file where a folder should be");
-    MoveTable.clear();
-    MoveTable.try_emplace(ToWide(folder / "s" / "a"), ToWide(folder / "blocker" / "sub" / "a"));
-    EXPECT_EQ(RestoreOneFile(ToWide(folder / "s" / "a"), L"", 0), -1);
-    EXPECT_EQ(ReadFile(folder / "s" / "a"), "A");
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 /// A run host with answers given in advance and a record of everything shown.
-class ScriptedHost : public CRunHost {
+class ScriptedHost : public CDialogHost {
 public:
     struct Message {
         std::wstring kind; // "question", "information" or "file error"

@@ -1,0 +1,173 @@
+#include "platform/disk_operations.h"
+#include "platform/dry_operations.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Listing = std::vector<std::pair<std::string, bool>>;
+
+Listing Names(const std::vector<CFileOperations::Entry>& entries) {
+    Listing names;
+    for (const CFileOperations::Entry& entry : entries)
+        names.emplace_back(entry.name, entry.isFolder);
+    return names;
+}
+
+/// A small tree with every kind of entry a pass meets.
+void MakeTree(const fs::path& root) {
+    WriteFile(root / "a.mp4", "a");
+    WriteFile(root / "b.mp4", "b");
+    WriteFile(root / "640_360/b.mp4", "old b");
+    WriteFile(root / "file", "plain");
+    fs::create_directories(root / "640_360/folder.mp4");
+    fs::create_symlink(root / "a.mp4", root / "640_360/link.mp4");
+    WriteFile(root / "bad\xff.mp4", "not UTF-8");
+}
+
+/// One step of a sequence and the error it must give, on the disk and in the overlay alike.
+struct Step {
+    const char* what;
+    std::function<int(CFileOperations&, const std::string&)> act;
+    int error;
+};
+
+const Step kSteps[] = {
+    {"move into a free name",
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/a.mp4", r + "/640_360/a.mp4"); }, 0},
+    {"move onto a file",
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/b.mp4"); }, EEXIST},
+    {"move onto a folder",
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/folder.mp4"); }, EEXIST},
+    {"move onto a link",
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/link.mp4"); }, EEXIST},
+    {"move what moved away",
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/a.mp4", r + "/x.mp4"); }, ENOENT},
+    {"move into a missing folder",
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/none/b.mp4"); }, ENOENT},
+    {"move back", [](CFileOperations& f, const std::string& r) { return f.Move(r + "/640_360/a.mp4", r + "/a.mp4"); },
+     0},
+    {"make a folder", [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/320_240"); }, 0},
+    {"make it again", [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/320_240"); }, 0},
+    {"make a folder over a file", [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/file"); },
+     EEXIST},
+    {"make a folder under a file",
+     [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/file/x"); }, ENOTDIR},
+    {"make a chain", [](CFileOperations& f, const std::string& r) { return f.CreateDirectories(r + "/p/q/r"); }, 0},
+    {"make a chain through a file",
+     [](CFileOperations& f, const std::string& r) { return f.CreateDirectories(r + "/file/q"); }, ENOTDIR},
+    {"move into the chain",
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/p/q/r/b.mp4"); }, 0},
+    {"remove a file", [](CFileOperations& f, const std::string& r) { return f.RemoveFile(r + "/file"); }, 0},
+    {"remove it again", [](CFileOperations& f, const std::string& r) { return f.RemoveFile(r + "/file"); }, ENOENT},
+    {"write a file",
+     [](CFileOperations& f, const std::string& r) { return f.ReplaceFile(r + "/320_240/log", "x\r\n"); }, 0},
+    {"write under a missing folder",
+     [](CFileOperations& f, const std::string& r) { return f.ReplaceFile(r + "/none/log", "x"); }, ENOENT},
+};
+
+/// What the operations show of the tree after the steps.
+std::vector<std::string> Picture(CFileOperations& files, const std::string& root) {
+    std::vector<std::string> picture;
+    std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& folder,
+                                                                           const std::string& shown) {
+        for (const CFileOperations::Entry& entry : files.List(folder)) {
+            const std::string path = folder + "/" + entry.name;
+            std::string content;
+            if (!entry.isFolder && files.ReadFile(path, content) != 0)
+                content = "?";
+            picture.push_back(shown + entry.name + (entry.isFolder ? "/" : "=" + content));
+            if (entry.isFolder)
+                walk(path, shown + entry.name + "/");
+        }
+    };
+    walk(root, "");
+    return picture;
+}
+
+
+// The dry overlay must answer every step as the disk does, and show the same tree afterwards, while the disk under
+// it stays as it was.
+TEST(FileOperations, DryOverlayAnswersAsTheDiskDoes) {
+    TempFolder real;
+    TempFolder dry;
+    MakeTree(real.path());
+    MakeTree(dry.path());
+    CDiskOperations disk;
+    CDryOperations overlay;
+    const std::vector<std::string> before = Picture(disk, dry.path().string());
+
+    for (const Step& step : kSteps) {
+        EXPECT_EQ(step.act(disk, real.path().string()), step.error) << "disk: " << step.what;
+        EXPECT_EQ(step.act(overlay, dry.path().string()), step.error) << "overlay: " << step.what;
+    }
+    EXPECT_EQ(Picture(overlay, dry.path().string()), Picture(disk, real.path().string()));
+    EXPECT_EQ(Picture(disk, dry.path().string()), before) << "the dry operations changed the disk";
+    EXPECT_EQ(overlay.Lookup(dry.path().string() + "/p/q/r/b.mp4"), EntryKind::File);
+    EXPECT_EQ(overlay.Lookup(dry.path().string() + "/b.mp4"), EntryKind::Missing);
+    EXPECT_EQ(overlay.ContentPath(dry.path().string() + "/p/q/r/b.mp4"), dry.path().string() + "/b.mp4")
+        << "a moved file is read where it really lies";
+}
+
+TEST(FileOperations, ListingShowsRegularFilesAndRealFoldersInNameOrder) {
+    TempFolder temp;
+    MakeTree(temp.path());
+    fs::create_directories(temp.path() / ".hidden");
+    ASSERT_EQ(::mkfifo((temp.path() / "fifo.mp4").c_str(), 0600), 0);
+    CDiskOperations disk;
+    EXPECT_EQ(Names(disk.List(temp.path().string())), (Listing{{".hidden", true},
+                                                               {"640_360", true},
+                                                               {"a.mp4", false},
+                                                               {"b.mp4", false},
+                                                               {"bad\xff.mp4", false},
+                                                               {"file", false}}));
+    EXPECT_EQ(Names(disk.List((temp.path() / "640_360").string())), (Listing{{"b.mp4", false}, {"folder.mp4", true}}))
+        << "links are neither files nor folders";
+    EXPECT_TRUE(disk.List((temp.path() / "missing").string()).empty());
+    EXPECT_TRUE(disk.List((temp.path() / "file").string()).empty());
+}
+
+TEST(FileOperations, LookupNeverFollowsALink) {
+    TempFolder temp;
+    MakeTree(temp.path());
+    CDiskOperations disk;
+    CDryOperations dry;
+    for (CFileOperations* files : {static_cast<CFileOperations*>(&disk), static_cast<CFileOperations*>(&dry)}) {
+        EXPECT_EQ(files->Lookup((temp.path() / "640_360/link.mp4").string()), EntryKind::Other);
+        EXPECT_TRUE(files->Exists((temp.path() / "640_360/link.mp4").string()));
+        EXPECT_EQ(files->Lookup((temp.path() / "640_360").string()), EntryKind::Folder);
+        EXPECT_EQ(files->Lookup((temp.path() / "a.mp4").string()), EntryKind::File);
+        EXPECT_EQ(files->Lookup((temp.path() / "none").string()), EntryKind::Missing);
+    }
+}
+
+TEST(FileOperations, DryWritesAreReadBackWithoutTouchingTheDisk) {
+    TempFolder temp;
+    WriteFile(temp.path() / "log", "old");
+    CDryOperations dry;
+    const std::string log = (temp.path() / "log").string();
+    ASSERT_EQ(dry.ReplaceFile(log, "new"), 0);
+    std::string content;
+    EXPECT_EQ(dry.ReadFile(log, content), 0);
+    EXPECT_EQ(content, "new");
+    EXPECT_EQ(ReadFile(temp.path() / "log"), "old");
+    ASSERT_EQ(dry.RemoveFile(log), 0);
+    EXPECT_EQ(dry.ReadFile(log, content), ENOENT);
+    EXPECT_FALSE(dry.IsReadableFile(log));
+    EXPECT_TRUE(fs::exists(temp.path() / "log"));
+}
+
+} // namespace
