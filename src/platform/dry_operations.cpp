@@ -13,6 +13,20 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+/// The one spelling of a path that the overlay keys on: doubled separators are one and a trailing one goes, as
+/// the system reads them.
+std::string Key(const std::string& path) {
+    std::string key;
+    key.reserve(path.size());
+    for (char c : path) {
+        if (c != '/' || key.empty() || key.back() != '/')
+            key += c;
+    }
+    if (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
 } // namespace
 
 EntryKind CDryOperations::LookupLocked(const std::string& path) {
@@ -22,25 +36,28 @@ EntryKind CDryOperations::LookupLocked(const std::string& path) {
 
 EntryKind CDryOperations::Lookup(const std::string& path) {
     std::lock_guard lock(lock_);
-    return LookupLocked(path);
+    return LookupLocked(Key(path));
 }
 
 bool CDryOperations::Exists(const std::string& path) {
     std::lock_guard lock(lock_);
-    auto node = overlay_.find(path);
+    auto node = overlay_.find(Key(path));
     return node != overlay_.end() ? node->second.kind != EntryKind::Missing : disk_.Exists(path);
 }
 
 bool CDryOperations::IsReadableFile(const std::string& path) {
     std::lock_guard lock(lock_);
-    auto node = overlay_.find(path);
+    auto node = overlay_.find(Key(path));
     return node != overlay_.end() ? node->second.kind == EntryKind::File : disk_.IsReadableFile(path);
 }
 
 std::string CDryOperations::ContentPath(const std::string& path) {
     std::lock_guard lock(lock_);
-    auto node = overlay_.find(path);
-    return node != overlay_.end() && !node->second.origin.empty() ? node->second.origin : path;
+    auto node = overlay_.find(Key(path));
+    if (node == overlay_.end())
+        return path;
+    // A file moved away in the overlay can no more be read there than on the disk.
+    return node->second.kind == EntryKind::File ? node->second.origin : std::string();
 }
 
 int CDryOperations::CanMakeEntry(const std::string& path) {
@@ -56,7 +73,8 @@ int CDryOperations::CanMakeEntry(const std::string& path) {
     return 0;
 }
 
-int CDryOperations::CreateFolder(const std::string& path) {
+int CDryOperations::CreateFolder(const std::string& given) {
+    const std::string path = Key(given);
     std::lock_guard lock(lock_);
     switch (LookupLocked(path)) {
     case EntryKind::Folder:
@@ -72,7 +90,9 @@ int CDryOperations::CreateFolder(const std::string& path) {
     return 0;
 }
 
-int CDryOperations::Move(const std::string& from, const std::string& to) {
+int CDryOperations::Move(const std::string& givenFrom, const std::string& givenTo) {
+    const std::string from = Key(givenFrom);
+    const std::string to = Key(givenTo);
     std::lock_guard lock(lock_);
     const EntryKind kind = LookupLocked(from);
     if (kind == EntryKind::Missing)
@@ -93,7 +113,8 @@ int CDryOperations::Move(const std::string& from, const std::string& to) {
     return 0;
 }
 
-int CDryOperations::RemoveFile(const std::string& path) {
+int CDryOperations::RemoveFile(const std::string& given) {
+    const std::string path = Key(given);
     std::lock_guard lock(lock_);
     const EntryKind kind = LookupLocked(path);
     if (kind == EntryKind::Missing)
@@ -106,7 +127,8 @@ int CDryOperations::RemoveFile(const std::string& path) {
     return 0;
 }
 
-std::vector<CFileOperations::Entry> CDryOperations::List(const std::string& folder) {
+std::vector<CFileOperations::Entry> CDryOperations::List(const std::string& given) {
+    const std::string folder = Key(given);
     std::lock_guard lock(lock_);
     std::vector<Entry> entries;
     if (auto node = overlay_.find(folder); node == overlay_.end())
@@ -125,7 +147,8 @@ std::vector<CFileOperations::Entry> CDryOperations::List(const std::string& fold
     return entries;
 }
 
-int CDryOperations::ReadFile(const std::string& path, std::string& content) {
+int CDryOperations::ReadFile(const std::string& given, std::string& content) {
+    const std::string path = Key(given);
     std::unique_lock lock(lock_);
     auto node = overlay_.find(path);
     if (node == overlay_.end()) {
@@ -143,7 +166,8 @@ int CDryOperations::ReadFile(const std::string& path, std::string& content) {
     return disk_.ReadFile(origin, content);
 }
 
-int CDryOperations::ReplaceFile(const std::string& path, std::string_view content) {
+int CDryOperations::ReplaceFile(const std::string& given, std::string_view content) {
+    const std::string path = Key(given);
     std::lock_guard lock(lock_);
     const EntryKind kind = LookupLocked(path);
     if (kind == EntryKind::Folder)

@@ -20,7 +20,7 @@ public:
     virtual bool Exists(const std::string& path) = 0;
     /// True when path is (or links to) a regular file that opens for reading.
     virtual bool IsReadableFile(const std::string& path) = 0;
-    /// Where the content of the file now known as path can be read.
+    /// Where the content of the file now known as path can be read; empty when nothing can be read there.
     virtual std::string ContentPath(const std::string& path) = 0;
 
     /// Creates one folder; a folder that exists afterwards (made by another thread meanwhile) counts as made.

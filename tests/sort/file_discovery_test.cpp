@@ -1,5 +1,7 @@
 #include "sort/file_discovery.h"
 
+#include "platform/disk_operations.h"
+
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@ protected:
     }
 
     TempFolder root;
+    CDiskOperations disk;
 };
 
 const std::vector<std::string> kEveryFile = {".h.mp4",
@@ -90,7 +93,7 @@ class FileDiscoverySuffixes : public FileDiscovery, public testing::WithParamInt
 
 TEST_P(FileDiscoverySuffixes, ListsMatchingFilesPatternByPatternDepthFirst) {
     std::vector<std::wstring> result;
-    const std::size_t count = FindFilesBySuffix(root.wide(), result, GetParam().suffixes, true);
+    const std::size_t count = FindFilesBySuffix(disk, root.wide(), result, GetParam().suffixes, true);
     EXPECT_EQ(result, Paths(GetParam().expected));
     EXPECT_EQ(count, result.size());
 }
@@ -111,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileDiscoverySuffixes,
 
 TEST_F(FileDiscovery, AppendsToTheGivenListAndAcceptsATrailingSeparator) {
     std::vector<std::wstring> result = {L"kept"};
-    EXPECT_EQ(FindFilesBySuffix(root.wide() + L"/", result, {L"mkv"}, true), 3u);
+    EXPECT_EQ(FindFilesBySuffix(disk, root.wide() + L"/", result, {L"mkv"}, true), 3u);
     std::vector<std::wstring> expected = {L"kept"};
     for (const std::wstring& path : Paths({"x.mkv", "sub/d.mkv"}))
         expected.push_back(path);
@@ -122,10 +125,10 @@ TEST_F(FileDiscovery, WithoutRecursionListsOnlyTheFolderItself) {
     const std::vector<std::wstring> expected =
         Paths({".h.mp4", "A.MP4", "b.mp4", "clip.mp4", "se\xc3\xb1or.mp4", "\xF0\x9F\x98\x80.mp4"});
     std::vector<std::wstring> result;
-    EXPECT_EQ(WalkFolder(root.wide(), result, L"*.mp4", false), 6u);
+    EXPECT_EQ(WalkFolder(disk, root.wide(), result, L"*.mp4", false), 6u);
     EXPECT_EQ(result, expected);
     result.clear();
-    FindFilesBySuffix(root.wide(), result, {L"mp4"}, false);
+    FindFilesBySuffix(disk, root.wide(), result, {L"mp4"}, false);
     EXPECT_EQ(result, expected);
 }
 
@@ -146,7 +149,7 @@ TEST_F(FileDiscovery, NamesThatAreNotUtf8AreCountedNotListed) {
         SCOPED_TRACE(c.label);
         std::vector<std::wstring> result;
         InvalidNames invalid{10, 20};
-        FindFilesBySuffix(root.wide(), result, c.suffixes, c.recurse, &invalid);
+        FindFilesBySuffix(disk, root.wide(), result, c.suffixes, c.recurse, &invalid);
         EXPECT_EQ(invalid.files, 10 + c.expected.files);
         EXPECT_EQ(invalid.folders, 20 + c.expected.folders);
         for (const std::wstring& path : result)
@@ -154,7 +157,7 @@ TEST_F(FileDiscovery, NamesThatAreNotUtf8AreCountedNotListed) {
     }
     std::vector<std::wstring> result;
     InvalidNames invalid;
-    WalkFolder(root.wide(), result, L"*.mp4", true, &invalid);
+    WalkFolder(disk, root.wide(), result, L"*.mp4", true, &invalid);
     EXPECT_EQ(result, Paths(kMp4));
     EXPECT_EQ(invalid.files, 1u);
     EXPECT_EQ(invalid.folders, 1u);
@@ -162,8 +165,8 @@ TEST_F(FileDiscovery, NamesThatAreNotUtf8AreCountedNotListed) {
 
 TEST_F(FileDiscovery, AMissingFolderContributesNothing) {
     std::vector<std::wstring> result;
-    EXPECT_EQ(FindFilesBySuffix(root.wide(L"missing"), result, {L"*"}, true), 0u);
-    EXPECT_EQ(FindFilesBySuffix(root.wide(L"b.mp4"), result, {L"*"}, true), 0u);
+    EXPECT_EQ(FindFilesBySuffix(disk, root.wide(L"missing"), result, {L"*"}, true), 0u);
+    EXPECT_EQ(FindFilesBySuffix(disk, root.wide(L"b.mp4"), result, {L"*"}, true), 0u);
     EXPECT_TRUE(result.empty());
 }
 

@@ -1,5 +1,8 @@
 #include "sort/sorting_run.h"
 
+#include "platform/disk_operations.h"
+#include "sort/media_info.h"
+
 #include "restore/move_log.h"
 #include "restore/move_table.h"
 #include "settings/sort_settings.h"
@@ -50,15 +53,15 @@ protected:
     RunFiles files{ToWide(app / "quadrel.ini"), ToWide(app)};
     ScriptedHost host;
     SortSettings settings;
+    CMediaInfoLibrary library;
+    CDiskOperations disk;
 
     void SetUp() override {
         fs::create_directories(app);
         fs::create_directories(work);
-        MoveTable.clear();
-        currentRoot.clear();
     }
 
-    void Run() { OnOkButton(host, settings, files); }
+    void Run() { OnOkButton(host, settings, files, library); }
 
     /// The history lines written by the runs, decoded.
     std::vector<std::wstring> HistoryLines() const {
@@ -124,7 +127,7 @@ TEST_F(SortingRun, PickedFolderIsSortedAfterTheWarning) {
     EXPECT_TRUE(fs::exists(work / "320_240" / "b.mkv"));
     EXPECT_FALSE(fs::exists(work / "a.mp4"));
     std::vector<std::wstring> log;
-    EXPECT_EQ(ReadLines(MoveLogPath(ToWide(work)), log), 2u);
+    EXPECT_EQ(ReadLines(disk, MoveLogPath(ToWide(work)), log), 2u);
     // Not remembered: the settings file is written with the lists as they were.
     EXPECT_EQ(ReadFile(app / "quadrel.ini"), "\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_REMPATH = false\r\n"
                                              "INI_PATH_DIRS = \r\nINI_PATH_FILES = \r\nINI_FILE_SUFFIXS = *\r\n");
@@ -154,7 +157,6 @@ TEST_F(SortingRun, SingleFilesThenFoldersEachInTheirOwnPass) {
     EXPECT_EQ(host.flashes, 3);
     EXPECT_EQ(host.progressObjects, 1);
     EXPECT_EQ(host.progress->events(), (std::vector<std::string>{"start", "end", "start", "end", "start", "end"}));
-    EXPECT_EQ(currentRoot, ToWide(work / "second"));
 
     ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"information"}));
     const auto& done = host.messages[1];
@@ -189,7 +191,6 @@ TEST_F(SortingRun, MissingAndEmptyFolderPiecesOnlySetTheRoot) {
     EXPECT_FALSE(fs::exists(work / "missing"));
     EXPECT_EQ(host.flashes, 1);
     EXPECT_EQ(host.progress->events(), (std::vector<std::string>{"start", "end"}));
-    EXPECT_EQ(currentRoot, L"");
     auto lines = HistoryLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with(L"\t\t")) << FromWide(lines[0]);
@@ -231,6 +232,34 @@ TEST_F(SortingRun, HistoryFailureSkipsTheRestOfTheEnding) {
     EXPECT_FALSE(fs::exists(app / "quadrel.ini"));
     EXPECT_EQ(host.liveProgress, 0);
     EXPECT_EQ(host.focuses, 0);
+}
+
+TEST_F(SortingRun, ALogThatCannotBeWrittenIsReportedAndTheMovesStay) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    // A plain file where the log's folder belongs: no log can be made, not even by root.
+    WriteFile(work / "merrowin", "in the way");
+    host.folders = ToWide(work);
+    host.answers = {true};
+    Run();
+
+    EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
+    ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"file error", L"information"}));
+    EXPECT_EQ(host.messages[1].caption, MoveLogPath(ToWide(work)));
+    EXPECT_FALSE(host.messages[1].text.empty());
+    EXPECT_EQ(ReadFile(work / "merrowin"), "in the way");
+}
+
+TEST_F(SortingRun, TheFinalMessageCountsTheFilesLeftAlone) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    CopyTestMedia("not_media.txt", work / "notes.txt");
+    CopyTestMedia("audio_only.mp3", work / "song.mp3");
+    host.folders = ToWide(work);
+    host.answers = {true};
+    Run();
+
+    ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"information"}));
+    EXPECT_TRUE(host.messages[1].text.ends_with(L"\n文件整理到目录中啦！\n有2个文件留在原处。"))
+        << FromWide(host.messages[1].text);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
-#include "sort/sort_worker.h"
+#include "sort/sorting_pass.h"
 
+#include "platform/disk_operations.h"
 #include "platform/startup.h"
-#include "restore/move_log.h"
-#include "restore/move_table.h"
 #include "sort/media_info.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
@@ -12,10 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <latch>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,21 +34,26 @@ std::vector<std::string> Entries(const fs::path& folder) {
     return names;
 }
 
-int Sort(const fs::path& file) {
-    return SortOneFile(ToWide(file), L"", 0);
+/// A log line as the pass writes it for two paths whose names are ASCII or fit code page 936 as UTF-8 bytes would
+/// not: only for ASCII paths.
+std::string Line(const fs::path& from, const fs::path& to) {
+    return from.string() + "->" + to.string() + "\r\n";
 }
 
 class SortWorker : public testing::Test {
 protected:
-    void SetUp() override {
-        MoveTable.clear();
-        currentRoot = temp.wide();
-        ResetSortTally();
+    /// One pass over files under root (the temporary folder unless given).
+    PassResult SortAll(const std::vector<fs::path>& files, const std::wstring& root = {}) {
+        std::vector<std::wstring> paths;
+        for (const fs::path& file : files)
+            paths.push_back(ToWide(file));
+        return CSortingPass(root.empty() ? temp.wide() : root, {disk, nullptr}, library).Run(paths);
     }
-    void TearDown() override {
-        MoveTable.clear();
-        currentRoot.clear();
+    FileOutcome Sort(const fs::path& file, const std::wstring& root = {}) {
+        PassResult result = SortAll({file}, root);
+        return result.files.at(0);
     }
+    std::string Log() const { return ReadFile(temp.path() / "merrowin" / "log.log"); }
 
     /// A copy of a test file at root/in/name.
     fs::path Incoming(const std::string& media, const std::string& name) {
@@ -59,6 +61,8 @@ protected:
     }
 
     TempFolder temp;
+    CDiskOperations disk;
+    CMediaInfoLibrary library;
 };
 
 struct VideoCase {
@@ -73,17 +77,18 @@ TEST_P(SortsVideo, IntoItsSizeFolder) {
     const VideoCase& c = GetParam();
     fs::path file = Incoming(c.media, c.media);
 
-    auto size = MeasureVideo(ToWide(file));
-    ASSERT_TRUE(size.has_value());
-    EXPECT_EQ(WideToUtf8(size->width), c.width);
-    EXPECT_EQ(WideToUtf8(size->height), c.height);
+    VideoSize size;
+    ASSERT_EQ(library.Measure(ToWide(file), size), MeasureStatus::Measured);
+    EXPECT_EQ(WideToUtf8(size.width), c.width);
+    EXPECT_EQ(WideToUtf8(size.height), c.height);
 
-    EXPECT_EQ(Sort(file), 0);
+    const FileOutcome outcome = Sort(file);
     fs::path target = temp.path() / (std::string(c.width) + "_" + c.height) / c.media;
+    EXPECT_EQ(outcome.outcome, Outcome::Moved);
+    EXPECT_EQ(outcome.to, ToWide(target));
     EXPECT_TRUE(fs::is_regular_file(target));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(MoveTable, (MoveMap{{ToWide(file), ToWide(target)}}));
-    EXPECT_EQ(SortTallyCount(SortOutcome::Moved), 1u);
+    EXPECT_EQ(Log(), Line(file, target));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,12 +106,12 @@ class LeavesAlone : public SortWorker, public testing::WithParamInterface<const 
 
 TEST_P(LeavesAlone, FileWithoutVideoSize) {
     fs::path file = Incoming(GetParam(), GetParam());
-    EXPECT_FALSE(MeasureVideo(ToWide(file)).has_value());
-    EXPECT_EQ(Sort(file), -1);
+    VideoSize size;
+    EXPECT_EQ(library.Measure(ToWide(file), size), MeasureStatus::NoVideoSize);
+    EXPECT_EQ(Sort(file).outcome, Outcome::NoVideoSize);
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"}) << "no size folder for it";
-    EXPECT_TRUE(MoveTable.empty());
-    EXPECT_EQ(SortTallyCount(SortOutcome::NoVideoSize), 1u);
+    EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in", "merrowin"})) << "no size folder for it";
+    EXPECT_EQ(Log(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(NotVideo, LeavesAlone,
@@ -134,13 +139,14 @@ TEST_P(FreeName, CountsOnFromTheFileName) {
         WriteFile(sizeFolder / fs::path(taken), "someone else's");
     fs::path file = Incoming("video_640x360.mp4", c.name);
 
-    EXPECT_EQ(Sort(file), 0);
+    const FileOutcome outcome = Sort(file);
     fs::path target = sizeFolder / fs::path(c.lands);
+    EXPECT_EQ(outcome.outcome, Outcome::Moved);
+    EXPECT_EQ(outcome.to, ToWide(target));
     EXPECT_EQ(fs::file_size(target), fs::file_size(TestMedia("video_640x360.mp4")));
     EXPECT_FALSE(fs::exists(file));
     for (const char* taken : c.taken)
         EXPECT_EQ(ReadFile(sizeFolder / fs::path(taken)), "someone else's");
-    EXPECT_EQ(MoveTable, (MoveMap{{ToWide(file), ToWide(target)}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SortWorker, FolderUnderTheTargetNameIsPassedOver) {
     fs::create_directories(temp.path() / "640_360" / "clip.mp4");
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    EXPECT_EQ(Sort(file), 0);
+    EXPECT_EQ(Sort(file).outcome, Outcome::Moved);
     EXPECT_TRUE(fs::is_regular_file(temp.path() / "640_360" / "clip1.mp4"));
     EXPECT_TRUE(fs::is_empty(temp.path() / "640_360" / "clip.mp4"));
     EXPECT_FALSE(fs::exists(file));
@@ -169,55 +175,47 @@ TEST_F(SortWorker, FolderUnderTheTargetNameIsPassedOver) {
 
 TEST_F(SortWorker, FileAlreadyInItsSizeFolderMovesToStemOne) {
     fs::path file = CopyTestMedia("video_640x360.mp4", temp.path() / "640_360" / "clip.mp4");
-    EXPECT_EQ(Sort(file), 0);
+    EXPECT_EQ(Sort(file).outcome, Outcome::Moved);
     fs::path target = temp.path() / "640_360" / "clip1.mp4";
     EXPECT_EQ(Entries(temp.path() / "640_360"), std::vector<std::string>{"clip1.mp4"});
-    EXPECT_EQ(MoveTable, (MoveMap{{ToWide(file), ToWide(target)}}));
+    EXPECT_EQ(Log(), Line(file, target));
 }
 
-TEST_F(SortWorker, FirstEntryForAPathStays) {
+TEST_F(SortWorker, AFileListedTwiceMovesOnceAndIsLoggedOnce) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    EXPECT_EQ(Sort(file), 0);
-    CopyTestMedia("video_640x360.mp4", file);
-    EXPECT_EQ(Sort(file), 0);
-    EXPECT_TRUE(fs::exists(temp.path() / "640_360" / "clip1.mp4"));
-    EXPECT_EQ(MoveTable, (MoveMap{{ToWide(file), temp.wide("640_360/clip.mp4")}}));
+    const PassResult result = SortAll({file, file});
+    ASSERT_EQ(result.files.size(), 2u);
+    // The second attempt finds the file gone: before measuring it, or at the move when both ran at once.
+    std::multiset<Outcome> outcomes{result.files[0].outcome, result.files[1].outcome};
+    EXPECT_EQ(outcomes.count(Outcome::Moved), 1u);
+    EXPECT_EQ(outcomes.count(Outcome::MoveFailed) + outcomes.count(Outcome::NoVideoSize), 1u);
+    EXPECT_EQ(Entries(temp.path() / "640_360"), std::vector<std::string>{"clip.mp4"});
+    EXPECT_EQ(Log(), Line(file, temp.path() / "640_360" / "clip.mp4")) << "a move that failed is not recorded";
 }
 
 TEST_F(SortWorker, MissingRootIsMadeAgainWithoutDoubledSeparator) {
-    currentRoot = temp.wide("gone") + L"/";
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    EXPECT_EQ(Sort(file), 0);
-    EXPECT_EQ(MoveTable.at(ToWide(file)), temp.wide() + L"/gone/640_360/clip.mp4");
+    EXPECT_EQ(Sort(file, temp.wide("gone") + L"/").to, temp.wide() + L"/gone/640_360/clip.mp4");
     EXPECT_TRUE(fs::is_regular_file(temp.path() / "gone" / "640_360" / "clip.mp4"));
 }
 
 TEST_F(SortWorker, RootThatCannotBeMadeLeavesTheFile) {
-    currentRoot = temp.wide("missing/deeper");
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    EXPECT_EQ(Sort(file), -1);
+    const FileOutcome outcome = Sort(file, temp.wide("missing/deeper"));
+    EXPECT_EQ(outcome.outcome, Outcome::FolderFailed);
+    EXPECT_EQ(outcome.error, ENOENT);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
-    EXPECT_TRUE(MoveTable.empty());
-    EXPECT_EQ(SortTallyCount(SortOutcome::FolderFailed), 1u);
 }
 
-TEST_F(SortWorker, NameOutsideCodePage936StaysAndStaysOutOfTheLog) {
-    const std::string name = "clip\xe0\xb8\x81.mp4"; // a Thai letter: no code-page-936 form
-    ASSERT_TRUE(WideToNarrow(Utf8ToWide(name)).empty());
-    fs::path stays = Incoming("video_640x360.mp4", name);
-    fs::path moves = Incoming("video_320x240.mkv", "other.mkv");
-
-    EXPECT_EQ(Sort(stays), 0);
-    EXPECT_EQ(Sort(moves), 0);
-    EXPECT_TRUE(fs::exists(stays));
-    EXPECT_EQ(SortTallyCount(SortOutcome::UnloggableName), 1u);
-    EXPECT_EQ(SortTallyCount(SortOutcome::Moved), 1u);
-
-    WriteMoveLog(currentRoot);
+TEST_F(SortWorker, NameOutsideCodePage936IsSortedAndLogged) {
+    const std::string name = "clip\xe0\xb8\x81.mp4"; // a Thai letter: GB18030 gives its narrow form
+    fs::path file = Incoming("video_640x360.mp4", name);
+    EXPECT_EQ(Sort(file).outcome, Outcome::Moved);
+    EXPECT_TRUE(fs::exists(temp.path() / "640_360" / name));
+    const std::string narrow = WideToNarrow(Utf8ToWide(name));
     const std::string root = temp.path().string();
-    EXPECT_EQ(ReadFile(temp.path() / "merrowin" / "log.log"),
-              root + "/in/other.mkv->" + root + "/320_240/other.mkv\r\n");
+    EXPECT_EQ(Log(), root + "/in/" + narrow + "->" + root + "/640_360/" + narrow + "\r\n");
 }
 
 const char* const kUnreadableNames[] = {"Arrow", "LineFeed", "CarriageReturn"};
@@ -226,11 +224,10 @@ class UnreadableLine : public SortWorker, public testing::WithParamInterface<con
 
 TEST_P(UnreadableLine, NameIsLeftAlone) {
     fs::path file = Incoming("video_640x360.mp4", GetParam());
-    EXPECT_EQ(Sort(file), -1);
+    EXPECT_EQ(Sort(file).outcome, Outcome::UnloggableName);
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
-    EXPECT_TRUE(MoveTable.empty());
-    EXPECT_EQ(SortTallyCount(SortOutcome::UnloggableName), 1u);
+    EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in", "merrowin"}));
+    EXPECT_EQ(Log(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnreadableLine, testing::Values("a->b.mp4", "line\nbreak.mp4", "cr\r.mp4"),
@@ -239,9 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Names, UnreadableLine, testing::Values("a->b.mp4", "lin
                          });
 
 TEST_F(SortWorker, RootHoldingArrowLeavesFilesAlone) {
-    currentRoot = temp.wide("x->y");
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    EXPECT_EQ(Sort(file), -1);
+    EXPECT_EQ(Sort(file, temp.wide("x->y")).outcome, Outcome::UnloggableName);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
 }
@@ -254,39 +250,33 @@ TEST_F(SortWorker, MissingLibraryMeasuresNothing) {
     EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
     EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
     EXPECT_TRUE(fs::exists(first));
+
+    const PassResult result = CSortingPass(temp.wide(), {disk, nullptr}, missing).Run({ToWide(first)});
+    EXPECT_EQ(result.files.at(0).outcome, Outcome::LibraryMissing);
+    EXPECT_TRUE(fs::exists(first));
 }
 
-// Four workers, four same-named files of one size: the lock gives each its own name and table entry.
+// Four workers, many same-named files of one size: the lock gives each its own name and log line.
 TEST_F(SortWorker, SameNamesOnFourThreadsGetDistinctNames) {
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         TempFolder folder;
-        currentRoot = folder.wide();
-        MoveTable.clear();
-        std::vector<fs::path> files;
-        for (const char* sub : {"a", "b", "c", "d"})
-            files.push_back(CopyTestMedia("video_640x360.mp4", folder.path() / sub / "clip.mp4"));
+        std::vector<std::wstring> files;
+        for (const char* sub : {"a", "b", "c", "d", "e", "f"})
+            files.push_back(ToWide(CopyTestMedia("video_640x360.mp4", folder.path() / sub / "clip.mp4")));
+        const PassResult result = CSortingPass(folder.wide(), {disk, nullptr, 4}, library).Run(files);
 
-        std::latch start(static_cast<std::ptrdiff_t>(files.size()));
-        std::vector<int> results(files.size(), 99);
-        std::vector<std::thread> workers;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            workers.emplace_back([&, i] {
-                start.arrive_and_wait();
-                results[i] = Sort(files[i]);
-            });
-        }
-        for (auto& worker : workers)
-            worker.join();
-
-        EXPECT_EQ(results, std::vector<int>(files.size(), 0));
-        EXPECT_EQ(Entries(folder.path() / "640_360"),
-                  (std::vector<std::string>{"clip.mp4", "clip1.mp4", "clip2.mp4", "clip3.mp4"}));
-        ASSERT_EQ(MoveTable.size(), files.size());
         std::set<std::wstring> targets;
-        for (const auto& [from, to] : MoveTable)
-            targets.insert(to);
+        for (const FileOutcome& file : result.files) {
+            EXPECT_EQ(file.outcome, Outcome::Moved);
+            targets.insert(file.to);
+        }
         EXPECT_EQ(targets.size(), files.size());
+        EXPECT_EQ(
+            Entries(folder.path() / "640_360"),
+            (std::vector<std::string>{"clip.mp4", "clip1.mp4", "clip2.mp4", "clip3.mp4", "clip4.mp4", "clip5.mp4"}));
+        const std::string log = ReadFile(folder.path() / "merrowin" / "log.log");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6);
     }
 }
 

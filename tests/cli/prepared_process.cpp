@@ -1,0 +1,18 @@
+// The command line's main prepares its process before anything else; the in-process runs need the same, or the
+// MediaInfo library cannot open non-ASCII file names.
+#include "platform/startup.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreparedProcess final : public ::testing::Environment {
+public:
+    void SetUp() override { PrepareProcess(); }
+};
+
+// gtest owns the environment; it is set up before the first test, while no other thread exists.
+[[maybe_unused]] ::testing::Environment* const kPreparedProcess =
+    ::testing::AddGlobalTestEnvironment(new PreparedProcess);
+
+} // namespace

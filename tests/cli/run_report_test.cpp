@@ -1,0 +1,197 @@
+// What the command line reports after a run: the JSON document, the summary of a restore, and a move log that
+// could not be written. In-process runs on real videos.
+#include "cli/in_process_cli.h"
+#include "support/temp_folder.h"
+#include "support/test_media.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class RunReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CopyTestMedia("video_640x360.mp4", temp.path() / "v" / "clip.mp4");
+        CopyTestMedia("video_176x144.avi", temp.path() / "v" / "x.avi");
+        CopyTestMedia("video_320x240.mkv", temp.path() / "v" / "sub" / "影片 한.mkv");
+    }
+
+    CliRun Run(const std::vector<std::string>& arguments) const { return RunInProcess(temp, arguments); }
+
+    std::string V(const std::string& relative = {}) const {
+        return (relative.empty() ? temp.path() / "v" : temp.path() / "v" / relative).string();
+    }
+
+    /// The document a --json run printed, its passes' files keyed by "from"; fails the test when it does not parse.
+    static json Parse(const CliRun& run, std::map<std::string, json>& files) {
+        json document = json::parse(run.out, nullptr, false);
+        EXPECT_FALSE(document.is_discarded()) << run.out;
+        if (document.is_discarded())
+            return json::object();
+        for (const json& pass : document.at("passes")) {
+            for (const json& file : pass.at("files"))
+                files[file.at("from").get<std::string>()] = file;
+        }
+        return document;
+    }
+
+    TempFolder temp;
+};
+
+TEST_F(RunReportTest, JsonHoldsEveryPathOutcomeAndCountOfASortAndARestore) {
+    WriteFile(temp.path() / "v" / "notes.txt", "text");
+    const std::map<std::string, std::string> moves = {
+        {"clip.mp4", "640_360/clip.mp4"}, {"x.avi", "176_144/x.avi"}, {"sub/影片 한.mkv", "320_240/影片 한.mkv"}};
+
+    for (const char* mode : {"-n", "-y"}) {
+        SCOPED_TRACE(mode);
+        CliRun run = Run({mode, "--json", V()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        std::map<std::string, json> files;
+        const json document = Parse(run, files);
+        EXPECT_EQ(document.value("dryRun", false), mode == std::string("-n"));
+        ASSERT_EQ(document.at("passes").size(), 1u);
+        const json& pass = document.at("passes")[0];
+        EXPECT_EQ(pass.value("kind", ""), "sort");
+        EXPECT_EQ(pass.value("folder", ""), V());
+        EXPECT_EQ(pass.value("log", ""), V("merrowin/log.log"));
+        EXPECT_FALSE(pass.contains("logError"));
+        ASSERT_EQ(files.size(), 4u) << run.out;
+        for (const auto& [from, to] : moves) {
+            EXPECT_EQ(files[V(from)].value("outcome", ""), "moved") << from;
+            EXPECT_EQ(files[V(from)].value("to", ""), V(to)) << from;
+        }
+        EXPECT_EQ(files[V("notes.txt")].value("outcome", ""), "no-video-size");
+        EXPECT_FALSE(files[V("notes.txt")].contains("to"));
+        EXPECT_EQ(document.at("counts"), json({{"moved", 3}, {"no-video-size", 1}}));
+        EXPECT_EQ(document.value("leftAlone", 0), 1);
+        EXPECT_EQ(document.value("logFailed", true), false);
+    }
+    EXPECT_TRUE(fs::exists(V("320_240/影片 한.mkv")));
+
+    CliRun restore = Run({"--restore", "--json", V()});
+    ASSERT_EQ(restore.code, 0) << restore.err;
+    std::map<std::string, json> files;
+    const json document = Parse(restore, files);
+    ASSERT_EQ(document.at("passes").size(), 1u);
+    EXPECT_EQ(document.at("passes")[0].value("kind", ""), "restore");
+    ASSERT_EQ(files.size(), 3u) << restore.out;
+    for (const auto& [from, to] : moves) {
+        EXPECT_EQ(files[V(to)].value("outcome", ""), "restored") << to;
+        EXPECT_EQ(files[V(to)].value("to", ""), V(from)) << to;
+    }
+    EXPECT_EQ(document.at("counts"), json({{"restored", 3}}));
+    EXPECT_TRUE(fs::exists(V("sub/影片 한.mkv")));
+}
+
+/// A sorted tree damaged before its restore, and what the restore then says and does.
+struct RestoreCase {
+    const char* name;
+    const char* suffixes;
+    void (*damage)(const fs::path& v);
+    const char* summary;
+    std::vector<std::string> back; ///< files found at their old places afterwards
+};
+
+const RestoreCase kRestoreCases[] = {
+    {"TheFileIsGoneAndAnotherTookItsPlace",
+     "mp4",
+     [](const fs::path& v) {
+         fs::remove(v / "640_360" / "clip.mp4");
+         WriteFile(v / "clip.mp4", "unrelated");
+     },
+     "Restored: 0 files\nNot restored: 1 file\n  no longer where the log says: 1\n",
+     {}},
+    {"SomeGoBackSomeCannot",
+     "*",
+     [](const fs::path& v) {
+         fs::remove(v / "640_360" / "clip.mp4");
+         WriteFile(v / "x.avi", "unrelated");
+     },
+     "Restored: 1 file\nNot restored: 2 files\n  no longer where the log says: 1\n  the old place is taken: 1\n",
+     {"sub/影片 한.mkv"}},
+};
+
+class RestoreSummaryTest : public RunReportTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreSummaryTest, TheSummarySaysWhatTheRestoreDid) {
+    ASSERT_EQ(Run({"-y", "--suffixes", GetParam().suffixes, V()}).code, 0);
+    GetParam().damage(temp.path() / "v");
+    const auto kept = ReadFile(V("x.avi"));
+
+    CliRun restore = Run({"--restore", V()});
+    EXPECT_EQ(restore.code, 0) << restore.err;
+    EXPECT_EQ(BeforeTime(restore.out), GetParam().summary);
+    for (const std::string& file : GetParam().back)
+        EXPECT_TRUE(fs::exists(V(file))) << file;
+    // Nothing is ever replaced.
+    EXPECT_EQ(ReadFile(V("x.avi")), kept);
+    if (fs::exists(V("clip.mp4"))) {
+        EXPECT_EQ(ReadFile(V("clip.mp4")), "unrelated");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, RestoreSummaryTest, ::testing::ValuesIn(kRestoreCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+/// Makes the move log's folder of v unwritable: a read-only folder, or a plain file in its place (which stops root
+/// too, who writes into read-only folders).
+enum class Blocker { ReadOnlyFolder, PlainFile };
+
+class LogWriteFailureTest : public RunReportTest, public ::testing::WithParamInterface<Blocker> {};
+
+TEST_P(LogWriteFailureTest, TheMovesStayAndTheFailureIsReported) {
+    if (GetParam() == Blocker::ReadOnlyFolder) {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "root writes into read-only folders";
+        fs::create_directories(V("merrowin"));
+        ASSERT_EQ(::chmod(V("merrowin").c_str(), 0555), 0);
+    } else {
+        WriteFile(V("merrowin"), "");
+    }
+    const std::string log = V("merrowin/log.log");
+
+    CliRun run = Run({"-y", "--suffixes", "mp4|avi", V()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(fs::exists(V("640_360/clip.mp4")));
+    EXPECT_TRUE(fs::exists(V("176_144/x.avi")));
+    const std::string named = "quadrel-cli: " + log + ": ";
+    const std::size_t start = run.err.find(named);
+    ASSERT_NE(start, std::string::npos) << run.err;
+    const std::size_t reason = start + named.size();
+    EXPECT_GT(run.err.find('\n', reason), reason) << "no reason: " << run.err;
+    EXPECT_NE(run.err.find("a move log could not be written"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Moved: 2 files"), std::string::npos) << run.out;
+
+    // Sorted again, each file moves on within its size folder; the document says the log was not written.
+    CliRun again = Run({"-y", "--json", "--suffixes", "mp4|avi", V()});
+    EXPECT_EQ(again.code, 1);
+    std::map<std::string, json> files;
+    const json document = Parse(again, files);
+    ASSERT_EQ(document.at("passes").size(), 1u);
+    EXPECT_EQ(document.at("passes")[0].value("log", ""), log);
+    EXPECT_FALSE(document.at("passes")[0].value("logError", "").empty()) << again.out;
+    EXPECT_EQ(document.value("logFailed", false), true);
+    EXPECT_EQ(files[V("640_360/clip.mp4")].value("to", ""), V("640_360/clip1.mp4"));
+    EXPECT_TRUE(fs::exists(V("640_360/clip1.mp4")));
+    EXPECT_FALSE(fs::exists(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blockers, LogWriteFailureTest, ::testing::Values(Blocker::ReadOnlyFolder, Blocker::PlainFile),
+                         [](const auto& param) {
+                             return std::string(param.param == Blocker::ReadOnlyFolder ? "ReadOnlyFolder"
+                                                                                       : "PlainFile");
+                         });
+
+} // namespace
