@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -156,6 +157,10 @@ const SameMovesCase kSameMovesCases[] = {
      [](const fs::path& v) { CopyTestMedia("video_320x240.mkv", v / "视频 ü" / "影片 한 😀.mkv"); },
      {{"clip.mp4", "640_360/clip.mp4"}, {"x.avi", "176_144/x.avi"}, {"视频 ü/影片 한 😀.mkv", "320_240/影片 한 😀.mkv"}}},
 };
+
+void PrintTo(const SameMovesCase& tree, std::ostream* out) {
+    *out << tree.name;
+}
 
 class SameMovesTest : public RunCliTest, public ::testing::WithParamInterface<SameMovesCase> {};
 

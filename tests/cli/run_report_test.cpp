@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,10 @@ const RestoreCase kRestoreCases[] = {
      {"sub/影片 한.mkv"}},
 };
 
+void PrintTo(const RestoreCase& damage, std::ostream* out) {
+    *out << damage.name;
+}
+
 class RestoreSummaryTest : public RunReportTest, public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(RestoreSummaryTest, TheSummarySaysWhatTheRestoreDid) {
@@ -148,6 +153,14 @@ INSTANTIATE_TEST_SUITE_P(Damages, RestoreSummaryTest, ::testing::ValuesIn(kResto
 /// Makes the move log's folder of v unwritable: a read-only folder, or a plain file in its place (which stops root
 /// too, who writes into read-only folders).
 enum class Blocker { ReadOnlyFolder, PlainFile };
+
+const char* BlockerName(Blocker blocker) {
+    return blocker == Blocker::ReadOnlyFolder ? "ReadOnlyFolder" : "PlainFile";
+}
+
+void PrintTo(Blocker blocker, std::ostream* out) {
+    *out << BlockerName(blocker);
+}
 
 class LogWriteFailureTest : public RunReportTest, public ::testing::WithParamInterface<Blocker> {};
 
@@ -189,9 +202,6 @@ TEST_P(LogWriteFailureTest, TheMovesStayAndTheFailureIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blockers, LogWriteFailureTest, ::testing::Values(Blocker::ReadOnlyFolder, Blocker::PlainFile),
-                         [](const auto& param) {
-                             return std::string(param.param == Blocker::ReadOnlyFolder ? "ReadOnlyFolder"
-                                                                                       : "PlainFile");
-                         });
+                         [](const auto& param) { return std::string(BlockerName(param.param)); });
 
 } // namespace
