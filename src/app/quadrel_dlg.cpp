@@ -36,6 +36,8 @@ namespace {
 const char* const kCaption = QT_TRANSLATE_NOOP("CQuadrelDlg", "视频按照尺寸分类");
 const char* const kAboutEntry = QT_TRANSLATE_NOOP("CQuadrelDlg", "关于 Quadrel(&A)...");
 const char* const kProcessNow = QT_TRANSLATE_NOOP("CQuadrelDlg", "现在就处理吗？");
+const char* const kStopRun = QT_TRANSLATE_NOOP(
+    "CQuadrelDlg", "正在整理文件。要停止吗？\n已处理的文件留在新位置并记录在日志中，可以恢复。");
 const char* const kHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "提示");
 const char* const kFolderTitle = QT_TRANSLATE_NOOP("CQuadrelDlg", "请选择文件夹");
 const char* const kOpenFilter = QT_TRANSLATE_NOOP("CQuadrelDlg", "所有文件(*.*)");
@@ -161,13 +163,14 @@ void CQuadrelDlg::OnOkButton() {
     if (running_)
         return;
     running_ = true;
+    stop_.store(false);
     QPointer<QWidget> focused = QApplication::focusWidget();
     SetControlsEnabled(false);
 
     // The run goes on its own thread while this one keeps the window painting; the run's calls on the window are
     // carried back here (OnGuiThread), so the run itself sees one window, one call at a time.
     QEventLoop loop;
-    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_, files_, library_); });
+    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_, files_, library_, &stop_); });
     connect(run, &QThread::finished, &loop, &QEventLoop::quit);
     run->start();
     loop.exec();
@@ -180,6 +183,21 @@ void CQuadrelDlg::OnOkButton() {
     else
         okButton_->setFocus();
     running_ = false;
+    // Closing was asked for during the run and the run was stopped for it: the dialog ends now.
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        QDialog::reject();
+    }
+}
+
+bool CQuadrelDlg::AskToStop() {
+    if (stop_.load())
+        return true;
+    if (!CModalCalls::AskYesNo(this, tr(kStopRun), tr(kHint)))
+        return false;
+    stop_.store(true);
+    closeAfterRun_ = true;
+    return true;
 }
 
 void CQuadrelDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
@@ -319,9 +337,11 @@ void CQuadrelDlg::dropEvent(QDropEvent* event) {
 }
 
 void CQuadrelDlg::closeEvent(QCloseEvent* event) {
-    // The run holds this window; it ends on its own (it cannot be interrupted once a pass has begun).
+    // The run holds this window: closing it asks to stop the run, which ends between files with every move
+    // recorded; the dialog then ends.
     if (running_) {
         event->ignore();
+        AskToStop();
         return;
     }
     QDialog::closeEvent(event);
@@ -330,4 +350,6 @@ void CQuadrelDlg::closeEvent(QCloseEvent* event) {
 void CQuadrelDlg::reject() {
     if (!running_)
         QDialog::reject();
+    else
+        AskToStop();
 }

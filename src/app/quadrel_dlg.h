@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QIcon>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ private:
     std::wstring PickFile();
     void AskProcessNow();
     void SetControlsEnabled(bool enabled);
+    /// Asked to close while a run goes on: asks whether to stop it. True when the run is to stop.
+    bool AskToStop();
 
     RunFiles files_;
     CMediaInfoLibrary library_;
@@ -87,6 +90,8 @@ private:
     SortSettings settings_;
     QIcon icon_;
     bool running_ = false;
+    std::atomic<bool> stop_{false};
+    bool closeAfterRun_ = false;
 
     QPushButton* okButton_;
     QPushButton* cancelButton_;

@@ -83,13 +83,17 @@ bool InstallTranslations(QCoreApplication& app, UiLanguage language) {
 
 QString RunText(const std::wstring& text) {
     static const QRegularExpression timeTaken(QStringLiteral("^耗时:(\\d+)分(\\d+)秒$"));
+    static const QRegularExpression leftAlone(QStringLiteral("^有(\\d+)个文件留在原处。$"));
     QStringList lines = QString::fromStdWString(text).split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.isEmpty())
             continue;
         QRegularExpressionMatch time = timeTaken.match(line);
+        QRegularExpressionMatch left = leftAlone.match(line);
         if (time.hasMatch())
             line = QCoreApplication::translate("RunText", "耗时:%1分%2秒").arg(time.captured(1), time.captured(2));
+        else if (left.hasMatch())
+            line = QCoreApplication::translate("RunText", "有%1个文件留在原处。").arg(left.captured(1));
         else
             line = Translate(line);
     }

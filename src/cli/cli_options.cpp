@@ -17,11 +17,14 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
     app.add_flag("-v,--verbose", options.verbose, "Print one old -> new line per move made");
     app.add_flag("--json", options.json,
                  "Print the run's result as one JSON document (UTF-8): every file with its outcome, and the counts");
+    app.add_flag("--wait", options.wait,
+                 "Wait while another run works on a folder, instead of leaving that folder alone");
     app.add_option("--suffixes", options.suffixes,
                    "Suffix list for this run, '|'-separated (default: the dialog's quadrel.ini, else \"*\")");
     app.add_option("PATH", options.paths, "Files to sort, and folders to sort or restore")->required();
-    app.footer("Exit codes: 0 the run completed, 1 the run ended early or a move log could not be written, 2 usage "
-               "error or refused.");
+    app.footer("Exit codes: 0 the run completed; 1 the run ended early, a move log could not be written, another run "
+               "held a folder, or a file could not be restored; 2 usage error or refused; 130 or 143 stopped by "
+               "SIGINT or SIGTERM (the files in flight finish and every move made is recorded).");
 
     try {
         app.parse(argc, argv);

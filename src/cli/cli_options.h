@@ -13,6 +13,7 @@ struct CliOptions {
     bool dryRun = false;
     bool verbose = false;                ///< one old -> new line per move on standard output
     bool json = false;                   ///< the run result as one JSON document on standard output
+    bool wait = false;                   ///< wait while another run works on a folder, instead of leaving it alone
     std::optional<std::string> suffixes; ///< '|'-separated; absent means the settings file's list
 };
 

@@ -15,11 +15,53 @@
 #include "util/encoding.h"
 #include "util/strings.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 namespace {
+
+/// For tests of a stopped or killed run: hands every call on and, once the given number of files is done, holds
+/// the worker that got there (and so, through the runner's report lock, every worker) until the run is stopped.
+class CPausingProgress final : public CProgressInterface {
+public:
+    CPausingProgress(std::unique_ptr<CProgressInterface> inner, std::uint64_t after, const std::atomic<bool>* stop,
+                     std::ostream& err)
+        : inner_(std::move(inner)), after_(after), stop_(stop), err_(err) {}
+    int StartProgress() override { return inner_->StartProgress(); }
+    int SetProgress(std::uint64_t completed, std::uint64_t total) override {
+        inner_->SetProgress(completed, total);
+        if (completed >= after_ && !paused_) {
+            paused_ = true;
+            err_ << "quadrel-cli: paused after " << completed << " files\n" << std::flush;
+            while (stop_ == nullptr || !stop_->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return 0;
+    }
+    int SetProgressTip(const char*, ...) override { return 0; }
+    int EndProgress() override { return inner_->EndProgress(); }
+
+private:
+    std::unique_ptr<CProgressInterface> inner_;
+    const std::uint64_t after_;
+    const std::atomic<bool>* stop_;
+    std::ostream& err_;
+    bool paused_ = false;
+};
+
+std::uint64_t NotRestored(const RunResult& result) {
+    std::uint64_t count = 0;
+    for (const PassResult& pass : result.passes) {
+        if (pass.kind != PassKind::Restore)
+            continue;
+        for (const FileOutcome& file : pass.files)
+            count += LeftAlone(file.outcome) ? 1 : 0;
+    }
+    return count;
+}
 
 std::wstring TimeSince(std::int64_t start) {
     return TimeTakenText(static_cast<std::int32_t>(MillisecondClock() - start));
@@ -78,8 +120,12 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
 
     const std::int64_t start = MillisecondClock();
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
+    if (environment.pauseAfter != 0)
+        progress =
+            std::make_unique<CPausingProgress>(std::move(progress), environment.pauseAfter, environment.stop, err);
     RunRequest request{intake.files, intake.folders, options.restore, settings.suffixes};
-    const RunResult result = ExecuteRun(request, RunContext{host, files, *library, progress.get()});
+    const RunResult result =
+        ExecuteRun(request, RunContext{host, files, *library, progress.get(), 4, environment.stop, options.wait});
     progress.reset();
     const std::wstring timeText = TimeSince(start);
 
@@ -95,12 +141,23 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
             PrintMoves(out, result);
         PrintSummary(out, result, options.restore, timeText, options.dryRun);
     }
+    if (result.stopped) {
+        err << "quadrel-cli: stopped; the files already handled stay where they went, recorded in their move "
+               "logs.\n";
+        const int signal = environment.stopSignal != nullptr ? environment.stopSignal->load() : 0;
+        return signal != 0 ? 128 + signal : kExitEndedEarly;
+    }
     if (!historyWritten) {
         err << "quadrel-cli: the run ended early; the moves made stay, recorded in their move logs.\n";
         return kExitEndedEarly;
     }
     if (result.RecordFailed()) {
-        err << "quadrel-cli: a move log could not be written; the moves it was to record stay.\n";
+        err << "quadrel-cli: a folder's move log could not be written, or another run held the folder; see above.\n";
+        return kExitEndedEarly;
+    }
+    if (std::uint64_t stayed = NotRestored(result); stayed != 0) {
+        err << "quadrel-cli: " << stayed << (stayed == 1 ? " file was" : " files were")
+            << " not restored; the move log keeps their lines for another try.\n";
         return kExitEndedEarly;
     }
     return kExitCompleted;

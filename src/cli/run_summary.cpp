@@ -26,13 +26,14 @@ constexpr Reason kSortReasons[] = {
     {Outcome::MoveFailed, "the move failed"},
     {Outcome::FolderFailed, "the size folder could not be made"},
     {Outcome::LibraryMissing, "MediaInfo could not be loaded"},
+    {Outcome::NotRecorded, "the move could not be recorded first"},
+    {Outcome::Stopped, "not handled: the run was stopped"},
 };
 
 constexpr Reason kRestoreReasons[] = {
-    {Outcome::Missing, "no longer where the log says"},
-    {Outcome::PlaceTaken, "the old place is taken"},
-    {Outcome::FolderFailed, "the old folder could not be made"},
-    {Outcome::MoveFailed, "the move failed"},
+    {Outcome::Missing, "no longer where the log says"},          {Outcome::PlaceTaken, "the old place is taken"},
+    {Outcome::FolderFailed, "the old folder could not be made"}, {Outcome::MoveFailed, "the move failed"},
+    {Outcome::Stopped, "not handled: the run was stopped"},
 };
 
 std::uint64_t Count(const RunResult& result, PassKind kind, Outcome outcome) {
@@ -83,6 +84,12 @@ const char* OutcomeName(Outcome outcome) {
         return "missing";
     case Outcome::PlaceTaken:
         return "place-taken";
+    case Outcome::InPlace:
+        return "in-place";
+    case Outcome::NotRecorded:
+        return "not-recorded";
+    case Outcome::Stopped:
+        return "stopped";
     }
     return "unknown";
 }
@@ -94,6 +101,8 @@ void PrintSummary(std::ostream& out, const RunResult& result, bool restore, cons
     // A restore sorts only the single files named with it; without any, the sorting lines say nothing.
     if (!restore || moved + leftAlone != 0) {
         out << (dryRun ? "Would move: " : "Moved: ") << Files(moved) << '\n';
+        if (const std::uint64_t inPlace = Count(result, PassKind::Sorting, Outcome::InPlace); inPlace != 0)
+            out << "Already in their size folders: " << Files(inPlace) << '\n';
         out << (dryRun ? "Would leave alone: " : "Left alone: ") << Files(leftAlone) << '\n';
         PrintReasons(out, result, PassKind::Sorting, kSortReasons, true);
         if (invalidNames != 0)

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,4 +84,44 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
 
 int CDiskOperations::ReplaceFile(const std::string& path, std::string_view content) {
     return ReplaceFileContent(path, content) ? 0 : (errno != 0 ? errno : EIO);
+}
+
+int CDiskOperations::Append(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(info.st_mode))
+        error = EINVAL;
+    if (error == 0 && !WriteAll(fd, bytes)) {
+        error = errno != 0 ? errno : EIO;
+        // Half a line would run into the next one: the file goes back to its earlier length.
+        if (::ftruncate(fd, info.st_size) != 0)
+            error = errno;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+int CDiskOperations::Lock(const std::string& path, bool wait, int& descriptor) {
+    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (descriptor < 0)
+        return errno;
+    int result;
+    do
+        result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return 0;
+    const int error = errno;
+    ::close(descriptor);
+    descriptor = -1;
+    return error;
+}
+
+void CDiskOperations::Unlock(int descriptor) {
+    if (descriptor >= 0)
+        ::close(descriptor);
 }

@@ -177,3 +177,42 @@ int CDryOperations::ReplaceFile(const std::string& given, std::string_view conte
     overlay_[path] = Node{EntryKind::File, {}, true, std::string(content)};
     return 0;
 }
+
+int CDryOperations::Append(const std::string& given, std::string_view bytes) {
+    const std::string path = Key(given);
+    std::unique_lock lock(lock_);
+    const EntryKind kind = LookupLocked(path);
+    if (kind == EntryKind::Folder || kind == EntryKind::Other)
+        return kind == EntryKind::Folder ? EISDIR : ELOOP;
+    if (int error = CanMakeEntry(path); error != 0)
+        return error;
+    auto node = overlay_.find(path);
+    if (node == overlay_.end() || !node->second.written) {
+        std::string content;
+        if (kind == EntryKind::File) {
+            const std::string origin = node == overlay_.end() ? path : node->second.origin;
+            lock.unlock();
+            if (int error = disk_.ReadFile(origin, content); error != 0)
+                return error;
+            lock.lock();
+        }
+        overlay_[path] = Node{EntryKind::File, {}, true, std::move(content)};
+        node = overlay_.find(path);
+    }
+    node->second.content.append(bytes);
+    return 0;
+}
+
+int CDryOperations::Lock(const std::string& given, bool /*wait*/, int& descriptor) {
+    // A preview takes no lock: it changes nothing that another run could trip over. It does need a place where
+    // the lock could be made, as the run would.
+    descriptor = -1;
+    const std::string path = Key(given);
+    std::lock_guard lock(lock_);
+    const EntryKind kind = LookupLocked(path);
+    if (kind == EntryKind::Folder || kind == EntryKind::Other)
+        return kind == EntryKind::Folder ? EISDIR : ELOOP;
+    return kind == EntryKind::File ? 0 : CanMakeEntry(path);
+}
+
+void CDryOperations::Unlock(int /*descriptor*/) {}

@@ -20,6 +20,9 @@ public:
     std::vector<Entry> List(const std::string& folder) override;
     int ReadFile(const std::string& path, std::string& content) override;
     int ReplaceFile(const std::string& path, std::string_view content) override;
+    int Append(const std::string& path, std::string_view bytes) override;
+    int Lock(const std::string& path, bool wait, int& descriptor) override;
+    void Unlock(int descriptor) override;
 
 private:
     /// What the overlay says lies at a path.

@@ -43,6 +43,16 @@ public:
     /// Replaces the file at path with content so that a crash leaves the old or the new file whole.
     virtual int ReplaceFile(const std::string& path, std::string_view content) = 0;
 
+    /// Appends bytes to the file at path, creating it when missing (never through a link). On failure the file
+    /// keeps the length it had, so a record never ends in half a line.
+    virtual int Append(const std::string& path, std::string_view bytes) = 0;
+
+    /// Takes an exclusive lock on the file at path (created when missing, never through a link), waiting for it
+    /// when wait is set; EWOULDBLOCK when another process holds it. The lock lasts until Unlock(descriptor) or the
+    /// process ends.
+    virtual int Lock(const std::string& path, bool wait, int& descriptor) = 0;
+    virtual void Unlock(int descriptor) = 0;
+
     /// Creates every missing folder of the chain, from the root (or the current folder for a relative path).
     int CreateDirectories(const std::string& path);
 };

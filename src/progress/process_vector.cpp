@@ -15,8 +15,9 @@ namespace {
 class CItemRun {
 public:
     CItemRun(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second,
-             const ItemCallback& callback, CProgressInterface* progress, std::size_t threads)
-        : items_(items), second_(second), callback_(callback), progress_(progress), threads_(threads) {}
+             const ItemCallback& callback, CProgressInterface* progress, std::size_t threads,
+             const std::atomic<bool>* stop)
+        : items_(items), second_(second), callback_(callback), progress_(progress), threads_(threads), stop_(stop) {}
 
     void Work() {
         const std::size_t total = items_.size();
@@ -28,6 +29,10 @@ public:
                 break;
             const std::size_t last = std::min(first + chunk, total);
             for (std::size_t index = first; index < last; ++index) {
+                if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) {
+                    next_.store(total, std::memory_order_relaxed);
+                    break;
+                }
                 if (Call(index) == 0)
                     ++succeeded;
                 if (progress_ != nullptr)
@@ -82,6 +87,7 @@ private:
     const ItemCallback& callback_;
     CProgressInterface* const progress_;
     const std::size_t threads_;
+    const std::atomic<bool>* const stop_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> completed_{0};
     std::atomic<std::size_t> succeeded_{0};
@@ -92,13 +98,14 @@ private:
 } // namespace
 
 int ProcessVector(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second,
-                  const ItemCallback& callback, CProgressInterface* progress, const int& threadCount) {
+                  const ItemCallback& callback, CProgressInterface* progress, const int& threadCount,
+                  const std::atomic<bool>* stop) {
     if (items.empty() || !callback)
         return 0;
     const std::size_t wanted = static_cast<std::size_t>(std::max(threadCount, 1));
     const std::size_t threads = std::min(wanted, items.size());
 
-    CItemRun run(items, second, callback, progress, threads);
+    CItemRun run(items, second, callback, progress, threads, stop);
     std::vector<std::thread> helpers;
     for (std::size_t i = 1; i < threads; ++i) {
         try {

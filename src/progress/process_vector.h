@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@ using ItemCallback =
 /// Hands every item of items to callback exactly once on up to threadCount threads (never more threads than
 /// items) and returns only after every call has returned. Reports completed/total to progress (may be null) as
 /// items finish, from the worker threads. A callback that throws counts as -1. Returns the number of items whose
-/// callback returned 0.
+/// callback returned 0. Once stop is set, no further item is handed out; the items in flight finish.
 int ProcessVector(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second,
-                  const ItemCallback& callback, CProgressInterface* progress, const int& threadCount);
+                  const ItemCallback& callback, CProgressInterface* progress, const int& threadCount,
+                  const std::atomic<bool>* stop = nullptr);

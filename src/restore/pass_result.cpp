@@ -5,6 +5,7 @@ bool LeftAlone(Outcome outcome) {
     case Outcome::Moved:
     case Outcome::Restored:
     case Outcome::Unchanged:
+    case Outcome::InPlace:
         return false;
     default:
         return true;

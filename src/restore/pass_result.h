@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ enum class Outcome {
     Unchanged,      ///< the log's two paths are the same: nothing to move
     Missing,        ///< nothing is at the present path the log names (or it is not a regular file)
     PlaceTaken,     ///< something lies at the old path already; nothing was replaced
+    InPlace,        ///< sorting: the file lies in the size folder it belongs to already and stays
+    NotRecorded,    ///< the move could not be written to the folder's record first, so it was not made
+    Stopped,        ///< the run was stopped before the file was handled
 };
 
 /// True for the outcomes that leave a file where it is although a move was asked for.
@@ -37,7 +41,7 @@ struct PassResult {
     std::wstring root;              ///< the folder of the pass, as given
     std::vector<FileOutcome> files; ///< in the order the pass was handed them (restore: log order)
     std::wstring recordPath;        ///< the move log the pass wrote or read, when it got that far
-    int recordError = 0;            ///< the move log could not be written (or removed): the system's error
+    int recordError = 0;            ///< the record could not be opened, written or removed: the system's error
     /// Files of the folder left alone because their names are not valid UTF-8: no text can name them.
     std::uint64_t invalidNames = 0;
 };
@@ -48,6 +52,8 @@ class CProgressInterface;
 /// What every pass is handed by its run.
 struct PassContext {
     CFileOperations& files;
-    CProgressInterface* progress = nullptr; ///< may be null
-    int threads = 4;                        ///< the runner's thread count
+    CProgressInterface* progress = nullptr;  ///< may be null
+    int threads = 4;                         ///< the runner's thread count
+    const std::atomic<bool>* stop = nullptr; ///< once set, no further file is handed out
+    bool waitForLock = false;                ///< wait while another run works on the folder, instead of failing
 };

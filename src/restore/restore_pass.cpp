@@ -3,7 +3,7 @@
 #include "platform/file_operations.h"
 #include "progress/process_vector.h"
 #include "progress/progress_interface.h"
-#include "restore/move_log.h"
+#include "restore/move_record.h"
 #include "util/encoding.h"
 #include "util/path.h"
 #include "util/strings.h"
@@ -41,25 +41,26 @@ PassResult CRestorePass::Run() {
     CFileOperations& files = context_.files;
     if (!files.Exists(SystemForm(folder_)))
         return result;
-    const std::wstring logPath = MoveLogPath(folder_);
-    const std::string logSystem = SystemForm(logPath);
-    if (!files.IsReadableFile(logSystem))
+    CMoveRecord record(folder_, files);
+    const int opened = record.OpenForRestore(context_.waitForLock);
+    if (opened == ENOENT)
         return result;
-    result.recordPath = logPath;
+    result.recordPath = record.logPath();
+    if (opened != 0) {
+        result.recordError = opened;
+        return result;
+    }
 
-    std::vector<std::wstring> lines;
-    ReadLines(files, logPath, lines);
     std::vector<std::wstring> work;
-    for (const std::wstring& line : lines) {
-        std::vector<std::wstring> pieces = SplitString(line, L"->");
-        if (pieces.size() < 2)
+    for (const RecordLine& line : record.Lines()) {
+        if (line.old.empty() && line.present.empty())
             continue;
         // The first line for a present path decides where it goes back to; the file is moved back once.
-        if (!moveTable_.try_emplace(pieces[1], pieces[0]).second)
+        if (!moveTable_.try_emplace(line.present, line.old).second)
             continue;
-        slots_.emplace(pieces[1], outcomes_.size());
-        outcomes_.push_back(FileOutcome{pieces[1], pieces[0], Outcome::Missing, 0});
-        work.push_back(std::move(pieces[1]));
+        slots_.emplace(line.present, outcomes_.size());
+        outcomes_.push_back(FileOutcome{line.present, line.old, Outcome::Stopped, 0});
+        work.push_back(line.present);
     }
     std::erase_if(work, [this](const std::wstring& present) { return WaitsForAnother(*moveTable_.find(present)); });
 
@@ -70,13 +71,21 @@ PassResult CRestorePass::Run() {
         [this](const std::wstring& path, const std::wstring& second, const std::uint64_t& number) {
             return RestoreOneFile(path, second, number);
         },
-        context_.progress, context_.threads);
-    MoveBackWaitingFiles();
+        context_.progress, context_.threads, context_.stop);
+    if (context_.stop == nullptr || !context_.stop->load())
+        MoveBackWaitingFiles();
     if (context_.progress != nullptr)
         context_.progress->EndProgress();
 
+    // The log keeps the lines of every file that did not go back, and goes only when every file did.
+    result.recordError = record.Retain([this](const RecordLine& line) {
+        auto slot = slots_.find(line.present);
+        if (slot == slots_.end())
+            return !line.raw.empty() && line.old.empty();
+        const Outcome outcome = outcomes_[slot->second].outcome;
+        return outcome != Outcome::Restored && outcome != Outcome::Unchanged;
+    });
     result.files = std::move(outcomes_);
-    result.recordError = files.RemoveFile(logSystem);
     return result;
 }
 

@@ -55,8 +55,8 @@ std::size_t FindFilesBySuffix(CFileOperations& files, const std::wstring& folder
     return result.size();
 }
 
-std::size_t WalkFolder(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result, const std::wstring& pattern,
-                       bool recurse, InvalidNames* invalid) {
+std::size_t WalkFolder(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result,
+                       const std::wstring& pattern, bool recurse, InvalidNames* invalid) {
     const std::wstring base = AppendSeparator(folder);
     // One listing serves both the files of this pattern and the sub-folders, which are walked whatever the
     // pattern. Links and special files never appear in it, so the walk cannot run in circles.

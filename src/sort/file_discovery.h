@@ -23,5 +23,5 @@ std::size_t FindFilesBySuffix(CFileOperations& files, const std::wstring& folder
 
 /// Appends the files of folder matching pattern, then walks its sub-folders when recurse is set.
 /// Returns the number of entries in result. When invalid is given, adds what the walk passed over.
-std::size_t WalkFolder(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result, const std::wstring& pattern,
-                       bool recurse, InvalidNames* invalid = nullptr);
+std::size_t WalkFolder(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result,
+                       const std::wstring& pattern, bool recurse, InvalidNames* invalid = nullptr);

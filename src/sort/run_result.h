@@ -11,6 +11,8 @@ struct RunResult {
     std::vector<PassResult> passes;
     /// The folder of the run's last pass (possibly an empty piece), which the history line names.
     std::wstring lastRoot;
+    /// The run was stopped before it handled every file.
+    bool stopped = false;
 
     /// How many files of the run had this outcome.
     std::uint64_t Count(Outcome outcome) const;

@@ -3,7 +3,6 @@
 #include "platform/file_operations.h"
 #include "progress/process_vector.h"
 #include "progress/progress_interface.h"
-#include "restore/move_log.h"
 #include "sort/media_info.h"
 #include "util/encoding.h"
 #include "util/file_path.h"
@@ -26,10 +25,25 @@ std::string SystemForm(const std::wstring& path) {
 } // namespace
 
 CSortingPass::CSortingPass(std::wstring root, const PassContext& context, CMediaInfoLibrary& library)
-    : root_(std::move(root)), context_(context), library_(library) {}
+    : root_(std::move(root)), context_(context), library_(library), record_(root_, context.files) {}
 
 PassResult CSortingPass::Run(const std::vector<std::wstring>& files) {
-    outcomes_.assign(files.size(), FileOutcome{});
+    outcomes_.clear();
+    for (const std::wstring& file : files)
+        outcomes_.push_back(FileOutcome{file, {}, Outcome::Stopped, 0});
+    PassResult result;
+    result.kind = PassKind::Sorting;
+    result.root = root_;
+    result.recordPath = record_.logPath();
+    // Nothing moves unless every move can be recorded.
+    result.recordError = record_.OpenForSorting(context_.waitForLock);
+    if (result.recordError != 0) {
+        for (FileOutcome& outcome : outcomes_)
+            outcome.outcome = Outcome::NotRecorded;
+        result.files = std::move(outcomes_);
+        return result;
+    }
+
     if (context_.progress != nullptr)
         context_.progress->StartProgress();
     ProcessVector(
@@ -37,16 +51,12 @@ PassResult CSortingPass::Run(const std::vector<std::wstring>& files) {
         [this](const std::wstring& path, const std::wstring& second, const std::uint64_t& number) {
             return SortOneFile(path, second, number);
         },
-        context_.progress, context_.threads);
+        context_.progress, context_.threads, context_.stop);
     if (context_.progress != nullptr)
         context_.progress->EndProgress();
 
-    PassResult result;
-    result.kind = PassKind::Sorting;
-    result.root = root_;
     result.files = std::move(outcomes_);
-    result.recordPath = MoveLogPath(root_);
-    result.recordError = WriteMoveLog(root_, moveTable_, context_.files);
+    result.recordError = record_.Commit();
     return result;
 }
 
@@ -81,6 +91,12 @@ int CSortingPass::SortOneFile(const std::wstring& path, const std::wstring& /*se
     const std::string sizeFolderSystem = SystemForm(sizeFolder);
     if (!LogCanHold(sizeFolder) || sizeFolderSystem.empty() || WideToNarrow(sizeFolder).empty())
         return Finish(number, outcome, -1);
+    // A file sorted before stays where it is: a second pass over a tidied folder changes nothing.
+    if (ParentPath(path) == sizeFolder) {
+        outcome.outcome = Outcome::InPlace;
+        outcome.to = path;
+        return Finish(number, outcome, 0);
+    }
     // Another worker may create either folder between the test and the creation; CreateFolder counts that as made.
     // A size folder that exists stands in its root, so the root is looked at only when the size folder is missing.
     if (files.Lookup(sizeFolderSystem) != EntryKind::Folder) {
@@ -98,10 +114,17 @@ int CSortingPass::SortOneFile(const std::wstring& path, const std::wstring& /*se
     }
 
     std::lock_guard lock(moveLock_);
-    outcome.to = FreeName(AppendSeparator(sizeFolder), path);
-    const std::optional<FilePath> target = FilePath::From(outcome.to);
+    const std::wstring targetPath = FreeName(AppendSeparator(sizeFolder), path);
+    const std::optional<FilePath> target = FilePath::From(targetPath);
     if (!target)
         return Finish(number, outcome, 0);
+    outcome.to = targetPath;
+    // The record holds the move before it is made, so that a pass killed at any instant can be undone.
+    if (int error = record_.Intend(path, outcome.to); error != 0) {
+        outcome.outcome = Outcome::NotRecorded;
+        outcome.error = error;
+        return Finish(number, outcome, 0);
+    }
     int error = files.Move(source->system, target->system);
     if (error != 0)
         error = files.Move(source->system, target->system);
@@ -111,7 +134,7 @@ int CSortingPass::SortOneFile(const std::wstring& path, const std::wstring& /*se
         return Finish(number, outcome, 0);
     }
     // Only a move that happened is recorded: a target left free may be taken by a later file.
-    moveTable_.try_emplace(path, outcome.to);
+    record_.Moved(path, outcome.to);
     outcome.outcome = Outcome::Moved;
     return Finish(number, outcome, 0);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "restore/move_table.h"
+#include "restore/move_record.h"
 #include "restore/pass_result.h"
 
 #include <cstdint>
@@ -12,13 +12,15 @@
 class CMediaInfoLibrary;
 
 /// One sorting pass over one folder: measures each file and moves it into root/WIDTH_HEIGHT under a free name,
-/// then writes the folder's move log. Owns its root, its move table and the lock of its workers.
+/// each move written to the folder's record before it is made. Owns its root, its record and the lock of its
+/// workers.
 class CSortingPass {
 public:
     CSortingPass(std::wstring root, const PassContext& context, CMediaInfoLibrary& library);
 
-    /// Sorts files on the context's threads, then writes the move log (also when nothing moved). The result holds
-    /// one outcome per file, in the order given.
+    /// Opens the folder's record (nothing moves when it cannot be written, or another run holds it), sorts files
+    /// on the context's threads, then adds the moves to the move log. The result holds one outcome per file, in
+    /// the order given.
     PassResult Run(const std::vector<std::wstring>& files);
 
     /// The worker: sorts the file at path and records the outcome as the number-th of the pass. Returns 0 when the
@@ -33,7 +35,7 @@ private:
     const std::wstring root_;
     const PassContext context_;
     CMediaInfoLibrary& library_;
-    MoveMap moveTable_;
+    CMoveRecord record_;
     std::mutex moveLock_;
     /// The last number tried per size folder, stem and extension: names found taken stay taken during the pass,
     /// so the search goes on from there instead of testing every candidate again for each file.

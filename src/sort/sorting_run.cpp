@@ -15,6 +15,7 @@
 #include "util/path.h"
 #include "util/strings.h"
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -37,7 +38,7 @@ std::string SystemForm(const std::wstring& path) {
 void FinishPass(const PassResult& pass, const RunContext& context) {
     context.host.Flash();
     if (pass.recordError != 0)
-        context.host.ShowFileError(SystemErrorText(pass.recordError), pass.recordPath);
+        context.host.ShowFileError(RecordErrorText(pass.recordError), pass.recordPath);
 }
 
 std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText) {
@@ -59,9 +60,18 @@ RunRequest RequestFromFields(const std::wstring& fileText, const std::wstring& f
     return RunRequest{SplitString(fileText, L"|"), SplitString(folderText, L"|"), restore, suffixes};
 }
 
+std::wstring RecordErrorText(int error) {
+    if (error == EWOULDBLOCK)
+        return L"another run is working on this folder; it was left alone";
+    if (error == ELOOP)
+        return L"the record's folder \"merrowin\" is a link; nothing was moved";
+    return SystemErrorText(error);
+}
+
 RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
     RunResult result;
-    const PassContext passContext{context.files, context.progress, context.threads};
+    const PassContext passContext{context.files, context.progress, context.threads, context.stop, context.waitForLock};
+    const auto stopped = [&] { return context.stop != nullptr && context.stop->load(); };
 
     std::vector<std::wstring> acceptedFiles;
     for (const std::wstring& file : request.files) {
@@ -76,6 +86,8 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
     }
 
     for (const std::wstring& folder : request.folders) {
+        if (stopped())
+            break;
         result.lastRoot = folder;
         if (request.restore) {
             CRestorePass pass(folder, passContext);
@@ -92,15 +104,20 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         std::vector<std::wstring> found;
         InvalidNames invalid;
         FindFilesBySuffix(context.files, folder, found, request.suffixes, true, &invalid);
+        // The folder's own record is no video, and must stay where it is.
+        const std::wstring recordFolder = AppendSeparator(folder) + L"merrowin" + kSeparator;
+        std::erase_if(found, [&](const std::wstring& file) { return file.starts_with(recordFolder); });
         CSortingPass pass(folder, passContext, context.library);
         result.passes.push_back(pass.Run(found));
         result.passes.back().invalidNames = invalid.files;
         FinishPass(result.passes.back(), context);
     }
+    result.stopped = stopped();
     return result;
 }
 
-void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library) {
+void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library,
+                const std::atomic<bool>* stop) {
     std::wstring folderText = host.FieldText(PathField::Folders);
     const std::wstring fileText = host.FieldText(PathField::Files);
 
@@ -129,7 +146,7 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
     CDiskOperations disk;
     const RunResult result = ExecuteRun(RequestFromFields(fileText, folderText, restoreRun, settings.suffixes),
-                                        RunContext{host, disk, library, progress.get()});
+                                        RunContext{host, disk, library, progress.get(), 4, stop});
 
     const auto elapsed = static_cast<std::int32_t>(MillisecondClock() - start);
     const std::wstring timeText = TimeTakenText(elapsed);

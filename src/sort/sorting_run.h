@@ -3,6 +3,7 @@
 #include "sort/run_request.h"
 #include "sort/run_result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,21 +23,27 @@ struct RunFiles {
 
 /// What the passes of a run work with.
 struct RunContext {
-    CRunHost& host;                         ///< flashed after each pass; told when a move log cannot be written
-    CFileOperations& files;                 ///< the disk, or a dry overlay of it
-    CMediaInfoLibrary& library;             ///< measures the files
-    CProgressInterface* progress = nullptr; ///< the run's progress object; may be null
-    int threads = 4;                        ///< the runner's thread count
+    CRunHost& host;                          ///< flashed after each pass; told when a move log cannot be written
+    CFileOperations& files;                  ///< the disk, or a dry overlay of it
+    CMediaInfoLibrary& library;              ///< measures the files
+    CProgressInterface* progress = nullptr;  ///< the run's progress object; may be null
+    int threads = 4;                         ///< the runner's thread count
+    const std::atomic<bool>* stop = nullptr; ///< once set, the run hands out no further file and starts no pass
+    bool waitForLock = false;                ///< wait while another run works on a folder, instead of passing it by
 };
 
 /// The passes of a confirmed run: the single-file pass under the files' common parent, then one sorting or
-/// restore pass per folder. A move log that cannot be written is reported through the host as a file error;
-/// the moves made stay and the run goes on. Asks nothing.
+/// restore pass per folder. A record that cannot be written (or that another run holds) is reported through the
+/// host as a file error and the run goes on with the next folder. Asks nothing.
 RunResult ExecuteRun(const RunRequest& request, const RunContext& context);
 
 /// The run started by the OK button: reads the fields through host, asks, executes the run, then writes the
 /// history line, saves settings and reports the time and what was left alone.
-void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library);
+void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library,
+                const std::atomic<bool>* stop = nullptr);
+
+/// The reason shown for a record that could not be opened or written.
+std::wstring RecordErrorText(int error);
 
 /// "%d分%d秒" for a duration in milliseconds.
 std::wstring TimeTakenText(std::int32_t milliseconds);

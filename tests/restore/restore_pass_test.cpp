@@ -29,11 +29,11 @@ const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new Pro
 
 using Tree = std::map<std::string, std::string>; // relative path -> content, regular files only
 
-/// Every regular file below folder with its content.
+/// Every regular file below folder with its content, but for the lock file, which stays once made.
 Tree Snapshot(const fs::path& folder) {
     Tree tree;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && entry.path() != folder / "merrowin" / "lock")
             tree[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
     }
     return tree;
@@ -125,20 +125,19 @@ TEST_F(RestorePass, SortedVideosGoBackToTheOriginalTree) {
     EXPECT_TRUE(fs::is_directory(folder / "deep" / "er"));
 }
 
-// A second sort renames files inside their size folders (a.mp4 takes the next free name while the file holding
-// that name moves on), so the log holds chains; the restore undoes exactly the second sort.
-TEST_F(RestorePass, ARestoreAfterASecondSortUndoesOnlyTheSecond) {
+// A second sort of a tidied folder leaves every file where it is and the log as it was, so a restore still takes
+// the folder back to where it was before the first sort.
+TEST_F(RestorePass, SortTwiceThenRestoreGivesTheOriginalTree) {
     for (int i = 0; i < 6; ++i)
         CopyTestMedia("video_640x360.mp4", folder / std::to_string(i) / "a.mp4");
+    const Tree original = Snapshot(folder);
     Sort();
     const Tree afterFirst = Snapshot(folder);
     Sort();
-    ASSERT_NE(Snapshot(folder), afterFirst);
+    EXPECT_EQ(Snapshot(folder), afterFirst);
 
     Restore();
-    Tree expected = afterFirst;
-    expected.erase("merrowin/log.log");
-    EXPECT_EQ(Snapshot(folder), expected);
+    EXPECT_EQ(Snapshot(folder), original);
 }
 
 struct RestoreCase {
@@ -147,6 +146,7 @@ struct RestoreCase {
     Tree before;
     Tree after;
     std::vector<Outcome> outcomes; ///< one per present path of the log, in log order
+    std::vector<std::string> kept; ///< the log's lines afterwards, in table order: those of files that stayed
 };
 
 void PrintTo(const RestoreCase& c, std::ostream* out) {
@@ -159,16 +159,24 @@ TEST_P(RestorePassCases, MovesBackWhatItCanAndOverwritesNothing) {
     Lay(GetParam().before);
     WriteLog(GetParam().log);
     const PassResult result = Restore();
-    EXPECT_EQ(Snapshot(folder), GetParam().after);
-    EXPECT_FALSE(fs::exists(logPath));
+    Tree after = Snapshot(folder);
+    after.erase("merrowin/log.log");
+    EXPECT_EQ(after, GetParam().after);
     EXPECT_EQ(Outcomes(result), GetParam().outcomes);
+    if (GetParam().kept.empty()) {
+        EXPECT_FALSE(fs::exists(logPath)) << "every file went back: the log goes";
+    } else {
+        const std::string kept = ReadFile(logPath);
+        WriteLog(GetParam().kept);
+        EXPECT_EQ(kept, ReadFile(logPath)) << "the log keeps the lines of the files that stayed";
+    }
 }
 
 // A chain of renames within one size folder (as a re-sort leaves it), logged so that each file comes before the
 // file that holds its old place: handled in line order, every file but the first would find its place taken.
 RestoreCase ChainCase(const char* name, int length, Tree extra) {
     RestoreCase c{
-        name, {}, std::move(extra), {}, std::vector<Outcome>(static_cast<std::size_t>(length), Outcome::Restored)};
+        name, {}, std::move(extra), {}, std::vector<Outcome>(static_cast<std::size_t>(length), Outcome::Restored), {}};
     for (int i = length; i >= 1; --i) {
         const std::string old = "s/" + std::to_string(i - 1);
         const std::string present = "s/" + std::to_string(i);
@@ -182,57 +190,66 @@ RestoreCase ChainCase(const char* name, int length, Tree extra) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RestorePassCases,
     testing::Values(
-        RestoreCase{"BlankLinesOnly", {"", "", "no arrow here"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {}},
+        RestoreCase{"BlankLinesOnly", {"", "", "no arrow here"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {}, {"no arrow here"}},
         RestoreCase{
-            "ThreePiecesUseTheFirstTwo", {"@/a->@/s/b->@/c"}, {{"s/b", "B"}}, {{"a", "B"}}, {Outcome::Restored}},
+            "ThreePiecesUseTheFirstTwo", {"@/a->@/s/b->@/c"}, {{"s/b", "B"}}, {{"a", "B"}}, {Outcome::Restored}, {}},
         RestoreCase{"SameNewPathTwiceTheEarlierLineCounts",
                     {"@/a->@/s/x", "@/b->@/s/x"},
                     {{"s/x", "X"}},
                     {{"a", "X"}},
-                    {Outcome::Restored}},
-        RestoreCase{"EqualPathsStay", {"@/s/a->@/s/a"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {Outcome::Unchanged}},
+                    {Outcome::Restored},
+                    {}},
+        RestoreCase{"EqualPathsStay", {"@/s/a->@/s/a"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {Outcome::Unchanged}, {}},
         RestoreCase{"OldFolderRemovedIsMadeAgain",
                     {"@/gone/deeper/a->@/s/a"},
                     {{"s/a", "A"}},
                     {{"gone/deeper/a", "A"}},
-                    {Outcome::Restored}},
+                    {Outcome::Restored},
+                    {}},
         RestoreCase{"OldPlaceTakenByAnUnrelatedFile",
                     {"@/a->@/s/a", "@/b->@/s/b"},
                     {{"a", "newcomer"}, {"s/a", "sorted"}, {"s/b", "B"}},
                     {{"a", "newcomer"}, {"s/a", "sorted"}, {"b", "B"}},
-                    {Outcome::PlaceTaken, Outcome::Restored}},
+                    {Outcome::PlaceTaken, Outcome::Restored},
+                    {"@/a->@/s/a"}},
         RestoreCase{"RenamedSinceSortingStaysPut",
                     {"@/a->@/s/a"},
                     {{"s/renamed", "A"}},
                     {{"s/renamed", "A"}},
-                    {Outcome::Missing}},
+                    {Outcome::Missing},
+                    {"@/a->@/s/a"}},
         RestoreCase{"AFolderAtThePresentPathIsNotMoved",
                     {"@/a->@/s/dir"},
                     {{"s/dir/inside", "I"}},
                     {{"s/dir/inside", "I"}},
-                    {Outcome::Missing}},
+                    {Outcome::Missing},
+                    {"@/a->@/s/dir"}},
         RestoreCase{"OldFolderThatCannotBeMade",
                     {"@/blocker/sub/a->@/s/a"},
                     {{"s/a", "A"}, {"blocker", "a file"}},
                     {{"s/a", "A"}, {"blocker", "a file"}},
-                    {Outcome::FolderFailed}},
+                    {Outcome::FolderFailed},
+                    {"@/blocker/sub/a->@/s/a"}},
         RestoreCase{"MissingPresentFileAtAnOldPlaceOfAnother",
                     {"@/s/0->@/s/1", "@/s/1->@/s/2"},
                     {{"s/2", "B"}},
                     {{"s/1", "B"}},
-                    {Outcome::Missing, Outcome::Restored}},
+                    {Outcome::Missing, Outcome::Restored},
+                    {"@/s/0->@/s/1"}},
         ChainCase("ChainOfRenamesAllGoBack", 2, {}), ChainCase("LongChainOfRenamesAllGoBack", 40, {}),
         RestoreCase{"CircularLogMovesNothing",
                     {"@/s/a->@/s/b", "@/s/b->@/s/a"},
                     {{"s/a", "B"}, {"s/b", "A"}},
                     {{"s/a", "B"}, {"s/b", "A"}},
-                    {Outcome::PlaceTaken, Outcome::PlaceTaken}},
+                    {Outcome::PlaceTaken, Outcome::PlaceTaken},
+                    {"@/s/a->@/s/b", "@/s/b->@/s/a"}},
         // The head of the chain cannot go back, so neither can any file behind it.
         RestoreCase{"ChainBlockedByAnUnrelatedFileStays",
                     {"@/s/b->@/s/c", "@/s/a->@/s/b"},
                     {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}},
                     {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}},
-                    {Outcome::PlaceTaken, Outcome::PlaceTaken}}),
+                    {Outcome::PlaceTaken, Outcome::PlaceTaken},
+                    {"@/s/a->@/s/b", "@/s/b->@/s/c"}}),
     [](const testing::TestParamInfo<RestoreCase>& param) { return param.param.name; });
 
 TEST_F(RestorePass, TheSameFolderTwiceRestoresOnceThenFindsNoLog) {

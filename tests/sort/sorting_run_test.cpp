@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -126,8 +127,8 @@ TEST_F(SortingRun, PickedFolderIsSortedAfterTheWarning) {
     EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
     EXPECT_TRUE(fs::exists(work / "320_240" / "b.mkv"));
     EXPECT_FALSE(fs::exists(work / "a.mp4"));
-    std::vector<std::wstring> log;
-    EXPECT_EQ(ReadLines(disk, MoveLogPath(ToWide(work)), log), 2u);
+    const std::string log = ReadFile(FromWide(MoveLogPath(ToWide(work))));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
     // Not remembered: the settings file is written with the lists as they were.
     EXPECT_EQ(ReadFile(app / "quadrel.ini"), "\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_REMPATH = false\r\n"
                                              "INI_PATH_DIRS = \r\nINI_PATH_FILES = \r\nINI_FILE_SUFFIXS = *\r\n");

@@ -35,6 +35,12 @@
         <translation>Process them now?</translation>
     </message>
     <message>
+        <source>正在整理文件。要停止吗？
+已处理的文件留在新位置并记录在日志中，可以恢复。</source>
+        <translation>Files are being sorted. Stop now?
+The files handled so far stay where they went, recorded in the log, and can be restored.</translation>
+    </message>
+    <message>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
@@ -104,6 +110,10 @@
     <message>
         <source>耗时:%1分%2秒</source>
         <translation>Time taken: %1 min %2 s</translation>
+    </message>
+    <message>
+        <source>有%1个文件留在原处。</source>
+        <translation>%1 file(s) were left where they were.</translation>
     </message>
 </context>
 </TS>

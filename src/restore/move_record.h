@@ -1,0 +1,79 @@
+#pragma once
+
+#include "restore/move_table.h"
+
+#include <string>
+#include <vector>
+
+class CFileOperations;
+
+/// One line of a folder's move log as the record keeps it.
+struct RecordLine {
+    std::wstring old;     ///< where the file was before the first pass not yet restored
+    std::wstring present; ///< where the file is now
+    std::string raw;      ///< the line's bytes when it could not be read as two paths; kept as it stands
+};
+
+/// The record of a folder's moves, the only way back: the move log "merrowin/log.log", the journal
+/// "merrowin/journal.log" beside it, which holds every move of a pass in flight (written before the move is
+/// made), and the lock "merrowin/lock", which keeps a second run out of the folder while one works on it.
+/// Opening folds a journal that a killed pass left behind into the log, so at any instant every file that moved
+/// can be found from the record. Every file is reached through the pass's file operations.
+class CMoveRecord {
+public:
+    CMoveRecord(std::wstring folder, CFileOperations& files);
+    ~CMoveRecord();
+    CMoveRecord(const CMoveRecord&) = delete;
+    CMoveRecord& operator=(const CMoveRecord&) = delete;
+
+    /// Makes "merrowin" when it is missing (it must be a real folder, not a link or a file), takes the lock (waiting
+    /// for it when wait is set), folds a left journal and reads the log. Returns 0, EWOULDBLOCK when another run
+    /// holds the folder, or the system's error: nothing may be moved then.
+    int OpenForSorting(bool wait);
+    /// The same for a restore, which makes nothing: ENOENT when the folder has no record at all.
+    int OpenForRestore(bool wait);
+
+    /// Writes old->new to the journal, before the move is made. The move must not be made when this fails.
+    int Intend(const std::wstring& from, const std::wstring& to);
+    /// Notes a move that happened, for Commit.
+    void Moved(const std::wstring& from, const std::wstring& to);
+    /// Adds the moves noted to the log, composing chains (a file logged O->X that moved X->Y is recorded O->Y), and
+    /// writes it in table order; then the journal goes. On failure the journal stays, for the next run to fold.
+    int Commit();
+
+    /// The lines of the log, in file order.
+    const std::vector<RecordLine>& Lines() const { return lines_; }
+    /// Keeps only the lines for which keep is true: rewrites the log with them, or removes it when none is left.
+    template <typename Keep> int Retain(Keep keep) {
+        std::vector<RecordLine> kept;
+        for (RecordLine& line : lines_) {
+            if (keep(line))
+                kept.push_back(std::move(line));
+        }
+        lines_ = std::move(kept);
+        return WriteLog(false);
+    }
+
+    /// The paths of the record's files, for messages.
+    const std::wstring& logPath() const { return logPath_; }
+
+private:
+    int Open(bool wait, bool create);
+    int ReadLog();
+    int FoldJournal();
+    /// Composes one move into the lines.
+    void Compose(const std::wstring& from, const std::wstring& to);
+    /// Writes the lines as the log (sorted when sort is set), or removes the log when there are none and keepEmpty
+    /// is not set.
+    int WriteLog(bool keepEmpty);
+
+    const std::wstring folder_;
+    CFileOperations& files_;
+    std::wstring logPath_;
+    std::string recordFolder_;
+    std::string log_;
+    std::string journal_;
+    int lock_ = -1;
+    std::vector<RecordLine> lines_;
+    std::vector<std::pair<std::wstring, std::wstring>> moved_;
+};
