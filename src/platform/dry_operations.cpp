@@ -204,15 +204,20 @@ int CDryOperations::Append(const std::string& given, std::string_view bytes) {
 }
 
 int CDryOperations::Lock(const std::string& given, bool /*wait*/, int& descriptor) {
-    // A preview takes no lock: it changes nothing that another run could trip over. It does need a place where
-    // the lock could be made, as the run would.
+    // A preview takes no lock: it changes nothing that another run could trip over. The lock file it would make
+    // joins the overlay, as it would join the folder.
     descriptor = -1;
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
     const EntryKind kind = LookupLocked(path);
     if (kind == EntryKind::Folder || kind == EntryKind::Other)
         return kind == EntryKind::Folder ? EISDIR : ELOOP;
-    return kind == EntryKind::File ? 0 : CanMakeEntry(path);
+    if (kind == EntryKind::File)
+        return 0;
+    if (int error = CanMakeEntry(path); error != 0)
+        return error;
+    overlay_[path] = Node{EntryKind::File, {}, true, {}};
+    return 0;
 }
 
 void CDryOperations::Unlock(int /*descriptor*/) {}

@@ -179,4 +179,26 @@ TEST(ProcessVector, TakesAtLeastOneThreadAndToleratesAShortSecondList) {
     }
 }
 
+TEST(ProcessVector, HandsOutNothingOnceStoppedAndLetsTheItemsInFlightFinish) {
+    std::vector<std::wstring> items(2000, L"item");
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> done{0};
+    const int succeeded = ProcessVector(
+        items, items,
+        [&](const std::wstring&, const std::wstring&, const std::uint64_t&) {
+            if (++calls == 100)
+                stop.store(true);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++done;
+            return 0;
+        },
+        nullptr, 4, &stop);
+    // Each of the four workers may have started one item after another set the flag, never more.
+    EXPECT_GE(calls.load(), 100);
+    EXPECT_LE(calls.load(), 104);
+    EXPECT_EQ(done.load(), calls.load()) << "every item handed out finishes";
+    EXPECT_EQ(succeeded, calls.load());
+}
+
 } // namespace

@@ -173,14 +173,6 @@ TEST_F(SortWorker, FolderUnderTheTargetNameIsPassedOver) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(SortWorker, FileAlreadyInItsSizeFolderMovesToStemOne) {
-    fs::path file = CopyTestMedia("video_640x360.mp4", temp.path() / "640_360" / "clip.mp4");
-    EXPECT_EQ(Sort(file).outcome, Outcome::Moved);
-    fs::path target = temp.path() / "640_360" / "clip1.mp4";
-    EXPECT_EQ(Entries(temp.path() / "640_360"), std::vector<std::string>{"clip1.mp4"});
-    EXPECT_EQ(Log(), Line(file, target));
-}
-
 TEST_F(SortWorker, AFileListedTwiceMovesOnceAndIsLoggedOnce) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
     const PassResult result = SortAll({file, file});
@@ -193,19 +185,36 @@ TEST_F(SortWorker, AFileListedTwiceMovesOnceAndIsLoggedOnce) {
     EXPECT_EQ(Log(), Line(file, temp.path() / "640_360" / "clip.mp4")) << "a move that failed is not recorded";
 }
 
-TEST_F(SortWorker, MissingRootIsMadeAgainWithoutDoubledSeparator) {
+TEST_F(SortWorker, RootWithTrailingSeparatorGivesNoDoubledSeparator) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    EXPECT_EQ(Sort(file, temp.wide("gone") + L"/").to, temp.wide() + L"/gone/640_360/clip.mp4");
-    EXPECT_TRUE(fs::is_regular_file(temp.path() / "gone" / "640_360" / "clip.mp4"));
+    EXPECT_EQ(Sort(file, temp.wide() + L"/").to, temp.wide() + L"/640_360/clip.mp4");
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / "640_360" / "clip.mp4"));
 }
 
-TEST_F(SortWorker, RootThatCannotBeMadeLeavesTheFile) {
+TEST_F(SortWorker, WithoutARecordNothingMoves) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    const FileOutcome outcome = Sort(file, temp.wide("missing/deeper"));
-    EXPECT_EQ(outcome.outcome, Outcome::FolderFailed);
-    EXPECT_EQ(outcome.error, ENOENT);
+    const PassResult result = SortAll({file}, temp.wide("missing/deeper"));
+    EXPECT_EQ(result.recordError, ENOENT);
+    EXPECT_EQ(result.files.at(0).outcome, Outcome::NotRecorded);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
+}
+
+TEST_F(SortWorker, AFileAlreadyInItsSizeFolderStays) {
+    fs::path file = CopyTestMedia("video_640x360.mp4", temp.path() / "640_360" / "clip.mp4");
+    const FileOutcome outcome = Sort(file);
+    EXPECT_EQ(outcome.outcome, Outcome::InPlace);
+    EXPECT_EQ(Entries(temp.path() / "640_360"), std::vector<std::string>{"clip.mp4"});
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(SortWorker, SizeFolderThatCannotBeMadeLeavesTheFile) {
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    WriteFile(temp.path() / "640_360", "a file in the size folder's place");
+    const FileOutcome outcome = Sort(file);
+    EXPECT_EQ(outcome.outcome, Outcome::FolderFailed);
+    EXPECT_EQ(outcome.error, EEXIST);
+    EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(SortWorker, NameOutsideCodePage936IsSortedAndLogged) {
@@ -237,9 +246,10 @@ INSTANTIATE_TEST_SUITE_P(Names, UnreadableLine, testing::Values("a->b.mp4", "lin
 
 TEST_F(SortWorker, RootHoldingArrowLeavesFilesAlone) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    fs::create_directories(temp.path() / "x->y");
     EXPECT_EQ(Sort(file, temp.wide("x->y")).outcome, Outcome::UnloggableName);
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
+    EXPECT_EQ(Entries(temp.path() / "x->y"), std::vector<std::string>{"merrowin"}) << "no size folder";
 }
 
 TEST_F(SortWorker, MissingLibraryMeasuresNothing) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -235,15 +236,17 @@ TEST_F(SortingRun, HistoryFailureSkipsTheRestOfTheEnding) {
     EXPECT_EQ(host.focuses, 0);
 }
 
-TEST_F(SortingRun, ALogThatCannotBeWrittenIsReportedAndTheMovesStay) {
+TEST_F(SortingRun, AFolderWhoseRecordCannotBeWrittenIsLeftAloneAndReported) {
     CopyTestMedia("video_640x360.mp4", work / "a.mp4");
-    // A plain file where the log's folder belongs: no log can be made, not even by root.
+    // A plain file where the record's folder belongs: no log can be made, not even by root.
     WriteFile(work / "merrowin", "in the way");
-    host.folders = ToWide(work);
+    CopyTestMedia("video_320x240.mkv", work / "other" / "b.mkv");
+    host.folders = ToWide(work) + L"|" + ToWide(work / "other");
     host.answers = {true};
     Run();
 
-    EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(work / "a.mp4")) << "no move without its record";
+    EXPECT_TRUE(fs::exists(work / "other" / "320_240" / "b.mkv")) << "the next folder is sorted";
     ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"file error", L"information"}));
     EXPECT_EQ(host.messages[1].caption, MoveLogPath(ToWide(work)));
     EXPECT_FALSE(host.messages[1].text.empty());
@@ -261,6 +264,19 @@ TEST_F(SortingRun, TheFinalMessageCountsTheFilesLeftAlone) {
     ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"information"}));
     EXPECT_TRUE(host.messages[1].text.ends_with(L"\n文件整理到目录中啦！\n有2个文件留在原处。"))
         << FromWide(host.messages[1].text);
+}
+
+TEST_F(SortingRun, AStoppedRunHandlesNoFurtherFileAndStartsNoFurtherPass) {
+    CopyTestMedia("video_640x360.mp4", work / "first" / "a.mp4");
+    CopyTestMedia("video_640x360.mp4", work / "second" / "b.mp4");
+    std::atomic<bool> stop{true};
+    RunRequest request{{}, {ToWide(work / "first"), ToWide(work / "second")}, false, {L"*"}};
+    const RunResult result = ExecuteRun(request, RunContext{host, disk, library, nullptr, 4, &stop});
+
+    EXPECT_TRUE(result.stopped);
+    ASSERT_EQ(result.passes.size(), 0u) << "the first pass is not started either";
+    EXPECT_TRUE(fs::exists(work / "first" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(work / "second" / "b.mp4"));
 }
 
 } // namespace
