@@ -36,8 +36,8 @@ namespace {
 const char* const kCaption = QT_TRANSLATE_NOOP("CQuadrelDlg", "视频按照尺寸分类");
 const char* const kAboutEntry = QT_TRANSLATE_NOOP("CQuadrelDlg", "关于 Quadrel(&A)...");
 const char* const kProcessNow = QT_TRANSLATE_NOOP("CQuadrelDlg", "现在就处理吗？");
-const char* const kStopRun = QT_TRANSLATE_NOOP(
-    "CQuadrelDlg", "正在整理文件。要停止吗？\n已处理的文件留在新位置并记录在日志中，可以恢复。");
+const char* const kStopRun =
+    QT_TRANSLATE_NOOP("CQuadrelDlg", "正在整理文件。要停止吗？\n已处理的文件留在新位置并记录在日志中，可以恢复。");
 const char* const kHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "提示");
 const char* const kFolderTitle = QT_TRANSLATE_NOOP("CQuadrelDlg", "请选择文件夹");
 const char* const kOpenFilter = QT_TRANSLATE_NOOP("CQuadrelDlg", "所有文件(*.*)");

@@ -31,9 +31,12 @@ constexpr Reason kSortReasons[] = {
 };
 
 constexpr Reason kRestoreReasons[] = {
-    {Outcome::Missing, "no longer where the log says"},          {Outcome::PlaceTaken, "the old place is taken"},
-    {Outcome::FolderFailed, "the old folder could not be made"}, {Outcome::MoveFailed, "the move failed"},
+    {Outcome::Missing, "no longer where the log says"},
+    {Outcome::PlaceTaken, "the old place is taken"},
+    {Outcome::FolderFailed, "the old folder could not be made"},
+    {Outcome::MoveFailed, "the move failed"},
     {Outcome::Stopped, "not handled: the run was stopped"},
+    {Outcome::Refused, "the log line names a place outside the folder, or is not a clean absolute path"},
 };
 
 std::uint64_t Count(const RunResult& result, PassKind kind, Outcome outcome) {
@@ -90,6 +93,8 @@ const char* OutcomeName(Outcome outcome) {
         return "not-recorded";
     case Outcome::Stopped:
         return "stopped";
+    case Outcome::Refused:
+        return "refused";
     }
     return "unknown";
 }
@@ -142,6 +147,8 @@ void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, const st
                 item["to"] = WideToUtf8(file.to);
             if (file.error != 0)
                 item["error"] = WideToUtf8(SystemErrorText(file.error));
+            if (file.reason != nullptr)
+                item["reason"] = file.reason;
             files.push_back(std::move(item));
             counts[OutcomeName(file.outcome)] = counts.value(OutcomeName(file.outcome), 0) + 1;
         }

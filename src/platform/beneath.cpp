@@ -102,14 +102,14 @@ int OpenPiece(int folder, const std::string& piece) {
     return next.release();
 }
 
-EntryKind KindOf(mode_t mode) {
+BeneathKind KindOf(mode_t mode) {
     if (S_ISREG(mode))
-        return EntryKind::File;
+        return BeneathKind::File;
     if (S_ISDIR(mode))
-        return EntryKind::Folder;
+        return BeneathKind::Folder;
     if (S_ISLNK(mode))
-        return EntryKind::Link;
-    return EntryKind::Other;
+        return BeneathKind::Link;
+    return BeneathKind::Other;
 }
 
 } // namespace
@@ -203,17 +203,17 @@ int BeneathRoot::OpenParent(std::wstring_view relative, std::string& name) const
     return OpenFolder(slash == std::string::npos ? std::string() : utf8.substr(0, slash));
 }
 
-EntryKind BeneathRoot::Lookup(std::wstring_view relative) const {
+BeneathKind BeneathRoot::Lookup(std::wstring_view relative) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));
     if (!parent.valid()) {
         if (errno == ELOOP)
-            return EntryKind::Link;
-        return errno == ENOENT || errno == ENOTDIR ? EntryKind::None : EntryKind::Other;
+            return BeneathKind::Link;
+        return errno == ENOENT || errno == ENOTDIR ? BeneathKind::None : BeneathKind::Other;
     }
     struct stat info {};
     if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? EntryKind::None : EntryKind::Other;
+        return errno == ENOENT ? BeneathKind::None : BeneathKind::Other;
     return KindOf(info.st_mode);
 }
 
@@ -278,7 +278,11 @@ bool BeneathRoot::MoveFileNoReplace(std::wstring_view from, std::wstring_view to
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    return MoveFileAtNoReplace(fromParent.get(), fromName, toParent.get(), toName) == 0;
+    if (const int error = MoveFileAtNoReplace(fromParent.get(), fromName, toParent.get(), toName); error != 0) {
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 int BeneathRoot::OpenFile(std::wstring_view relative, int flags, mode_t mode) const {

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 
 /// What a path names, found without following a link at any of its pieces.
-enum class EntryKind {
+enum class BeneathKind {
     None,   ///< nothing there, or a piece on the way is not a folder
     File,   ///< a regular file
     Folder, ///< a real folder
@@ -41,7 +41,7 @@ private:
 /// never leave it, whatever is planted in the tree meanwhile.
 ///
 /// A relative path is the program's wide text: pieces joined by single separators, none of them empty, "." or "..".
-/// Any other path, an absolute one included, is refused (false, EntryKind::Other or -1, with errno EINVAL).
+/// Any other path, an absolute one included, is refused (false, BeneathKind::Other or -1, with errno EINVAL).
 class BeneathRoot {
 public:
     /// Opens the folder at root. Links above its last piece are followed, since the user chose that path; a link
@@ -62,7 +62,7 @@ public:
     bool RelativePath(std::wstring_view absolute, std::wstring& relative) const;
 
     /// What relative names; a link on the way gives Link.
-    EntryKind Lookup(std::wstring_view relative) const;
+    BeneathKind Lookup(std::wstring_view relative) const;
 
     /// Creates the folder relative. True when it was created or is a real folder already (made meanwhile by
     /// another thread, say); false when its parent cannot be reached or something else is in its place.

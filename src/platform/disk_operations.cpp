@@ -1,10 +1,13 @@
 #include "platform/disk_operations.h"
 
+#include "platform/beneath.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
+#include "util/encoding.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -12,7 +15,69 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+/// errno after a failed call, or EIO when the call left none.
+int LastError() {
+    return errno != 0 ? errno : EIO;
+}
+
+} // namespace
+
+CDiskOperations::CDiskOperations() = default;
+CDiskOperations::~CDiskOperations() = default;
+
+int CDiskOperations::Confine(const std::string& root) {
+    root_.reset();
+    rootPrefix_.clear();
+    if (root.empty())
+        return 0;
+    // The root is the user's own choice and may itself be a link: the folder it leads to is the one held.
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.c_str(), nullptr), &std::free);
+    if (!real)
+        return LastError();
+    std::wstring wide;
+    if (!Utf8ToWide(real.get(), wide))
+        return EILSEQ;
+    auto beneath = std::make_unique<BeneathRoot>(wide);
+    if (!beneath->valid())
+        return LastError();
+    root_ = std::move(beneath);
+    rootPrefix_ = root.ends_with('/') ? root : root + "/";
+    return 0;
+}
+
+bool CDiskOperations::Beneath(const std::string& path, std::wstring& relative) const {
+    if (!root_ || path.size() <= rootPrefix_.size() || !path.starts_with(rootPrefix_))
+        return false;
+    // A path that is no wide text cannot be resolved beneath the root: it is given as it stands, which names
+    // nothing there (BeneathRoot refuses it).
+    if (!Utf8ToWide(std::string_view(path).substr(rootPrefix_.size()), relative))
+        relative = L"/";
+    return true;
+}
+
+int CDiskOperations::Open(const std::string& path, int flags, mode_t mode) const {
+    std::wstring relative;
+    if (Beneath(path, relative))
+        return root_->OpenFile(relative, flags, mode);
+    return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+}
+
 EntryKind CDiskOperations::Lookup(const std::string& path) {
+    std::wstring relative;
+    if (Beneath(path, relative)) {
+        switch (root_->Lookup(relative)) {
+        case BeneathKind::None:
+            return EntryKind::Missing;
+        case BeneathKind::File:
+            return EntryKind::File;
+        case BeneathKind::Folder:
+            return EntryKind::Folder;
+        default:
+            return EntryKind::Other;
+        }
+    }
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
         return EntryKind::Missing;
@@ -24,14 +89,33 @@ EntryKind CDiskOperations::Lookup(const std::string& path) {
 }
 
 bool CDiskOperations::Exists(const std::string& path) {
+    std::wstring relative;
+    if (Beneath(path, relative))
+        return Lookup(path) != EntryKind::Missing;
     return !path.empty() && ::access(path.c_str(), F_OK) == 0;
 }
 
 bool CDiskOperations::IsReadableFile(const std::string& path) {
-    return IsReadableRegularFile(path);
+    std::wstring relative;
+    if (!Beneath(path, relative))
+        return IsReadableRegularFile(path);
+    if (Lookup(path) != EntryKind::File)
+        return false;
+    const int fd = Open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 int CDiskOperations::CreateFolder(const std::string& path) {
+    std::wstring relative;
+    if (Beneath(path, relative)) {
+        errno = 0;
+        return root_->CreateFolder(relative) ? 0 : LastError();
+    }
     if (::mkdir(path.c_str(), 0777) == 0)
         return 0;
     const int error = errno;
@@ -40,16 +124,43 @@ int CDiskOperations::CreateFolder(const std::string& path) {
 }
 
 int CDiskOperations::Move(const std::string& from, const std::string& to) {
+    std::wstring relativeFrom;
+    std::wstring relativeTo;
+    const bool fromBeneath = Beneath(from, relativeFrom);
+    const bool toBeneath = Beneath(to, relativeTo);
+    if (fromBeneath && toBeneath) {
+        errno = 0;
+        return root_->MoveFileNoReplace(relativeFrom, relativeTo) ? 0 : LastError();
+    }
+    // A confined pass moves only within its folder.
+    if (fromBeneath || toBeneath)
+        return EXDEV;
     return MoveWithoutReplacing(from, to);
 }
 
 int CDiskOperations::RemoveFile(const std::string& path) {
+    std::wstring relative;
+    if (Beneath(path, relative)) {
+        errno = 0;
+        return root_->Unlink(relative) ? 0 : LastError();
+    }
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 std::vector<CFileOperations::Entry> CDiskOperations::List(const std::string& folder) {
     std::vector<Entry> entries;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    std::wstring relative;
+    DIR* opened = nullptr;
+    if (Beneath(folder, relative) || (root_ && folder + "/" == rootPrefix_)) {
+        // The folder itself is opened without following a link at its last piece.
+        const int fd = relative.empty() ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
+                                        : Open(folder, O_RDONLY | O_DIRECTORY);
+        if (fd >= 0 && (opened = ::fdopendir(fd)) == nullptr)
+            ::close(fd);
+    } else {
+        opened = ::opendir(folder.empty() ? "." : folder.c_str());
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
     if (!dir)
         return entries;
     const int dirFd = ::dirfd(dir.get());
@@ -77,19 +188,41 @@ std::vector<CFileOperations::Entry> CDiskOperations::List(const std::string& fol
 }
 
 int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
-    if (!IsReadableRegularFile(path))
-        return Lookup(path) == EntryKind::Missing ? ENOENT : EINVAL;
-    return ReadWholeFile(path, content) ? 0 : (errno != 0 ? errno : EIO);
+    content.clear();
+    const int fd = Open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return LastError();
+    struct stat info {};
+    int error = ::fstat(fd, &info) == 0 ? 0 : LastError();
+    if (error == 0 && !S_ISREG(info.st_mode))
+        error = EINVAL;
+    char buffer[1 << 16];
+    while (error == 0) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = LastError();
+        if (got <= 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return error;
 }
 
 int CDiskOperations::ReplaceFile(const std::string& path, std::string_view content) {
-    return ReplaceFileContent(path, content) ? 0 : (errno != 0 ? errno : EIO);
+    std::wstring relative;
+    errno = 0;
+    if (Beneath(path, relative))
+        return root_->ReplaceFileContent(relative, content) ? 0 : LastError();
+    return ReplaceFileContent(path, content) ? 0 : LastError();
 }
 
 int CDiskOperations::Append(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    const int fd = Open(path, O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0)
-        return errno;
+        return LastError();
     struct stat info {};
     int error = ::fstat(fd, &info) == 0 ? 0 : errno;
     if (error == 0 && !S_ISREG(info.st_mode))
@@ -106,9 +239,9 @@ int CDiskOperations::Append(const std::string& path, std::string_view bytes) {
 }
 
 int CDiskOperations::Lock(const std::string& path, bool wait, int& descriptor) {
-    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    descriptor = Open(path, O_RDWR | O_CREAT);
     if (descriptor < 0)
-        return errno;
+        return LastError();
     int result;
     do
         result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));

@@ -2,9 +2,17 @@
 
 #include "platform/file_operations.h"
 
+#include <memory>
+#include <sys/types.h>
+
+class BeneathRoot;
+
 /// The file operations that act on the disk.
 class CDiskOperations final : public CFileOperations {
 public:
+    CDiskOperations();
+    ~CDiskOperations() override;
+
     EntryKind Lookup(const std::string& path) override;
     bool Exists(const std::string& path) override;
     bool IsReadableFile(const std::string& path) override;
@@ -18,4 +26,14 @@ public:
     int Append(const std::string& path, std::string_view bytes) override;
     int Lock(const std::string& path, bool wait, int& descriptor) override;
     void Unlock(int descriptor) override;
+    int Confine(const std::string& root) override;
+
+private:
+    /// True when path lies strictly below the confining root; relative is then its part below it.
+    bool Beneath(const std::string& path, std::wstring& relative) const;
+    /// A descriptor of path, opened beneath the root when it lies below it; -1 with errno set on failure.
+    int Open(const std::string& path, int flags, mode_t mode = 0666) const;
+
+    std::unique_ptr<BeneathRoot> root_;
+    std::string rootPrefix_;
 };

@@ -29,9 +29,31 @@ std::string Key(const std::string& path) {
 
 } // namespace
 
-EntryKind CDryOperations::LookupLocked(const std::string& path) {
+EntryKind CDryOperations::RawLookup(const std::string& path) {
     auto node = overlay_.find(path);
     return node != overlay_.end() ? node->second.kind : disk_.Lookup(path);
+}
+
+EntryKind CDryOperations::LookupLocked(const std::string& path) {
+    // Below the confining root every piece on the way must be a real folder, as the disk operations require:
+    // a link on the way makes the path a link, anything else makes it name nothing.
+    if (!rootPrefix_.empty() && path.size() > rootPrefix_.size() && path.starts_with(rootPrefix_)) {
+        for (std::size_t slash = path.find('/', rootPrefix_.size()); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const EntryKind way = RawLookup(path.substr(0, slash));
+            if (way == EntryKind::Other)
+                return EntryKind::Other;
+            if (way != EntryKind::Folder)
+                return EntryKind::Missing;
+        }
+    }
+    return RawLookup(path);
+}
+
+int CDryOperations::Confine(const std::string& root) {
+    std::lock_guard lock(lock_);
+    rootPrefix_ = root.empty() ? std::string() : Key(root) + (Key(root) == "/" ? "" : "/");
+    return 0;
 }
 
 EntryKind CDryOperations::Lookup(const std::string& path) {
@@ -41,13 +63,19 @@ EntryKind CDryOperations::Lookup(const std::string& path) {
 
 bool CDryOperations::Exists(const std::string& path) {
     std::lock_guard lock(lock_);
-    auto node = overlay_.find(Key(path));
+    const std::string key = Key(path);
+    if (!rootPrefix_.empty() && key.starts_with(rootPrefix_))
+        return LookupLocked(key) != EntryKind::Missing;
+    auto node = overlay_.find(key);
     return node != overlay_.end() ? node->second.kind != EntryKind::Missing : disk_.Exists(path);
 }
 
 bool CDryOperations::IsReadableFile(const std::string& path) {
     std::lock_guard lock(lock_);
-    auto node = overlay_.find(Key(path));
+    const std::string key = Key(path);
+    if (!rootPrefix_.empty() && key.starts_with(rootPrefix_) && LookupLocked(key) != EntryKind::File)
+        return false;
+    auto node = overlay_.find(key);
     return node != overlay_.end() ? node->second.kind == EntryKind::File : disk_.IsReadableFile(path);
 }
 

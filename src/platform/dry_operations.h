@@ -23,6 +23,7 @@ public:
     int Append(const std::string& path, std::string_view bytes) override;
     int Lock(const std::string& path, bool wait, int& descriptor) override;
     void Unlock(int descriptor) override;
+    int Confine(const std::string& root) override;
 
 private:
     /// What the overlay says lies at a path.
@@ -37,7 +38,11 @@ private:
     /// The error the system would give for making an entry at path: its folder must be there and writable.
     int CanMakeEntry(const std::string& path);
 
+    /// What lies at path as the overlay shows it, the way to it not examined.
+    EntryKind RawLookup(const std::string& path);
+
     std::mutex lock_;
+    std::string rootPrefix_;
     CDiskOperations disk_;
     std::map<std::string, Node> overlay_;
 };

@@ -53,6 +53,26 @@ public:
     virtual int Lock(const std::string& path, bool wait, int& descriptor) = 0;
     virtual void Unlock(int descriptor) = 0;
 
+    /// Confines every operation on a path strictly below root to what lies beneath root, reached without following
+    /// any link and never leaving it, whatever is planted in the tree; an empty root lifts that. A pass confines
+    /// its operations to its folder while it works. Returns 0, or the error opening root.
+    virtual int Confine(const std::string& root) = 0;
+
     /// Creates every missing folder of the chain, from the root (or the current folder for a relative path).
     int CreateDirectories(const std::string& path);
+};
+
+/// Confines a set of file operations to a folder for its own lifetime.
+class CConfinement {
+public:
+    CConfinement(CFileOperations& files, const std::string& root) : files_(files), error_(files.Confine(root)) {}
+    ~CConfinement() { files_.Confine({}); }
+    CConfinement(const CConfinement&) = delete;
+    CConfinement& operator=(const CConfinement&) = delete;
+    /// 0, or the error opening the folder.
+    int error() const { return error_; }
+
+private:
+    CFileOperations& files_;
+    const int error_;
 };

@@ -20,6 +20,7 @@ enum class Outcome {
     InPlace,        ///< sorting: the file lies in the size folder it belongs to already and stays
     NotRecorded,    ///< the move could not be written to the folder's record first, so it was not made
     Stopped,        ///< the run was stopped before the file was handled
+    Refused,        ///< restore: the log line is not acted on (reason says why: outside the folder, say)
 };
 
 /// True for the outcomes that leave a file where it is although a move was asked for.
@@ -30,7 +31,8 @@ struct FileOutcome {
     std::wstring from; ///< sorting: the path as found; restore: the present path from the log
     std::wstring to;   ///< sorting: the chosen target, empty when none was chosen; restore: the old path
     Outcome outcome = Outcome::Moved;
-    int error = 0; ///< the system's error number, when a system call failed
+    int error = 0;                ///< the system's error number, when a system call failed
+    const char* reason = nullptr; ///< for Refused: why the line was not acted on
 };
 
 enum class PassKind { Sorting, Restore };

@@ -4,6 +4,7 @@
 #include "progress/process_vector.h"
 #include "progress/progress_interface.h"
 #include "restore/move_record.h"
+#include "restore/restore_line.h"
 #include "util/encoding.h"
 #include "util/path.h"
 #include "util/strings.h"
@@ -41,8 +42,11 @@ PassResult CRestorePass::Run() {
     CFileOperations& files = context_.files;
     if (!files.Exists(SystemForm(folder_)))
         return result;
+    // Nothing below the folder is reached through a link planted in it: a log line that leads through one names
+    // nothing.
+    const CConfinement confinement(files, SystemForm(folder_));
     CMoveRecord record(folder_, files);
-    const int opened = record.OpenForRestore(context_.waitForLock);
+    const int opened = confinement.error() != 0 ? confinement.error() : record.OpenForRestore(context_.waitForLock);
     if (opened == ENOENT)
         return result;
     result.recordPath = record.logPath();
@@ -55,6 +59,13 @@ PassResult CRestorePass::Run() {
     for (const RecordLine& line : record.Lines()) {
         if (line.old.empty() && line.present.empty())
             continue;
+        // A log is outside input: only a line whose two paths lie inside this folder is acted on. The others stay
+        // in the log, untouched.
+        const RestoreLineVerdict verdict = CheckRestoreLine(folder_, line.old, line.present);
+        if (verdict != RestoreLineVerdict::Accepted) {
+            refused_.push_back(FileOutcome{line.present, line.old, Outcome::Refused, 0, RestoreLineReason(verdict)});
+            continue;
+        }
         // The first line for a present path decides where it goes back to; the file is moved back once.
         if (!moveTable_.try_emplace(line.present, line.old).second)
             continue;
@@ -81,11 +92,12 @@ PassResult CRestorePass::Run() {
     result.recordError = record.Retain([this](const RecordLine& line) {
         auto slot = slots_.find(line.present);
         if (slot == slots_.end())
-            return !line.raw.empty() && line.old.empty();
+            return true; // unreadable or refused: the line stays as it stood
         const Outcome outcome = outcomes_[slot->second].outcome;
         return outcome != Outcome::Restored && outcome != Outcome::Unchanged;
     });
     result.files = std::move(outcomes_);
+    result.files.insert(result.files.end(), refused_.begin(), refused_.end());
     return result;
 }
 

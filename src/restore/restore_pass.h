@@ -15,8 +15,10 @@ class CRestorePass {
 public:
     CRestorePass(std::wstring folder, const PassContext& context);
 
-    /// Restores the folder, then deletes its log. Nothing happens when the folder or its log is missing. The
-    /// result holds one outcome per file the log records, in log order.
+    /// Restores the folder, then rewrites its log with the lines of the files that stayed (or removes it when
+    /// every file went back). Only lines whose two paths lie inside the folder are acted on. Nothing happens when
+    /// the folder or its record is missing. The result holds one outcome per file the log records, in log order,
+    /// then the lines refused.
     PassResult Run();
 
     /// The worker: moves the file at path back to the old path the table records for it. Returns -1 when a folder
@@ -32,5 +34,6 @@ private:
     const PassContext context_;
     MoveMap moveTable_;
     std::vector<FileOutcome> outcomes_;
+    std::vector<FileOutcome> refused_;
     std::map<std::wstring, std::size_t, Utf16Less> slots_;
 };

@@ -35,8 +35,12 @@ PassResult CSortingPass::Run(const std::vector<std::wstring>& files) {
     result.kind = PassKind::Sorting;
     result.root = root_;
     result.recordPath = record_.logPath();
-    // Nothing moves unless every move can be recorded.
-    result.recordError = record_.OpenForSorting(context_.waitForLock);
+    // Nothing below the folder is reached through a link planted in it, and nothing moves unless every move can be
+    // recorded.
+    const CConfinement confinement(context_.files, SystemForm(root_));
+    result.recordError = confinement.error();
+    if (result.recordError == 0)
+        result.recordError = record_.OpenForSorting(context_.waitForLock);
     if (result.recordError != 0) {
         for (FileOutcome& outcome : outcomes_)
             outcome.outcome = Outcome::NotRecorded;

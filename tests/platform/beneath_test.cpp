@@ -52,15 +52,15 @@ TEST_P(Beneath, LooksUpWithoutFollowingLinks) {
     ASSERT_EQ(::mkfifo((rootPath / "fifo").c_str(), 0600), 0);
     const BeneathRoot root = Root();
     ASSERT_TRUE(root.valid());
-    EXPECT_EQ(root.Lookup(L"a.mp4"), EntryKind::File);
-    EXPECT_EQ(root.Lookup(L"sub"), EntryKind::Folder);
-    EXPECT_EQ(root.Lookup(L"missing"), EntryKind::None);
-    EXPECT_EQ(root.Lookup(L"missing/x"), EntryKind::None);
-    EXPECT_EQ(root.Lookup(L"a.mp4/x"), EntryKind::None);
-    EXPECT_EQ(root.Lookup(L"fifo"), EntryKind::Other);
-    EXPECT_EQ(root.Lookup(L"sub/link.mp4"), EntryKind::Link);
-    EXPECT_EQ(root.Lookup(L"320_240"), EntryKind::Link);
-    EXPECT_EQ(root.Lookup(L"320_240/secret.txt"), EntryKind::Link);
+    EXPECT_EQ(root.Lookup(L"a.mp4"), BeneathKind::File);
+    EXPECT_EQ(root.Lookup(L"sub"), BeneathKind::Folder);
+    EXPECT_EQ(root.Lookup(L"missing"), BeneathKind::None);
+    EXPECT_EQ(root.Lookup(L"missing/x"), BeneathKind::None);
+    EXPECT_EQ(root.Lookup(L"a.mp4/x"), BeneathKind::None);
+    EXPECT_EQ(root.Lookup(L"fifo"), BeneathKind::Other);
+    EXPECT_EQ(root.Lookup(L"sub/link.mp4"), BeneathKind::Link);
+    EXPECT_EQ(root.Lookup(L"320_240"), BeneathKind::Link);
+    EXPECT_EQ(root.Lookup(L"320_240/secret.txt"), BeneathKind::Link);
 }
 
 TEST_P(Beneath, RefusesPathsThatAreNotPlainRelativePieces) {
@@ -70,7 +70,7 @@ TEST_P(Beneath, RefusesPathsThatAreNotPlainRelativePieces) {
          {secret, std::wstring(L"../victim/secret.txt"), std::wstring(L"sub/../../victim/x"), std::wstring(L".."),
           std::wstring(L"./a.mp4"), std::wstring(L"sub//a.mp4"), std::wstring(L"sub/"), std::wstring()}) {
         SCOPED_TRACE(FromWide(path).string());
-        EXPECT_EQ(root.Lookup(path), EntryKind::Other);
+        EXPECT_EQ(root.Lookup(path), BeneathKind::Other);
         EXPECT_FALSE(root.CreateFolder(path));
         EXPECT_FALSE(root.CreateFolders(path + L"/x"));
         EXPECT_EQ(root.OpenForWriting(path, true), -1);
@@ -135,7 +135,7 @@ TEST_P(Beneath, RootThatIsALinkIsRefusedButLinksAboveItAreFollowed) {
     EXPECT_FALSE(BeneathRoot(ToWide(rootPath / "a.mp4"), GetParam()).valid());
     const BeneathRoot viaLink(ToWide(temp.path() / "above" / "root") + L"/", GetParam());
     ASSERT_TRUE(viaLink.valid());
-    EXPECT_EQ(viaLink.Lookup(L"a.mp4"), EntryKind::File);
+    EXPECT_EQ(viaLink.Lookup(L"a.mp4"), BeneathKind::File);
 }
 
 TEST_P(Beneath, MovesFilesButNeverReplacesAndNeverMovesFolders) {
@@ -193,7 +193,7 @@ TEST_P(Beneath, ThreadsMakingTheSameFoldersAllSucceed) {
         for (std::thread& thread : threads)
             thread.join();
         ASSERT_EQ(failures.load(), 0) << "round " << round;
-        EXPECT_EQ(root.Lookup(base + L"/a/b/1/c"), EntryKind::Folder);
+        EXPECT_EQ(root.Lookup(base + L"/a/b/1/c"), BeneathKind::Folder);
     }
 }
 

@@ -98,7 +98,6 @@ std::vector<std::string> Picture(CFileOperations& files, const std::string& root
     return picture;
 }
 
-
 // The dry overlay must answer every step as the disk does, and show the same tree afterwards, while the disk under
 // it stays as it was.
 TEST(FileOperations, DryOverlayAnswersAsTheDiskDoes) {

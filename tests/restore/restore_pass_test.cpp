@@ -273,4 +273,40 @@ TEST_F(RestorePass, AMissingFolderOrAnEmptyPieceDoesNothing) {
     EXPECT_TRUE(progress.events().empty());
 }
 
+// A log is outside input: whoever can write into the folder can write its log. Lines that name anything outside
+// the folder move nothing and create nothing, and stay in the log.
+TEST_F(RestorePass, HostileLinesMoveAndCreateNothingOutsideTheFolder) {
+    const fs::path victim = root.path() / "victim";
+    WriteFile(victim / "secret.txt", "secret");
+    WriteFile(folder / "payload", "payload");
+    WriteFile(folder / "s/a", "A");
+    fs::create_directories(root.path() / "grabbed-dir");
+    fs::create_directory_symlink(victim, folder / "link");
+    const std::string v = victim.string();
+    const std::string r = root.path().string();
+    WriteLog({"@/stolen.txt->" + v + "/secret.txt",           // takes a file from outside
+              v + "/new/deep/ld.so.preload->@/payload",       // plants a file outside, in folders it makes
+              v + "/sub->" + r + "/grabbed-dir",              // moves a folder
+              "relative/a->@/s/a", "@/x/../../escape->@/s/a", // relative, and ".." pieces
+              "@/merrowin/log.log->@/s/a",                    // the record itself
+              "@/stolen2.txt->@/link/secret.txt",             // through a link planted in the folder
+              "@/back.txt->@/s/a"});
+    const Tree victimBefore = Snapshot(victim);
+
+    const PassResult result = Restore();
+
+    EXPECT_EQ(Snapshot(victim), victimBefore);
+    EXPECT_FALSE(fs::exists(victim / "new"));
+    EXPECT_TRUE(fs::is_directory(root.path() / "grabbed-dir"));
+    EXPECT_EQ(ReadFile(folder / "back.txt"), "A") << "the one clean line is restored";
+    EXPECT_EQ(ReadFile(folder / "payload"), "payload");
+    std::size_t refused = 0;
+    for (const FileOutcome& file : result.files)
+        refused += file.outcome == Outcome::Refused ? 1 : 0;
+    EXPECT_EQ(refused, 6u);
+    const std::string log = ReadFile(logPath);
+    EXPECT_NE(log.find("ld.so.preload"), std::string::npos) << "refused lines stay in the log";
+    EXPECT_EQ(log.find("back.txt"), std::string::npos) << "the restored file's line goes";
+}
+
 } // namespace

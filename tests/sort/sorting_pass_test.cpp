@@ -208,6 +208,16 @@ TEST_F(SortWorker, AFileAlreadyInItsSizeFolderStays) {
     EXPECT_EQ(Log(), "");
 }
 
+TEST_F(SortWorker, ASizeFolderThatIsALinkIsNeverFollowed) {
+    TempFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), temp.path() / "640_360");
+    fs::path file = Incoming("video_640x360.mp4", "private.mp4");
+    const FileOutcome outcome = Sort(file);
+    EXPECT_EQ(outcome.outcome, Outcome::FolderFailed);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing lands where the link leads";
+}
+
 TEST_F(SortWorker, SizeFolderThatCannotBeMadeLeavesTheFile) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
     WriteFile(temp.path() / "640_360", "a file in the size folder's place");
