@@ -196,6 +196,8 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
     int error = ::fstat(fd, &info) == 0 ? 0 : LastError();
     if (error == 0 && !S_ISREG(info.st_mode))
         error = EINVAL;
+    if (error == 0 && info.st_size > kMaxReadBytes)
+        error = EFBIG;
     char buffer[1 << 16];
     while (error == 0) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -206,6 +208,9 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
         if (got <= 0)
             break;
         content.append(buffer, static_cast<std::size_t>(got));
+        // A file that grows while it is read is cut off at the limit as well.
+        if (content.size() > static_cast<std::size_t>(kMaxReadBytes))
+            error = EFBIG;
     }
     ::close(fd);
     return error;

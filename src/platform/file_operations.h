@@ -38,8 +38,10 @@ public:
     };
     virtual std::vector<Entry> List(const std::string& folder) = 0;
 
-    /// The whole content of a regular file.
+    /// The whole content of a regular file; EFBIG for one larger than kMaxReadBytes. Only the program's own
+    /// records are read this way, and a larger one is no record it wrote.
     virtual int ReadFile(const std::string& path, std::string& content) = 0;
+    static constexpr long long kMaxReadBytes = 1LL << 30;
     /// Replaces the file at path with content so that a crash leaves the old or the new file whole.
     virtual int ReplaceFile(const std::string& path, std::string_view content) = 0;
 

@@ -19,9 +19,9 @@ std::string SystemForm(const std::wstring& path) {
     return utf8;
 }
 
-/// The lines of a record file: each line split at "->" into two paths, or kept as bytes when it cannot be read.
-/// Blank lines record nothing and go.
-std::vector<RecordLine> ParseRecord(std::string_view content) {
+} // namespace
+
+std::vector<RecordLine> ParseRecordLines(std::string_view content) {
     std::vector<RecordLine> lines;
     while (!content.empty()) {
         const std::size_t end = content.find('\n');
@@ -32,7 +32,8 @@ std::vector<RecordLine> ParseRecord(std::string_view content) {
         if (bytes.empty())
             continue;
         RecordLine line;
-        const std::wstring text = NarrowToWide(bytes);
+        // A NUL would end the text early: such a line is kept as it stands, never read as a shorter one.
+        const std::wstring text = bytes.find('\0') == std::string_view::npos ? NarrowToWide(bytes) : std::wstring();
         std::vector<std::wstring> pieces = SplitString(text, L"->");
         if (text.empty() || pieces.size() < 2) {
             line.raw = std::string(bytes);
@@ -47,6 +48,8 @@ std::vector<RecordLine> ParseRecord(std::string_view content) {
     }
     return lines;
 }
+
+namespace {
 
 std::string LineBytes(const RecordLine& line) {
     if (!line.raw.empty())
@@ -116,7 +119,7 @@ int CMoveRecord::ReadLog() {
     std::string content;
     if (int error = files_.ReadFile(log_, content); error != 0)
         return error;
-    lines_ = ParseRecord(content);
+    lines_ = ParseRecordLines(content);
     return 0;
 }
 
@@ -129,7 +132,7 @@ int CMoveRecord::FoldJournal() {
     std::map<std::wstring, bool, Utf16Less> present;
     for (const RecordLine& line : lines_)
         present[line.present] = true;
-    for (const RecordLine& line : ParseRecord(content)) {
+    for (const RecordLine& line : ParseRecordLines(content)) {
         if (line.present.empty() || present.contains(line.present))
             continue; // folded already, before a crash kept the journal from going
         // An intention counts only when the move happened: the file is at its new place and gone from the old.
@@ -141,7 +144,7 @@ int CMoveRecord::FoldJournal() {
         Compose(line.old, line.present);
         present[line.present] = true;
     }
-    if (int error = WriteLog(true); error != 0)
+    if (int error = WriteLog(); error != 0)
         return error;
     return files_.RemoveFile(journal_);
 }
@@ -173,28 +176,38 @@ int CMoveRecord::Commit() {
     for (const auto& [from, to] : moved_)
         Compose(from, to);
     moved_.clear();
-    if (int error = WriteLog(true); error != 0)
+    if (int error = WriteLog(); error != 0)
         return error;
     if (files_.Lookup(journal_) == EntryKind::Missing)
         return 0;
     return files_.RemoveFile(journal_);
 }
 
-int CMoveRecord::WriteLog(bool keepEmpty) {
-    if (lines_.empty() && !keepEmpty) {
+int CMoveRecord::WriteLog() {
+    std::vector<const RecordLine*> lines;
+    for (const RecordLine& line : lines_)
+        lines.push_back(&line);
+    return files_.ReplaceFile(log_, RecordBytes(std::move(lines)));
+}
+
+std::string RecordBytes(std::vector<const RecordLine*> lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const RecordLine* a, const RecordLine* b) {
+        const bool aRead = a->raw.empty() || !a->old.empty();
+        const bool bRead = b->raw.empty() || !b->old.empty();
+        if (aRead != bRead)
+            return aRead;
+        return aRead && Utf16Less{}(a->old, b->old);
+    });
+    std::string content;
+    for (const RecordLine* line : lines)
+        content += LineBytes(*line);
+    return content;
+}
+
+int CMoveRecord::WriteContent(const std::string& content) {
+    if (content.empty()) {
         const int error = files_.RemoveFile(log_);
         return error == ENOENT ? 0 : error;
     }
-    // Table order, as the log has always been written: ascending old path; unreadable lines keep their order.
-    std::stable_sort(lines_.begin(), lines_.end(), [](const RecordLine& a, const RecordLine& b) {
-        const bool aRead = a.raw.empty() || !a.old.empty();
-        const bool bRead = b.raw.empty() || !b.old.empty();
-        if (aRead != bRead)
-            return aRead;
-        return aRead && Utf16Less{}(a.old, b.old);
-    });
-    std::string content;
-    for (const RecordLine& line : lines_)
-        content += LineBytes(line);
     return files_.ReplaceFile(log_, content);
 }

@@ -3,6 +3,7 @@
 #include "restore/move_table.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CFileOperations;
@@ -13,6 +14,15 @@ struct RecordLine {
     std::wstring present; ///< where the file is now
     std::string raw;      ///< the line's bytes when it could not be read as two paths; kept as it stands
 };
+
+/// The lines of a record file's bytes: each line split at "->" into two paths, or kept as bytes when it cannot
+/// be read (or holds more than two paths). CR LF and LF end lines; a last line without either counts; blank lines
+/// record nothing and go.
+std::vector<RecordLine> ParseRecordLines(std::string_view content);
+
+/// The bytes of a move log for lines, in table order: ascending old path, unreadable lines last in their order;
+/// every line ends with CR LF.
+std::string RecordBytes(std::vector<const RecordLine*> lines);
 
 /// The record of a folder's moves, the only way back: the move log "merrowin/log.log", the journal
 /// "merrowin/journal.log" beside it, which holds every move of a pass in flight (written before the move is
@@ -44,14 +54,18 @@ public:
     /// The lines of the log, in file order.
     const std::vector<RecordLine>& Lines() const { return lines_; }
     /// Keeps only the lines for which keep is true: rewrites the log with them, or removes it when none is left.
-    template <typename Keep> int Retain(Keep keep) {
-        std::vector<RecordLine> kept;
-        for (RecordLine& line : lines_) {
+    /// The record's lines are handed to taken afterwards (when given), so that their text need not be copied.
+    template <typename Keep> int Retain(Keep keep, std::vector<RecordLine>* taken = nullptr) {
+        std::vector<const RecordLine*> kept;
+        for (const RecordLine& line : lines_) {
             if (keep(line))
-                kept.push_back(std::move(line));
+                kept.push_back(&line);
         }
-        lines_ = std::move(kept);
-        return WriteLog(false);
+        std::string content = RecordBytes(std::move(kept));
+        if (taken != nullptr)
+            *taken = std::move(lines_);
+        lines_.clear();
+        return WriteContent(content);
     }
 
     /// The paths of the record's files, for messages.
@@ -63,9 +77,10 @@ private:
     int FoldJournal();
     /// Composes one move into the lines.
     void Compose(const std::wstring& from, const std::wstring& to);
-    /// Writes the lines as the log (sorted when sort is set), or removes the log when there are none and keepEmpty
-    /// is not set.
-    int WriteLog(bool keepEmpty);
+    /// Writes the lines as the log in table order.
+    int WriteLog();
+    /// Replaces the log with content, or removes it when content is empty.
+    int WriteContent(const std::string& content);
 
     const std::wstring folder_;
     CFileOperations& files_;

@@ -7,7 +7,6 @@
 #include "restore/restore_line.h"
 #include "util/encoding.h"
 #include "util/path.h"
-#include "util/strings.h"
 
 #include <cerrno>
 
@@ -25,14 +24,11 @@ std::string SystemForm(const std::wstring& path) {
 CRestorePass::CRestorePass(std::wstring folder, const PassContext& context)
     : folder_(std::move(folder)), context_(context) {}
 
-bool CRestorePass::WaitsForAnother(const MoveMap::value_type& entry) const {
+bool CRestorePass::WaitsForAnother(std::size_t entry) const {
     // Files of a re-sorted folder move along such chains: they wait until the file in their way has been handled,
     // so that nothing is moved twice and every file whose old place has become free goes back.
-    return entry.first != entry.second && moveTable_.contains(entry.second);
-}
-
-FileOutcome& CRestorePass::Slot(const std::wstring& path) {
-    return outcomes_[slots_.at(path)];
+    const RecordLine& line = LineOf(entry);
+    return line.old != line.present && byPresent_.contains(line.old);
 }
 
 PassResult CRestorePass::Run() {
@@ -55,30 +51,33 @@ PassResult CRestorePass::Run() {
         return result;
     }
 
-    std::vector<std::wstring> work;
-    for (const RecordLine& line : record.Lines()) {
+    lines_ = &record.Lines();
+    for (std::uint32_t index = 0; index < lines_->size(); ++index) {
+        const RecordLine& line = (*lines_)[index];
         if (line.old.empty() && line.present.empty())
             continue;
         // A log is outside input: only a line whose two paths lie inside this folder is acted on. The others stay
         // in the log, untouched.
         const RestoreLineVerdict verdict = CheckRestoreLine(folder_, line.old, line.present);
         if (verdict != RestoreLineVerdict::Accepted) {
-            refused_.push_back(FileOutcome{line.present, line.old, Outcome::Refused, 0, RestoreLineReason(verdict)});
+            refused_.emplace_back(index, RestoreLineReason(verdict));
             continue;
         }
         // The first line for a present path decides where it goes back to; the file is moved back once.
-        if (!moveTable_.try_emplace(line.present, line.old).second)
-            continue;
-        slots_.emplace(line.present, outcomes_.size());
-        outcomes_.push_back(FileOutcome{line.present, line.old, Outcome::Stopped, 0});
-        work.push_back(line.present);
+        if (byPresent_.try_emplace(line.present, static_cast<std::uint32_t>(entries_.size())).second)
+            entries_.push_back(Entry{index});
     }
-    std::erase_if(work, [this](const std::wstring& present) { return WaitsForAnother(*moveTable_.find(present)); });
+    for (std::uint32_t entry = 0; entry < entries_.size(); ++entry) {
+        if (!WaitsForAnother(entry))
+            work_.push_back(entry);
+    }
 
     if (context_.progress != nullptr)
         context_.progress->StartProgress();
+    // The runner hands out numbers; the paths are the pass's own, so its items carry no text.
+    const std::vector<std::wstring> items(work_.size());
     ProcessVector(
-        work, work,
+        items, items,
         [this](const std::wstring& path, const std::wstring& second, const std::uint64_t& number) {
             return RestoreOneFile(path, second, number);
         },
@@ -88,71 +87,85 @@ PassResult CRestorePass::Run() {
     if (context_.progress != nullptr)
         context_.progress->EndProgress();
 
-    // The log keeps the lines of every file that did not go back, and goes only when every file did.
-    result.recordError = record.Retain([this](const RecordLine& line) {
-        auto slot = slots_.find(line.present);
-        if (slot == slots_.end())
-            return true; // unreadable or refused: the line stays as it stood
-        const Outcome outcome = outcomes_[slot->second].outcome;
-        return outcome != Outcome::Restored && outcome != Outcome::Unchanged;
-    });
-    result.files = std::move(outcomes_);
-    result.files.insert(result.files.end(), refused_.begin(), refused_.end());
+    // The log keeps the lines of every file that did not go back, and goes only when every file did. The lines'
+    // text then moves into the result.
+    std::vector<RecordLine> lines;
+    result.recordError = record.Retain(
+        [this](const RecordLine& line) {
+            auto entry = byPresent_.find(line.present);
+            if (entry == byPresent_.end() || line.old.empty())
+                return true; // unreadable or refused: the line stays as it stood
+            const Outcome outcome = entries_[entry->second].outcome;
+            return outcome != Outcome::Restored && outcome != Outcome::Unchanged;
+        },
+        &lines);
+    byPresent_.clear();
+    lines_ = nullptr;
+    result.files.reserve(entries_.size() + refused_.size());
+    for (const Entry& entry : entries_) {
+        RecordLine& line = lines[entry.line];
+        result.files.push_back(FileOutcome{std::move(line.present), std::move(line.old), entry.outcome, entry.error});
+    }
+    for (const auto& [index, reason] : refused_) {
+        RecordLine& line = lines[index];
+        result.files.push_back(FileOutcome{std::move(line.present), std::move(line.old), Outcome::Refused, 0, reason});
+    }
     return result;
 }
 
 void CRestorePass::MoveBackWaitingFiles() {
     // A place that stays taken (the file in the way could not move, or an unrelated file now lies there) keeps
     // the waiting file where it is, since a move never replaces anything. A circular log stops where it closes.
-    enum class State { Waiting, OnChain, Done };
-    std::map<std::wstring, State, Utf16Less> state;
-    for (const auto& entry : moveTable_) {
+    enum class State : std::uint8_t { Free, Waiting, OnChain, Done };
+    std::vector<State> state(entries_.size(), State::Free);
+    for (std::size_t entry = 0; entry < entries_.size(); ++entry) {
         if (WaitsForAnother(entry))
-            state.emplace(entry.first, State::Waiting);
+            state[entry] = State::Waiting;
     }
-    std::vector<const MoveMap::value_type*> chain;
-    for (const auto& start : moveTable_) {
-        auto first = state.find(start.first);
-        if (first == state.end() || first->second != State::Waiting)
+    std::vector<std::size_t> chain;
+    for (std::size_t start = 0; start < entries_.size(); ++start) {
+        if (state[start] != State::Waiting)
             continue;
-        first->second = State::OnChain;
-        chain.push_back(&start);
+        state[start] = State::OnChain;
+        chain.push_back(start);
         for (;;) {
             // The file now lying at this entry's old place, if it waits as well, goes first.
-            auto blocker = state.find(chain.back()->second);
-            if (blocker == state.end() || blocker->second != State::Waiting)
+            auto blocker = byPresent_.find(LineOf(chain.back()).old);
+            if (blocker == byPresent_.end() || state[blocker->second] != State::Waiting)
                 break;
-            blocker->second = State::OnChain;
-            chain.push_back(&*moveTable_.find(blocker->first));
+            state[blocker->second] = State::OnChain;
+            chain.push_back(blocker->second);
         }
         for (; !chain.empty(); chain.pop_back()) {
-            const std::uint64_t unused = 0;
-            RestoreOneFile(chain.back()->first, chain.back()->first, unused);
-            state[chain.back()->first] = State::Done;
+            Restore(chain.back());
+            state[chain.back()] = State::Done;
         }
     }
 }
 
-int CRestorePass::RestoreOneFile(const std::wstring& path, const std::wstring& /*second*/,
-                                 const std::uint64_t& /*number*/) {
-    const auto entry = moveTable_.find(path);
-    if (entry == moveTable_.end())
-        return -1;
-    FileOutcome& outcome = Slot(path);
-    const std::wstring& old = entry->second;
+int CRestorePass::RestoreOneFile(const std::wstring& /*path*/, const std::wstring& /*second*/,
+                                 const std::uint64_t& number) {
+    return number < work_.size() ? Restore(work_[number]) : -1;
+}
+
+int CRestorePass::Restore(std::size_t index) {
+    Entry& entry = entries_[index];
+    const RecordLine& line = LineOf(index);
+    const std::wstring& path = line.present;
+    const std::wstring& old = line.old;
     if (path == old) {
-        outcome.outcome = Outcome::Unchanged;
+        entry.outcome = Outcome::Unchanged;
         return 0;
     }
     CFileOperations& files = context_.files;
     const std::string present = SystemForm(path);
     const std::string target = SystemForm(old);
     if (present.empty() || target.empty() || files.Lookup(present) != EntryKind::File) {
-        outcome.outcome = Outcome::Missing;
+        entry.outcome = Outcome::Missing;
         return 0;
     }
     if (files.Lookup(target) != EntryKind::Missing) {
-        outcome.outcome = Outcome::PlaceTaken;
+        entry.outcome = Outcome::PlaceTaken;
         return 0;
     }
     // The old folder is made only for a move that is about to happen.
@@ -160,21 +173,21 @@ int CRestorePass::RestoreOneFile(const std::wstring& path, const std::wstring& /
     const std::string oldFolder = oldParent == old ? std::string() : SystemForm(oldParent);
     if (!oldFolder.empty() && !files.Exists(oldFolder)) {
         if (int error = files.CreateDirectories(oldFolder); error != 0) {
-            outcome.outcome = Outcome::FolderFailed;
-            outcome.error = error;
+            entry.outcome = Outcome::FolderFailed;
+            entry.error = error;
             return -1;
         }
     }
     const int error = files.Move(present, target);
     if (error == 0)
-        outcome.outcome = Outcome::Restored;
+        entry.outcome = Outcome::Restored;
     else if (error == EEXIST)
-        outcome.outcome = Outcome::PlaceTaken;
+        entry.outcome = Outcome::PlaceTaken;
     else if (error == ENOENT && files.Lookup(present) != EntryKind::File)
-        outcome.outcome = Outcome::Missing;
+        entry.outcome = Outcome::Missing;
     else {
-        outcome.outcome = Outcome::MoveFailed;
-        outcome.error = error;
+        entry.outcome = Outcome::MoveFailed;
+        entry.error = error;
     }
     return 0;
 }

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "restore/move_table.h"
+#include "restore/move_record.h"
 #include "restore/pass_result.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 /// One restore pass over one folder: reads the folder's move log and moves every file it records back to where
 /// it was, never replacing anything. A file whose old place is the present place of another logged file goes
-/// back after that file, so chains of renames unwind in order. Owns its folder and its move table.
+/// back after that file, so chains of renames unwind in order. Owns its folder and what it learns of the log.
 class CRestorePass {
 public:
     CRestorePass(std::wstring folder, const PassContext& context);
@@ -21,19 +22,29 @@ public:
     /// then the lines refused.
     PassResult Run();
 
-    /// The worker: moves the file at path back to the old path the table records for it. Returns -1 when a folder
-    /// it needed could not be made, 0 otherwise.
+    /// The worker: moves the number-th file of the pass back to its old place. Returns -1 when a folder it needed
+    /// could not be made, 0 otherwise.
     int RestoreOneFile(const std::wstring& path, const std::wstring& second, const std::uint64_t& number);
 
 private:
-    bool WaitsForAnother(const MoveMap::value_type& entry) const;
+    /// One file the log records, found through the first line that names its present place. The log's text is
+    /// not copied: a large log costs its own size and little more.
+    struct Entry {
+        std::uint32_t line = 0;
+        Outcome outcome = Outcome::Stopped;
+        int error = 0;
+    };
+
+    const RecordLine& LineOf(std::size_t entry) const { return (*lines_)[entries_[entry].line]; }
+    bool WaitsForAnother(std::size_t entry) const;
     void MoveBackWaitingFiles();
-    FileOutcome& Slot(const std::wstring& path);
+    int Restore(std::size_t entry);
 
     const std::wstring folder_;
     const PassContext context_;
-    MoveMap moveTable_;
-    std::vector<FileOutcome> outcomes_;
-    std::vector<FileOutcome> refused_;
-    std::map<std::wstring, std::size_t, Utf16Less> slots_;
+    const std::vector<RecordLine>* lines_ = nullptr;
+    std::unordered_map<std::wstring_view, std::uint32_t> byPresent_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> work_;
+    std::vector<std::pair<std::uint32_t, const char*>> refused_;
 };

@@ -63,6 +63,8 @@ RunRequest RequestFromFields(const std::wstring& fileText, const std::wstring& f
 std::wstring RecordErrorText(int error) {
     if (error == EWOULDBLOCK)
         return L"another run is working on this folder; it was left alone";
+    if (error == EFBIG)
+        return L"the move log is larger than 1 GiB: it is no log this program wrote, and it was left alone";
     if (error == ELOOP)
         return L"the record's folder \"merrowin\" is a link; nothing was moved";
     return SystemErrorText(error);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -307,6 +308,18 @@ TEST_F(RestorePass, HostileLinesMoveAndCreateNothingOutsideTheFolder) {
     const std::string log = ReadFile(logPath);
     EXPECT_NE(log.find("ld.so.preload"), std::string::npos) << "refused lines stay in the log";
     EXPECT_EQ(log.find("back.txt"), std::string::npos) << "the restored file's line goes";
+}
+
+TEST_F(RestorePass, ALogLargerThanOneGibibyteIsRefusedBeforeAnythingMoves) {
+    Lay({{"s/a", "A"}});
+    WriteLog({"@/a->@/s/a"});
+    // A sparse file: its size is all that counts.
+    fs::resize_file(logPath, (std::uintmax_t{1} << 30) + 1);
+    const PassResult result = Restore();
+    EXPECT_EQ(result.recordError, EFBIG);
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_EQ(ReadFile(folder / "s/a"), "A");
+    EXPECT_EQ(fs::file_size(logPath), (std::uintmax_t{1} << 30) + 1) << "the log stays as it was";
 }
 
 } // namespace
