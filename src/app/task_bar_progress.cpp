@@ -110,12 +110,11 @@ int CTaskBarProgress::SetProgress(std::uint64_t completed, std::uint64_t total) 
 }
 
 int CTaskBarProgress::SetProgressTip(const char* format, ...) {
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    const std::string text = FormatTip(format, args);
     va_end(args);
-    QString tip = QString::fromStdWString(NarrowToWide(buffer));
+    QString tip = QString::fromStdWString(NarrowToWide(text));
     Post([strip = strip_, tip] { strip->ShowTip(tip); });
     return 0;
 }

@@ -52,13 +52,12 @@ int CTerminalProgress::SetProgress(std::uint64_t completed, std::uint64_t total)
 }
 
 int CTerminalProgress::SetProgressTip(const char* format, ...) {
-    char buffer[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::string text = FormatTip(format, args);
     va_end(args);
     std::lock_guard lock(mutex_);
-    tip_ = buffer;
+    tip_ = std::move(text);
     Draw(false);
     return 0;
 }

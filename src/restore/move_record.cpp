@@ -3,23 +3,13 @@
 #include "platform/file_operations.h"
 #include "restore/move_log.h"
 #include "util/encoding.h"
+#include "util/file_path.h"
 #include "util/path.h"
 #include "util/strings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
-
-namespace {
-
-std::string SystemForm(const std::wstring& path) {
-    std::string utf8;
-    if (path.find(L'\0') != std::wstring::npos || !WideToUtf8(path, utf8))
-        utf8.clear();
-    return utf8;
-}
-
-} // namespace
 
 std::vector<RecordLine> ParseRecordLines(std::string_view content) {
     std::vector<RecordLine> lines;

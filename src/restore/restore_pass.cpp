@@ -6,20 +6,10 @@
 #include "restore/move_record.h"
 #include "restore/restore_line.h"
 #include "util/encoding.h"
+#include "util/file_path.h"
 #include "util/path.h"
 
 #include <cerrno>
-
-namespace {
-
-std::string SystemForm(const std::wstring& path) {
-    std::string utf8;
-    if (path.find(L'\0') != std::wstring::npos || !WideToUtf8(path, utf8))
-        utf8.clear();
-    return utf8;
-}
-
-} // namespace
 
 CRestorePass::CRestorePass(std::wstring folder, const PassContext& context)
     : folder_(std::move(folder)), context_(context) {}

@@ -16,12 +16,6 @@ bool LogCanHold(const std::wstring& path) {
     return path.find(L"->") == std::wstring::npos && path.find_first_of(L"\r\n") == std::wstring::npos;
 }
 
-std::string SystemForm(const std::wstring& path) {
-    std::string utf8;
-    WideToUtf8(path, utf8);
-    return utf8;
-}
-
 } // namespace
 
 CSortingPass::CSortingPass(std::wstring root, const PassContext& context, CMediaInfoLibrary& library)

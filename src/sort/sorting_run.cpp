@@ -12,6 +12,7 @@
 #include "sort/run_history.h"
 #include "sort/sorting_pass.h"
 #include "util/encoding.h"
+#include "util/file_path.h"
 #include "util/path.h"
 #include "util/strings.h"
 
@@ -26,13 +27,6 @@ const wchar_t* const kDoneTextStart = L"耗时:";
 const wchar_t* const kDoneTextEnd = L"\n文件整理到目录中啦！";
 const wchar_t* const kLeftAloneStart = L"\n有";
 const wchar_t* const kLeftAloneEnd = L"个文件留在原处。";
-
-std::string SystemForm(const std::wstring& path) {
-    std::string utf8;
-    if (path.find(L'\0') != std::wstring::npos || !WideToUtf8(path, utf8))
-        utf8.clear();
-    return utf8;
-}
 
 /// Flashes the window after a pass and reports a move log that could not be written.
 void FinishPass(const PassResult& pass, const RunContext& context) {
