@@ -55,6 +55,7 @@ CMoveRecord::CMoveRecord(std::wstring folder, CFileOperations& files)
     recordFolder_ = SystemForm(recordFolder);
     log_ = SystemForm(logPath_);
     journal_ = SystemForm(recordFolder + kSeparator + L"journal.log");
+    returns_ = SystemForm(recordFolder + kSeparator + L"returns.log");
 }
 
 CMoveRecord::~CMoveRecord() {
@@ -87,13 +88,60 @@ int CMoveRecord::Open(bool wait, bool create) {
         // A link in the record's place could lead the record, and the files it names, anywhere.
         return ELOOP;
     }
-    if (!create && files_.Lookup(log_) == EntryKind::Missing && files_.Lookup(journal_) == EntryKind::Missing)
+    if (!create && files_.Lookup(log_) == EntryKind::Missing && files_.Lookup(journal_) == EntryKind::Missing &&
+        files_.Lookup(returns_) == EntryKind::Missing)
         return ENOENT;
     if (int error = files_.Lock(recordFolder_ + "/lock", wait, lock_); error != 0)
         return error;
+    // A run killed while it replaced the log left the new one half written beside it; the log itself is whole.
+    for (const CFileOperations::Entry& entry : files_.List(recordFolder_)) {
+        if (!entry.isFolder && entry.name.starts_with("log.log.tmp-"))
+            files_.RemoveFile(recordFolder_ + "/" + entry.name);
+    }
     if (int error = ReadLog(); error != 0)
         return error;
-    return FoldJournal();
+    if (int error = FoldJournal(); error != 0)
+        return error;
+    return FoldReturns();
+}
+
+int CMoveRecord::FoldReturns() {
+    if (files_.Lookup(returns_) == EntryKind::Missing)
+        return 0;
+    std::string content;
+    if (int error = files_.ReadFile(returns_, content); error != 0)
+        return error;
+    // A restore killed part-way: the files that went back before it died lose their lines, as they would have.
+    std::map<std::wstring, std::wstring, Utf16Less> back;
+    for (const RecordLine& line : ParseRecordLines(content)) {
+        const std::string old = SystemForm(line.old);
+        const std::string present = SystemForm(line.present);
+        if (!old.empty() && !present.empty() && files_.Lookup(old) == EntryKind::File &&
+            files_.Lookup(present) == EntryKind::Missing)
+            back.emplace(line.present, line.old);
+    }
+    std::erase_if(lines_, [&](const RecordLine& line) {
+        auto entry = back.find(line.present);
+        return line.raw.empty() && entry != back.end() && entry->second == line.old;
+    });
+    if (int error = WriteContent(RecordBytes(AllLines())); error != 0)
+        return error;
+    return files_.RemoveFile(returns_);
+}
+
+int CMoveRecord::IntendReturn(const std::wstring& present, const std::wstring& old) {
+    const std::string line = WideToNarrow(old + L"->" + present);
+    if (line.empty())
+        return EILSEQ;
+    std::lock_guard lock(returnsLock_);
+    return files_.Append(returns_, line + "\r\n");
+}
+
+std::vector<const RecordLine*> CMoveRecord::AllLines() const {
+    std::vector<const RecordLine*> lines;
+    for (const RecordLine& line : lines_)
+        lines.push_back(&line);
+    return lines;
 }
 
 int CMoveRecord::ReadLog() {
@@ -174,10 +222,7 @@ int CMoveRecord::Commit() {
 }
 
 int CMoveRecord::WriteLog() {
-    std::vector<const RecordLine*> lines;
-    for (const RecordLine& line : lines_)
-        lines.push_back(&line);
-    return files_.ReplaceFile(log_, RecordBytes(std::move(lines)));
+    return files_.ReplaceFile(log_, RecordBytes(AllLines()));
 }
 
 std::string RecordBytes(std::vector<const RecordLine*> lines) {
@@ -192,6 +237,13 @@ std::string RecordBytes(std::vector<const RecordLine*> lines) {
     for (const RecordLine* line : lines)
         content += LineBytes(*line);
     return content;
+}
+
+int CMoveRecord::Finish(const std::string& content) {
+    if (int error = WriteContent(content); error != 0)
+        return error;
+    const int error = files_.RemoveFile(returns_);
+    return error == ENOENT ? 0 : error;
 }
 
 int CMoveRecord::WriteContent(const std::string& content) {

@@ -2,6 +2,8 @@
 
 #include "restore/move_table.h"
 
+#include <cerrno>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +27,9 @@ std::vector<RecordLine> ParseRecordLines(std::string_view content);
 std::string RecordBytes(std::vector<const RecordLine*> lines);
 
 /// The record of a folder's moves, the only way back: the move log "merrowin/log.log", the journal
-/// "merrowin/journal.log" beside it, which holds every move of a pass in flight (written before the move is
-/// made), and the lock "merrowin/lock", which keeps a second run out of the folder while one works on it.
+/// "merrowin/journal.log" beside it, which holds every move of a sorting pass in flight (written before the move
+/// is made), "merrowin/returns.log", which does the same for a restore, and the lock "merrowin/lock", which keeps
+/// a second run out of the folder while one works on it.
 /// Opening folds a journal that a killed pass left behind into the log, so at any instant every file that moved
 /// can be found from the record. Every file is reached through the pass's file operations.
 class CMoveRecord {
@@ -45,6 +48,9 @@ public:
 
     /// Writes old->new to the journal, before the move is made. The move must not be made when this fails.
     int Intend(const std::wstring& from, const std::wstring& to);
+    /// Writes old->present to the restore's own journal before the file at present goes back to old, so that a
+    /// restore killed part-way loses no line and keeps none of a file that went back. Safe on several threads.
+    int IntendReturn(const std::wstring& present, const std::wstring& old);
     /// Notes a move that happened, for Commit.
     void Moved(const std::wstring& from, const std::wstring& to);
     /// Adds the moves noted to the log, composing chains (a file logged O->X that moved X->Y is recorded O->Y), and
@@ -65,7 +71,7 @@ public:
         if (taken != nullptr)
             *taken = std::move(lines_);
         lines_.clear();
-        return WriteContent(content);
+        return Finish(content);
     }
 
     /// The paths of the record's files, for messages.
@@ -75,6 +81,10 @@ private:
     int Open(bool wait, bool create);
     int ReadLog();
     int FoldJournal();
+    int FoldReturns();
+    /// Writes content as the log (removing it when empty), then lets the restore's journal go.
+    int Finish(const std::string& content);
+    std::vector<const RecordLine*> AllLines() const;
     /// Composes one move into the lines.
     void Compose(const std::wstring& from, const std::wstring& to);
     /// Writes the lines as the log in table order.
@@ -88,6 +98,8 @@ private:
     std::string recordFolder_;
     std::string log_;
     std::string journal_;
+    std::string returns_;
+    std::mutex returnsLock_;
     int lock_ = -1;
     std::vector<RecordLine> lines_;
     std::vector<std::pair<std::wstring, std::wstring>> moved_;

@@ -42,6 +42,7 @@ PassResult CRestorePass::Run() {
     }
 
     lines_ = &record.Lines();
+    record_ = &record;
     for (std::uint32_t index = 0; index < lines_->size(); ++index) {
         const RecordLine& line = (*lines_)[index];
         if (line.old.empty() && line.present.empty())
@@ -91,6 +92,7 @@ PassResult CRestorePass::Run() {
         &lines);
     byPresent_.clear();
     lines_ = nullptr;
+    record_ = nullptr;
     result.files.reserve(entries_.size() + refused_.size());
     for (const Entry& entry : entries_) {
         RecordLine& line = lines[entry.line];
@@ -167,6 +169,11 @@ int CRestorePass::Restore(std::size_t index) {
             entry.error = error;
             return -1;
         }
+    }
+    if (int error = record_->IntendReturn(path, old); error != 0) {
+        entry.outcome = Outcome::MoveFailed;
+        entry.error = error;
+        return 0;
     }
     const int error = files.Move(present, target);
     if (error == 0)

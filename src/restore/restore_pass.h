@@ -43,6 +43,7 @@ private:
     const std::wstring folder_;
     const PassContext context_;
     const std::vector<RecordLine>* lines_ = nullptr;
+    CMoveRecord* record_ = nullptr;
     std::unordered_map<std::wstring_view, std::uint32_t> byPresent_;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> work_;

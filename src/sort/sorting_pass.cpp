@@ -55,6 +55,9 @@ PassResult CSortingPass::Run(const std::vector<std::wstring>& files) {
 
     result.files = std::move(outcomes_);
     result.recordError = record_.Commit();
+    // Moves that could not be recorded were not made; the record's trouble is the pass's, and is reported.
+    if (result.recordError == 0)
+        result.recordError = intentError_;
     return result;
 }
 
@@ -121,6 +124,8 @@ int CSortingPass::SortOneFile(const std::wstring& path, const std::wstring& /*se
     if (int error = record_.Intend(path, outcome.to); error != 0) {
         outcome.outcome = Outcome::NotRecorded;
         outcome.error = error;
+        if (intentError_ == 0)
+            intentError_ = error;
         return Finish(number, outcome, 0);
     }
     int error = files.Move(source->system, target->system);

@@ -41,4 +41,5 @@ private:
     /// so the search goes on from there instead of testing every candidate again for each file.
     std::map<std::wstring, std::uint64_t> lastNumber_;
     std::vector<FileOutcome> outcomes_;
+    int intentError_ = 0; ///< the first failure to record a move; written under moveLock_
 };

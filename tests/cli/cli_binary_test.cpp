@@ -1,6 +1,7 @@
 // End-to-end runs of the real quadrel-cli on real videos. Each test runs its own copy of the binary, portable
 // unless the test says otherwise, with the home and XDG folders inside the test's own folder, so every file it
 // would write lands there.
+#include "cli/tree_snapshot.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 
@@ -31,16 +32,6 @@ std::string Quote(const std::string& text) {
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-}
-
-/// Every regular file below root (relative path -> content).
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
-    }
-    return files;
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
@@ -118,8 +109,9 @@ TEST_F(CliBinaryTest, SortThenRestoreGivesBackTheTree) {
     Result restored = Run({"--restore", videos().string()});
     ASSERT_EQ(restored.code, 0) << restored.err;
     EXPECT_NE(restored.out.find("Restored: 3 files"), std::string::npos) << restored.out;
-    auto after = Snapshot(videos());
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+    EXPECT_FALSE(fs::exists(videos() / "merrowin" / "log.log"));
+    EXPECT_FALSE(fs::exists(videos() / "merrowin" / "journal.log"));
     EXPECT_EQ(BesideBinary().size(), 1u);
 }
 
@@ -127,8 +119,9 @@ TEST_F(CliBinaryTest, DryRunListsWhatTheRunThenDoesAndChangesNothing) {
     auto before = Snapshot(videos());
     Result dry = Run({"-n", videos().string()});
     ASSERT_EQ(dry.code, 0) << dry.err;
-    EXPECT_EQ(Snapshot(videos()), before);
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
     EXPECT_FALSE(fs::exists(videos() / "640_360"));
+    EXPECT_FALSE(fs::exists(videos() / "merrowin"));
     EXPECT_TRUE(BesideBinary().empty());
     EXPECT_NE(dry.out.find("Would move: 3 files"), std::string::npos) << dry.out;
 
@@ -160,19 +153,24 @@ TEST_F(CliBinaryTest, RestoreDryRunListsTheMovesBackAndKeepsTheLog) {
     auto sorted = Snapshot(videos());
     Result dry = Run({"--restore", "-n", videos().string()});
     ASSERT_EQ(dry.code, 0) << dry.err;
-    EXPECT_EQ(Snapshot(videos()), sorted);
+    EXPECT_EQ(TreeDifference(sorted, Snapshot(videos())), "");
     EXPECT_NE(dry.out.find((videos() / "320_240" / "b.mkv").string() + " -> " + (videos() / "sub" / "b.mkv").string()),
               std::string::npos)
         << dry.out;
     EXPECT_NE(dry.out.find("Would restore: 3 files"), std::string::npos) << dry.out;
 }
 
-TEST_F(CliBinaryTest, ARestoreAfterASecondSortFollowsTheChainsOfNames) {
+TEST_F(CliBinaryTest, ASecondSortChangesNothingAndARestoreGivesBackTheFirstTree) {
+    const auto before = Snapshot(videos());
     ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
-    auto once = Snapshot(videos());
-    once.erase("merrowin/log.log");
-    // The second sort moves files within their size folders, one into the name another has just left.
-    ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
+    const auto once = Snapshot(videos());
+
+    // Every video already lies in its size folder: nothing is renamed, and the log stays as it was.
+    Result again = Run({"-y", videos().string()});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find("Moved: 0 files\nAlready in their size folders: 3 files\n"), std::string::npos)
+        << again.out;
+    EXPECT_EQ(TreeDifference(once, Snapshot(videos())), "");
 
     Result dry = Run({"--restore", "-n", videos().string()});
     EXPECT_NE(dry.out.find("Would restore: 3 files\n"), std::string::npos) << dry.out;
@@ -181,7 +179,7 @@ TEST_F(CliBinaryTest, ARestoreAfterASecondSortFollowsTheChainsOfNames) {
     ASSERT_EQ(restored.code, 0) << restored.err;
     EXPECT_NE(restored.out.find("Restored: 3 files\n"), std::string::npos) << restored.out;
     EXPECT_EQ(restored.out.find("Not restored"), std::string::npos) << restored.out;
-    EXPECT_EQ(Snapshot(videos()), once);
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
 }
 
 TEST_F(CliBinaryTest, WithoutTerminalOrYesASortIsRefused) {
@@ -189,7 +187,8 @@ TEST_F(CliBinaryTest, WithoutTerminalOrYesASortIsRefused) {
     Result refused = Run({videos().string()});
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
-    EXPECT_EQ(Snapshot(videos()), before);
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+    EXPECT_FALSE(fs::exists(videos() / "merrowin"));
     EXPECT_TRUE(BesideBinary().empty());
 }
 

@@ -1,6 +1,7 @@
 // In-process runs of the command line on real videos: confirmation, paths, the library, and the dry run against
 // the real one.
 #include "cli/in_process_cli.h"
+#include "cli/tree_snapshot.h"
 #include "sort/media_info.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
@@ -19,16 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-/// Every regular file below root (relative path -> content).
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
-    }
-    return files;
-}
 
 class RunCliTest : public ::testing::Test {
 protected:
@@ -103,8 +94,9 @@ TEST_F(RunCliTest, AMissingLibraryLeavesEveryFileInPlaceAndSaysSo) {
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(BeforeTime(run.out), "Moved: 0 files\nLeft alone: 2 files\n  MediaInfo could not be loaded: 2\n");
     auto after = Snapshot(V());
-    after.erase("merrowin/log.log"); // written empty: nothing moved
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(after["merrowin/log.log"], ""); // written empty: nothing moved
+    after.erase("merrowin/log.log");
+    EXPECT_EQ(TreeDifference(before, after), "");
 }
 
 TEST_F(RunCliTest, DryRunPlansFreeNamesPastEarlierPlans) {
@@ -113,23 +105,22 @@ TEST_F(RunCliTest, DryRunPlansFreeNamesPastEarlierPlans) {
     const auto before = Snapshot(V());
     CliRun dry = Run({"-n", "--suffixes", "mp4", V()});
     EXPECT_EQ(dry.code, 0) << dry.err;
-    EXPECT_EQ(Snapshot(V()), before);
+    EXPECT_EQ(TreeDifference(before, Snapshot(V())), "");
     EXPECT_FALSE(fs::exists(V("merrowin")));
-    EXPECT_NE(dry.out.find("Would move: 3 files\nWould leave alone: 0 files\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("Would move: 2 files\nAlready in their size folders: 1 file\nWould leave alone: 0 files\n"),
+              std::string::npos)
+        << dry.out;
 
-    // Which file gets which name depends on the workers' order, but no two may be planned into one name, and the
-    // file already in its size folder cannot keep its own name while it is there.
+    // The file already in its size folder keeps its name; the other two cannot both be planned into the first
+    // free name. Which of them gets which name depends on the workers' order.
     std::set<std::string> from;
     std::set<std::string> to;
     for (const std::string& line : MoveLines(dry.out)) {
         from.insert(line.substr(0, line.find(" -> ")));
         to.insert(line.substr(line.find(" -> ") + 4));
     }
-    EXPECT_EQ(from, (std::set<std::string>{V("clip.mp4"), V("640_360/clip.mp4"), V("sub/clip.mp4")}));
-    ASSERT_EQ(to.size(), 3u) << dry.out;
-    for (const std::string& target : to)
-        EXPECT_TRUE(target.starts_with(V("640_360/clip"))) << target;
-    EXPECT_EQ(MoveLines(dry.out).count(Move("640_360/clip.mp4", "640_360/clip.mp4")), 0u);
+    EXPECT_EQ(from, (std::set<std::string>{V("clip.mp4"), V("sub/clip.mp4")}));
+    EXPECT_EQ(to, (std::set<std::string>{V("640_360/clip1.mp4"), V("640_360/clip2.mp4")})) << dry.out;
 }
 
 /// A tree prepared beside v/clip.mp4 and v/x.avi, and the moves a sort of v makes in it.
@@ -173,7 +164,7 @@ TEST_P(SameMovesTest, TheDryRunPrintsTheMovesTheRunMakes) {
     const auto before = Snapshot(V());
     CliRun dry = Run({"-n", V()});
     ASSERT_EQ(dry.code, 0) << dry.err;
-    EXPECT_EQ(Snapshot(V()), before);
+    EXPECT_EQ(TreeDifference(before, Snapshot(V())), "");
     EXPECT_EQ(MoveLines(dry.out), expected) << dry.out;
 
     CliRun real = Run({"-y", "-v", V()});

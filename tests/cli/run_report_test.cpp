@@ -1,15 +1,19 @@
 // What the command line reports after a run: the JSON document, the summary of a restore, and a move log that
 // could not be written. In-process runs on real videos.
 #include "cli/in_process_cli.h"
+#include "cli/tree_snapshot.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +23,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+/// Where a sort of the fixture's tree moves each file.
+const std::map<std::string, std::string> kMoves = {
+    {"clip.mp4", "640_360/clip.mp4"}, {"x.avi", "176_144/x.avi"}, {"sub/影片 한.mkv", "320_240/影片 한.mkv"}};
 
 class RunReportTest : public ::testing::Test {
 protected:
@@ -52,8 +60,6 @@ protected:
 
 TEST_F(RunReportTest, JsonHoldsEveryPathOutcomeAndCountOfASortAndARestore) {
     WriteFile(temp.path() / "v" / "notes.txt", "text");
-    const std::map<std::string, std::string> moves = {
-        {"clip.mp4", "640_360/clip.mp4"}, {"x.avi", "176_144/x.avi"}, {"sub/影片 한.mkv", "320_240/影片 한.mkv"}};
 
     for (const char* mode : {"-n", "-y"}) {
         SCOPED_TRACE(mode);
@@ -69,7 +75,7 @@ TEST_F(RunReportTest, JsonHoldsEveryPathOutcomeAndCountOfASortAndARestore) {
         EXPECT_EQ(pass.value("log", ""), V("merrowin/log.log"));
         EXPECT_FALSE(pass.contains("logError"));
         ASSERT_EQ(files.size(), 4u) << run.out;
-        for (const auto& [from, to] : moves) {
+        for (const auto& [from, to] : kMoves) {
             EXPECT_EQ(files[V(from)].value("outcome", ""), "moved") << from;
             EXPECT_EQ(files[V(from)].value("to", ""), V(to)) << from;
         }
@@ -88,7 +94,7 @@ TEST_F(RunReportTest, JsonHoldsEveryPathOutcomeAndCountOfASortAndARestore) {
     ASSERT_EQ(document.at("passes").size(), 1u);
     EXPECT_EQ(document.at("passes")[0].value("kind", ""), "restore");
     ASSERT_EQ(files.size(), 3u) << restore.out;
-    for (const auto& [from, to] : moves) {
+    for (const auto& [from, to] : kMoves) {
         EXPECT_EQ(files[V(to)].value("outcome", ""), "restored") << to;
         EXPECT_EQ(files[V(to)].value("to", ""), V(from)) << to;
     }
@@ -103,6 +109,8 @@ struct RestoreCase {
     void (*damage)(const fs::path& v);
     const char* summary;
     std::vector<std::string> back; ///< files found at their old places afterwards
+    std::set<std::string> kept;    ///< the present places of the lines the log keeps
+    const char* stayed;            ///< what the error output says of the files that stayed
 };
 
 const RestoreCase kRestoreCases[] = {
@@ -113,7 +121,9 @@ const RestoreCase kRestoreCases[] = {
          WriteFile(v / "clip.mp4", "unrelated");
      },
      "Restored: 0 files\nNot restored: 1 file\n  no longer where the log says: 1\n",
-     {}},
+     {},
+     {"640_360/clip.mp4"},
+     "quadrel-cli: 1 file was not restored"},
     {"SomeGoBackSomeCannot",
      "*",
      [](const fs::path& v) {
@@ -121,7 +131,9 @@ const RestoreCase kRestoreCases[] = {
          WriteFile(v / "x.avi", "unrelated");
      },
      "Restored: 1 file\nNot restored: 2 files\n  no longer where the log says: 1\n  the old place is taken: 1\n",
-     {"sub/影片 한.mkv"}},
+     {"sub/影片 한.mkv"},
+     {"640_360/clip.mp4", "176_144/x.avi"},
+     "quadrel-cli: 2 files were not restored"},
 };
 
 void PrintTo(const RestoreCase& damage, std::ostream* out) {
@@ -136,7 +148,8 @@ TEST_P(RestoreSummaryTest, TheSummarySaysWhatTheRestoreDid) {
     const auto kept = ReadFile(V("x.avi"));
 
     CliRun restore = Run({"--restore", V()});
-    EXPECT_EQ(restore.code, 0) << restore.err;
+    EXPECT_EQ(restore.code, 1) << restore.err;
+    EXPECT_NE(restore.err.find(GetParam().stayed), std::string::npos) << restore.err;
     EXPECT_EQ(BeforeTime(restore.out), GetParam().summary);
     for (const std::string& file : GetParam().back)
         EXPECT_TRUE(fs::exists(V(file))) << file;
@@ -145,6 +158,19 @@ TEST_P(RestoreSummaryTest, TheSummarySaysWhatTheRestoreDid) {
     if (fs::exists(V("clip.mp4"))) {
         EXPECT_EQ(ReadFile(V("clip.mp4")), "unrelated");
     }
+    // The log keeps the lines of the files that stayed, and only those.
+    std::set<std::string> lines;
+    std::istringstream log(ReadFile(V("merrowin/log.log")));
+    for (std::string line; std::getline(log, line);)
+        lines.insert(line);
+    std::set<std::string> expected;
+    for (const std::string& present : GetParam().kept) {
+        auto moved =
+            std::find_if(kMoves.begin(), kMoves.end(), [&](const auto& move) { return move.second == present; });
+        ASSERT_NE(moved, kMoves.end()) << present;
+        expected.insert(V(moved->first) + "->" + V(present) + "\r");
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, RestoreSummaryTest, ::testing::ValuesIn(kRestoreCases),
@@ -164,7 +190,7 @@ void PrintTo(Blocker blocker, std::ostream* out) {
 
 class LogWriteFailureTest : public RunReportTest, public ::testing::WithParamInterface<Blocker> {};
 
-TEST_P(LogWriteFailureTest, TheMovesStayAndTheFailureIsReported) {
+TEST_P(LogWriteFailureTest, NothingMovesAndTheFailureIsReported) {
     if (GetParam() == Blocker::ReadOnlyFolder) {
         if (::geteuid() == 0)
             GTEST_SKIP() << "root writes into read-only folders";
@@ -174,20 +200,20 @@ TEST_P(LogWriteFailureTest, TheMovesStayAndTheFailureIsReported) {
         WriteFile(V("merrowin"), "");
     }
     const std::string log = V("merrowin/log.log");
+    const auto before = Snapshot(V());
 
     CliRun run = Run({"-y", "--suffixes", "mp4|avi", V()});
     EXPECT_EQ(run.code, 1);
-    EXPECT_TRUE(fs::exists(V("640_360/clip.mp4")));
-    EXPECT_TRUE(fs::exists(V("176_144/x.avi")));
+    EXPECT_EQ(TreeDifference(before, Snapshot(V())), "");
     const std::string named = "quadrel-cli: " + log + ": ";
     const std::size_t start = run.err.find(named);
     ASSERT_NE(start, std::string::npos) << run.err;
     const std::size_t reason = start + named.size();
     EXPECT_GT(run.err.find('\n', reason), reason) << "no reason: " << run.err;
-    EXPECT_NE(run.err.find("a move log could not be written"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("Moved: 2 files"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("a folder's move log could not be written"), std::string::npos) << run.err;
+    EXPECT_EQ(BeforeTime(run.out), "Moved: 0 files\nLeft alone: 2 files\n  the move could not be recorded first: 2\n");
 
-    // Sorted again, each file moves on within its size folder; the document says the log was not written.
+    // The document says the same: the log's error, and every file left where it was.
     CliRun again = Run({"-y", "--json", "--suffixes", "mp4|avi", V()});
     EXPECT_EQ(again.code, 1);
     std::map<std::string, json> files;
@@ -196,9 +222,11 @@ TEST_P(LogWriteFailureTest, TheMovesStayAndTheFailureIsReported) {
     EXPECT_EQ(document.at("passes")[0].value("log", ""), log);
     EXPECT_FALSE(document.at("passes")[0].value("logError", "").empty()) << again.out;
     EXPECT_EQ(document.value("logFailed", false), true);
-    EXPECT_EQ(files[V("640_360/clip.mp4")].value("to", ""), V("640_360/clip1.mp4"));
-    EXPECT_TRUE(fs::exists(V("640_360/clip1.mp4")));
-    EXPECT_FALSE(fs::exists(log));
+    for (const char* file : {"clip.mp4", "x.avi"}) {
+        EXPECT_EQ(files[V(file)].value("outcome", ""), "not-recorded") << file;
+        EXPECT_FALSE(files[V(file)].contains("to")) << file;
+    }
+    EXPECT_EQ(TreeDifference(before, Snapshot(V())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Blockers, LogWriteFailureTest, ::testing::Values(Blocker::ReadOnlyFolder, Blocker::PlainFile),
