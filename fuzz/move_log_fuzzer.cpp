@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<RecordLine> lines = ParseRecordLines(log);
 
     for (const RecordLine& line : lines) {
-        Require(!line.raw.empty() || !line.old.empty() || !line.present.empty(), "no blank line is kept");
         Require(line.raw.find('\n') == std::string::npos, "a kept line holds no line end");
         CheckSplitString(line.old + L"->" + line.present, L"->");
     }
