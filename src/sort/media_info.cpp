@@ -326,7 +326,9 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& si
     if (limits_.limited && api->bufferInit != nullptr) {
         CReadFile file(path);
         std::uint64_t fileSize = 0;
-        if (file.RegularSize(fileSize)) {
+        // A file within the first budget is read whole either way, and the library's own reader parses it with
+        // less work than its buffer interface (a third less on small MP4 files).
+        if (file.RegularSize(fileSize) && fileSize > limits_.budget) {
             for (std::uint64_t budget : {limits_.budget, limits_.wideBudget}) {
                 std::uint64_t given = 0;
                 LimitedOutcome outcome = MeasureLimited(*api, file, fileSize, budget, size, given);

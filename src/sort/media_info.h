@@ -52,9 +52,10 @@ public:
     bool Available();
 
     /// Reads the width and height of path's first video stream into size, exactly as the library gives them in
-    /// its default configuration. A regular file is first read only in part: the library parses no more than it
-    /// needs for a first answer, and no more than the budget. When that gives no width or height, the file is
-    /// opened again the library's default way. The file is closed again before this returns, so it can be moved
+    /// its default configuration. A regular file larger than the budget is first read only in part: the library
+    /// parses no more than it needs for a first answer, and no more than the budget. When that gives no width or
+    /// height (or a transport stream's answer may lack a stream), the file is opened again the library's default
+    /// way, as every smaller file is. The file is closed again before this returns, so it can be moved
     /// at once.
     MeasureStatus Measure(const std::wstring& path, VideoSize& size);
 
