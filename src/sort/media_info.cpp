@@ -72,14 +72,23 @@ private:
     void* handle_;
 };
 
-/// A file opened for reading, closed when it goes out of scope.
+/// A regular file opened for reading when it is larger than a given size, closed when it goes out of scope.
 class CReadFile {
 public:
-    explicit CReadFile(const std::wstring& path) {
+    CReadFile(const std::wstring& path, std::uint64_t largerThan) {
         std::string bytes;
-        if (WideToUtf8(path, bytes))
-            // Non-blocking, so that a FIFO put in the file's place cannot stall the worker.
-            fd_ = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat info {};
+        // One stat call leaves the many small files of a collection to the library's own open.
+        if (!WideToUtf8(path, bytes) || ::stat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<std::uint64_t>(info.st_size) <= largerThan)
+            return;
+        // Non-blocking, so that a FIFO put in the file's place meanwhile cannot stall the worker.
+        fd_ = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        size_ = static_cast<std::uint64_t>(info.st_size);
     }
     ~CReadFile() {
         if (fd_ >= 0)
@@ -88,14 +97,8 @@ public:
     CReadFile(const CReadFile&) = delete;
     CReadFile& operator=(const CReadFile&) = delete;
 
-    /// The size of a regular file; false for anything else or when the file could not be opened.
-    bool RegularSize(std::uint64_t& size) const {
-        struct stat info {};
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
-            return false;
-        size = static_cast<std::uint64_t>(info.st_size);
-        return true;
-    }
+    bool IsOpen() const { return fd_ >= 0; }
+    std::uint64_t Size() const { return size_; }
 
     /// Reads up to size bytes at offset; returns the count read, 0 at the end of the file or on an error.
     std::size_t ReadAt(std::uint8_t* buffer, std::size_t size, std::uint64_t offset) const {
@@ -115,6 +118,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::uint64_t size_ = 0;
 };
 
 /// What a limited read gave the library.
@@ -324,11 +328,11 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& si
         return MeasureStatus::LibraryMissing;
     files_.fetch_add(1, std::memory_order_relaxed);
     if (limits_.limited && api->bufferInit != nullptr) {
-        CReadFile file(path);
-        std::uint64_t fileSize = 0;
         // A file within the first budget is read whole either way, and the library's own reader parses it with
         // less work than its buffer interface (a third less on small MP4 files).
-        if (file.RegularSize(fileSize) && fileSize > limits_.budget) {
+        CReadFile file(path, limits_.budget);
+        if (file.IsOpen()) {
+            std::uint64_t fileSize = file.Size();
             for (std::uint64_t budget : {limits_.budget, limits_.wideBudget}) {
                 std::uint64_t given = 0;
                 LimitedOutcome outcome = MeasureLimited(*api, file, fileSize, budget, size, given);
