@@ -212,28 +212,29 @@ int DeclaredTransportVideoStreams(const std::vector<std::uint8_t>& data) {
         // A table continued in the next packet is not followed: the caller then reads the file in full.
         if (section + 3 + length > 188 || length < 9)
             return -1;
-        const std::uint8_t* end = table + 3 + length - 4;
+        // Offsets into the table; the last four bytes are its checksum.
+        std::size_t end = 3 + length - 4;
         if (pid == 0 && table[0] == 0x00 && !associationSeen) {
-            for (const std::uint8_t* entry = table + 8; entry + 4 <= end; entry += 4) {
-                unsigned program = (static_cast<unsigned>(entry[0]) << 8) | entry[1];
+            for (std::size_t entry = 8; entry + 4 <= end; entry += 4) {
+                unsigned program = (static_cast<unsigned>(table[entry]) << 8) | table[entry + 1];
                 if (program != 0)
-                    programTables.push_back(((entry[2] & 0x1Fu) << 8) | entry[3]);
+                    programTables.push_back(((table[entry + 2] & 0x1Fu) << 8) | table[entry + 3]);
             }
             associationSeen = true;
         } else if (pid != 0 && table[0] == 0x02 &&
                    std::find(seenTables.begin(), seenTables.end(), pid) == seenTables.end()) {
             seenTables.push_back(pid);
             std::size_t infoLength = ((table[10] & 0x0Fu) << 8) | table[11];
-            for (const std::uint8_t* entry = table + 12 + infoLength; entry + 5 <= end;) {
-                unsigned type = entry[0];
-                unsigned streamPid = ((entry[1] & 0x1Fu) << 8) | entry[2];
+            for (std::size_t entry = 12 + infoLength; entry + 5 <= end;) {
+                unsigned type = table[entry];
+                unsigned streamPid = ((table[entry + 1] & 0x1Fu) << 8) | table[entry + 2];
                 // MPEG-1, MPEG-2, MPEG-4 part 2, AVC, SVC, MVC, JPEG 2000, HEVC, AVS, Dirac, VC-1.
                 static constexpr unsigned kVideoTypes[] = {0x01, 0x02, 0x10, 0x1B, 0x1F, 0x20,
                                                            0x21, 0x24, 0x42, 0xD1, 0xEA};
                 if (std::find(std::begin(kVideoTypes), std::end(kVideoTypes), type) != std::end(kVideoTypes) &&
                     std::find(videoPids.begin(), videoPids.end(), streamPid) == videoPids.end())
                     videoPids.push_back(streamPid);
-                entry += 5 + (((entry[3] & 0x0Fu) << 8) | entry[4]);
+                entry += 5 + (((table[entry + 3] & 0x0Fu) << 8) | table[entry + 4]);
             }
             if (seenTables.size() == programTables.size())
                 return static_cast<int>(videoPids.size());
