@@ -3,11 +3,13 @@
 # quadrel-cli sorting, quadrel-cli restoring, exiftool, a mediainfo + mv shell loop, and the MediaInfo library floor
 # (as the library comes, and configured as Quadrel configures it).
 # Prints files per second, each peer's ratio to Quadrel's sorting and peak memory (RSS), at each corpus size.
+# Then real-size videos (bench/large_files.sh): bytes read per file per container, a cold-cache run of 120 files of
+# 20-50 MB, and the size check of the validation corpus.
 #
 # Usage: bench/run_comparison.sh [SIZE...]        (default: 2000 20000)
 # Environment: QUADREL_BENCH_WORK (scratch folder, default /tmp/quadrel-bench), QUADREL_BENCH_SHELL_MAX (largest
 # corpus the slow shell loop runs on, default 20000), QUADREL_BENCH_REPEAT (rounds of Quadrel and the library floor,
-# best time kept, default 3; the peers run once).
+# best time kept, default 3; the peers run once), QUADREL_BENCH_LARGE (0: leave out the real-size videos).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,7 +23,7 @@ build=$root/build-bench
 bash bench/setup
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUADREL_BUILD_BENCH=ON -DQUADREL_BUILD_TESTS=OFF \
     -DQUADREL_BUILD_APP=OFF -DQUADREL_WERROR=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quadrel-cli library_floor | grep -E 'error|warning' || true
+cmake --build "$build" -j "$(nproc)" --target quadrel-cli library_floor size_check | grep -E 'error|warning' || true
 cli=$build/src/cli/quadrel-cli
 floor=$build/bench/library_floor
 mkdir -p "$work"
@@ -118,4 +120,8 @@ done
 if [[ -f $work/quadrel-sort-2000.seconds && -f $work/quadrel-sort-20000.seconds ]]; then
     awk -v a="$(cat "$work/quadrel-sort-2000.seconds")" -v b="$(cat "$work/quadrel-sort-20000.seconds")" \
         'BEGIN { printf "\nQuadrel sorting time, 20,000 files / 2,000 files: %.2f\n", (a > 0 ? b / a : 0) }'
+fi
+
+if [[ ${QUADREL_BENCH_LARGE:-1} != 0 ]]; then
+    bash bench/large_files.sh "$cli" "$floor" "$build/bench/size_check"
 fi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,12 +21,29 @@ enum class MeasureStatus {
     LibraryMissing, ///< the library could not be loaded with every entry point
 };
 
+/// How a file is read for its picture size.
+struct ReadLimits {
+    /// False: every file is opened the library's default way, which reads most of the file.
+    bool limited = true;
+    /// The most bytes a limited read gives the library before it must answer with what it has.
+    std::uint64_t budget = 256 * 1024;
+    /// The budget of a second limited read, made when the first was cut short without a size.
+    std::uint64_t wideBudget = 16 * 1024 * 1024;
+};
+
+/// What the measurements of one library object read so far.
+struct ReadCounts {
+    std::uint64_t files = 0;     ///< measurements that opened a file
+    std::uint64_t bytes = 0;     ///< bytes the limited reads gave the library
+    std::uint64_t fullReads = 0; ///< files read again the default way because a limited read found no size
+};
+
 /// The MediaInfo library, loaded by name at first use and again at each later use while it is missing. Safe on
 /// several threads at once; every thread gets its own library handle per measurement.
 class CMediaInfoLibrary {
 public:
-    /// name: what the library is loaded by; tests point it at a missing one.
-    explicit CMediaInfoLibrary(std::string name = "libmediainfo.so.0");
+    /// name: what the library is loaded by; tests point it at a missing one. limits: how files are read.
+    explicit CMediaInfoLibrary(std::string name = "libmediainfo.so.0", ReadLimits limits = {});
     ~CMediaInfoLibrary();
     CMediaInfoLibrary(const CMediaInfoLibrary&) = delete;
     CMediaInfoLibrary& operator=(const CMediaInfoLibrary&) = delete;
@@ -33,14 +51,25 @@ public:
     /// True when the library is loaded with every entry point it needs.
     bool Available();
 
-    /// Reads the width and height of path's first video stream into size. The file is closed again before this
-    /// returns, so it can be moved at once.
+    /// Reads the width and height of path's first video stream into size, exactly as the library gives them in
+    /// its default configuration. A regular file larger than the budget is first read only in part: the library
+    /// parses no more than it needs for a first answer, and no more than the budget. When that gives no width or
+    /// height (or a transport stream's answer may lack a stream), the file is opened again the library's default
+    /// way, as every smaller file is. The file is closed again before this returns, so it can be moved
+    /// at once.
     MeasureStatus Measure(const std::wstring& path, VideoSize& size);
+
+    /// What the measurements so far read (for the benchmarks).
+    ReadCounts Counts() const;
 
 private:
     const MediaInfoApi* Load();
 
     const std::string name_;
+    const ReadLimits limits_;
+    std::atomic<std::uint64_t> files_{0};
+    std::atomic<std::uint64_t> bytes_{0};
+    std::atomic<std::uint64_t> fullReads_{0};
     std::mutex loadLock_;
     std::atomic<const MediaInfoApi*> api_{nullptr};
     std::unique_ptr<MediaInfoApi> table_;

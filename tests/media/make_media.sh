@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes tiny real media files for the tests: several containers and picture sizes, an audio-only file, a picture
-# and files that are not media at all. Usage: make_media.sh OUTPUT_FOLDER
+# and files that are not media at all, and the cases a partial read could get wrong (rotated, anamorphic, two
+# video streams, audio before video, video that starts late, numbered pictures). Usage: make_media.sh OUTPUT_FOLDER
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -17,6 +18,25 @@ video 128x96 video_128x96.mpg -c:v mpeg2video -pix_fmt yuv420p
 ff -f lavfi -i "sine=frequency=440:duration=1" -c:a libmp3lame audio_only.mp3
 ff -f lavfi -i "sine=frequency=440:duration=1" -c:a aac audio_only.m4a
 ff -f lavfi -i "testsrc=size=64x48" -frames:v 1 picture.png
+video 320x240 tricky_rotated.mp4 -c:v libx264 -preset ultrafast -metadata:s:v:0 rotate=90
+video 352x288 tricky_anamorphic.mkv -c:v libx264 -preset ultrafast -vf setsar=16/11
+video 352x288 tricky_anamorphic.mpg -c:v mpeg2video -aspect 16:9
+ff -f lavfi -i "testsrc=size=160x120:rate=5" -f lavfi -i "testsrc=size=320x240:rate=5" -t 2 -map 0:v -map 1:v \
+    -c:v libx264 -preset ultrafast tricky_two_video.mkv
+ff -f lavfi -i "testsrc=size=160x120:rate=5" -f lavfi -i "testsrc=size=320x240:rate=5" -t 2 -map 0:v -map 1:v \
+    -c:v libx264 -preset ultrafast tricky_two_video.ts
+ff -f lavfi -i "sine=frequency=440:duration=2" -f lavfi -i "testsrc=size=192x108:rate=5" -t 2 -map 0:a -map 1:v \
+    -c:v libx264 -preset ultrafast -c:a aac tricky_audio_first.mp4
+# Loud audio for five seconds (about 400 KB) before the first video packet.
+ff -f lavfi -i "sine=frequency=440:duration=7" -f lavfi -i "testsrc=size=208x120:rate=5" -map 0:a -map 1:v \
+    -filter:v "tpad=start_duration=5:color=black,trim=start=5" -t 7 -c:v libx264 -preset ultrafast -c:a ac3 -b:a 640k \
+    -output_ts_offset 0 tricky_late_video.ts
+# Two video streams where the first listed starts five seconds in, after the second one's data.
+ff -itsoffset 5 -f lavfi -i "testsrc=size=224x128:rate=5:duration=2" -f lavfi -i "testsrc=size=96x64:rate=25:duration=7" \
+    -f lavfi -i "sine=frequency=440:duration=7" -map 0:v -map 1:v -map 2:a -c:v libx264 -preset ultrafast \
+    -c:a ac3 -b:a 640k tricky_late_first_video.ts
+ff -f lavfi -i "testsrc=size=64x48" -frames:v 1 picture_0001.png
+cp picture_0001.png picture_0002.png
 printf 'not a video at all\n' > not_media.txt
 cp not_media.txt not_media.mp4
 : > empty.mp4

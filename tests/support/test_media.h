@@ -5,8 +5,10 @@
 
 /// A tiny real media file made by ffmpeg for this build tree, e.g. "video_640x360.mp4".
 /// Videos: video_640x360.mp4, video_320x240.mkv, video_176x144.avi, video_352x288.mov, video_160x120.webm,
-/// video_128x96.mpg. Others: audio_only.mp3, audio_only.m4a, picture.png, not_media.txt, not_media.mp4,
-/// empty.mp4.
+/// video_128x96.mpg. Others: audio_only.mp3, audio_only.m4a, picture.png, picture_0001.png, picture_0002.png,
+/// not_media.txt, not_media.mp4, empty.mp4. Hard cases for a partial read: tricky_rotated.mp4,
+/// tricky_anamorphic.mkv, tricky_anamorphic.mpg, tricky_two_video.mkv, tricky_two_video.ts,
+/// tricky_audio_first.mp4, tricky_late_video.ts, tricky_late_first_video.ts.
 std::filesystem::path TestMedia(const std::string& name);
 
 /// Copies a test media file to target (creating its folders) and returns target.
