@@ -84,6 +84,8 @@ private slots:
     void closeEndsWithoutSaving_data();
     void closeEndsWithoutSaving();
     void wholeRunOnRealVideos();
+    void closingDuringARunAsksToStop_data();
+    void closingDuringARunAsksToStop();
 
 private:
     std::unique_ptr<CQuadrelDlg> MakeDialog(const QStringList& arguments = {});
@@ -491,6 +493,43 @@ void TestQuadrelDlg::wholeRunOnRealVideos() {
     QTRY_VERIFY(strip->isHidden());
     QVERIFY2(watcher.states.startsWith(QStringLiteral("busy")), qPrintable(watcher.states.join(',')));
     QCOMPARE(watcher.states.last(), QStringLiteral("hidden"));
+}
+
+void TestQuadrelDlg::closingDuringARunAsksToStop_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("Yes stops the run and ends the dialog") << true;
+    QTest::newRow("No lets the run go on") << false;
+}
+
+void TestQuadrelDlg::closingDuringARunAsksToStop() {
+    QFETCH(bool, stop);
+    fs::path folder = temp_->path() / "videos";
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    auto dialog = MakeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    Edit(*dialog, "IDC_DIRS_EDIT")->setText(QString::fromStdWString(ToWide(folder)));
+
+    // The window is closed while the run waits at its warning: the question to stop is answered first, then the
+    // warning is answered Yes.
+    bool closed = false;
+    script_->onCall = [&](const CModalCalls::Call& call) {
+        if (call.kind == CModalCalls::Kind::Question && !closed) {
+            closed = true;
+            dialog->close();
+        }
+    };
+    script_->answers = {stop, true};
+    QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+
+    QVERIFY(!dialog->IsRunning());
+    QStringList calls = Calls();
+    QVERIFY2(calls.size() >= 2, qPrintable(calls.join('|')));
+    QCOMPARE(calls.at(0), QStringLiteral("question:") + kWarning);
+    QVERIFY2(calls.at(1).startsWith(QStringLiteral("question:正在整理文件。要停止吗？")), qPrintable(calls.at(1)));
+    QCOMPARE(fs::exists(folder / "a.mp4"), stop);
+    QCOMPARE(fs::exists(folder / "640_360" / "a.mp4"), !stop);
+    QCOMPARE(dialog->isVisible(), !stop);
 }
 
 QUADREL_QT_TEST(TestQuadrelDlg)
