@@ -8,10 +8,15 @@ _quadrel_cli() {
         --suffixes | --help | --version)
             return
             ;;
+        --files-from)
+            _filedir
+            return
+            ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-y --yes --restore -n --dry-run --suffixes --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '-y --yes --restore -n --dry-run -v --verbose -q --quiet --json --wait --suffixes
+            --files-from -0 --null --help --version' -- "$cur"))
         return
     fi
     _filedir

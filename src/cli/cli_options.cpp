@@ -1,30 +1,61 @@
 #include "cli/cli_options.h"
 
+#include "cli/messages.h"
+
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <ostream>
 
+namespace {
+
+int UsageError(std::ostream& err, const std::string& message) {
+    err << "quadrel-cli: " << message << '\n' << Tr("Run with --help for more information.") << '\n';
+    return kExitUsage;
+}
+
+} // namespace
+
 int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std::ostream& out, std::ostream& err) {
-    CLI::App app{"Tidies video files into WIDTH_HEIGHT sub-folders by picture size, logging every move so that a "
-                 "restore can put each file back.",
+    CLI::App app{Tr("Sorts video files into WIDTH_HEIGHT sub-folders by picture size, logging every move so that "
+                    "\"quadrel-cli --restore FOLDER\" can put each file back."),
                  "quadrel-cli"};
-    app.set_version_flag("--version", "quadrel-cli " QUADREL_VERSION);
+    auto formatter = std::make_shared<CLI::Formatter>();
+    formatter->label("Usage", Tr("Usage"));
+    formatter->label("OPTIONS", Tr("OPTIONS"));
+    formatter->label("Positionals", Tr("Positionals"));
+    formatter->column_width(26);
+    app.formatter(formatter);
+    app.option_defaults()->group(Tr("Options"));
+    app.set_help_flag("-h,--help", Tr("Print this help and exit"));
+    app.set_version_flag("--version", "quadrel-cli " QUADREL_VERSION, Tr("Print the version and exit"));
     app.add_flag("--restore", options.restore,
-                 "Restore the folders from their move logs (single files are still sorted)");
-    app.add_flag("-y,--yes", options.yes, "Answer the warning with Yes");
-    app.add_flag("-n,--dry-run", options.dryRun,
-                 "Print every old -> new path the run would make; move and write nothing");
-    app.add_flag("-v,--verbose", options.verbose, "Print one old -> new line per move made");
+                 Tr("Put the files of each FOLDER back from its move log (FILE arguments are still sorted)"));
+    app.add_flag("-y,--yes", options.yes, Tr("Go ahead without asking"));
+    app.add_flag("-n,--dry-run", options.dryRun, Tr("Print every old -> new move the run would make; move nothing"));
+    app.add_flag("-v,--verbose", options.verbose, Tr("Print one old -> new line per move made"));
+    app.add_flag("-q,--quiet", options.quiet, Tr("Print errors only: no progress bar, no summary"));
     app.add_flag("--json", options.json,
-                 "Print the run's result as one JSON document (UTF-8): every file with its outcome, and the counts");
+                 Tr("Print the result as one JSON document (UTF-8): every file with its outcome, and the counts"));
     app.add_flag("--wait", options.wait,
-                 "Wait while another run works on a folder, instead of leaving that folder alone");
+                 Tr("Wait while another run works on a folder, instead of leaving that folder alone"));
     app.add_option("--suffixes", options.suffixes,
-                   "Suffix list for this run, '|'-separated (default: the dialog's quadrel.ini, else \"*\")");
-    app.add_option("PATH", options.paths, "Files to sort, and folders to sort or restore")->required();
-    app.footer("Exit codes: 0 the run completed; 1 the run ended early, a move log could not be written, another run "
-               "held a folder, or a file could not be restored; 2 usage error or refused; 130 or 143 stopped by "
-               "SIGINT or SIGTERM (the files in flight finish and every move made is recorded).");
+                   Tr("Suffix list for this run, '|'-separated (default: the dialog's quadrel.ini, else \"*\")"))
+        ->type_name("LIST");
+    app.add_option("--files-from", options.filesFrom,
+                   Tr("Read more paths from FILE, one a line; '-' reads them from standard input"))
+        ->type_name("FILE");
+    app.add_flag("-0,--null", options.nulSeparated,
+                 Tr("The names of --files-from end with NUL, as find -print0 writes"));
+    app.add_option("PATH", options.paths, Tr("Files to sort, and folders to sort or restore"))->type_name("");
+    app.footer(Tr("Exit codes:\n"
+                  "  0         everything was done\n"
+                  "  1         some file could not be handled (a path missing, a move or a size\n"
+                  "            folder failed, a file not restored, MediaInfo missing, a move log\n"
+                  "            or the history line not written); the rest was done\n"
+                  "  2         usage error, or refused or not confirmed; nothing was moved\n"
+                  "  130, 143  stopped by SIGINT or SIGTERM; the files in flight finish and\n"
+                  "            every move made is logged"));
 
     try {
         app.parse(argc, argv);
@@ -33,8 +64,13 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        app.exit(e, out, err);
-        return kExitUsage;
+        return UsageError(err, e.what());
     }
+    if (options.paths.empty() && !options.filesFrom)
+        return UsageError(err, Tr("no PATH given, and no --files-from"));
+    if (options.nulSeparated && !options.filesFrom)
+        return UsageError(err, Tr("-0 needs --files-from"));
+    if (std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
+        return UsageError(err, Tr("'-' is no path; to read paths from standard input, use --files-from -"));
     return -1;
 }

@@ -11,17 +11,21 @@ struct CliOptions {
     bool restore = false;
     bool yes = false;
     bool dryRun = false;
-    bool verbose = false;                ///< one old -> new line per move on standard output
-    bool json = false;                   ///< the run result as one JSON document on standard output
-    bool wait = false;                   ///< wait while another run works on a folder, instead of leaving it alone
-    std::optional<std::string> suffixes; ///< '|'-separated; absent means the settings file's list
+    bool verbose = false;                 ///< one old -> new line per move on standard output
+    bool json = false;                    ///< the run result as one JSON document on standard output
+    bool wait = false;                    ///< wait while another run works on a folder, instead of leaving it alone
+    bool quiet = false;                   ///< print errors only: no progress bar, no summary
+    std::optional<std::string> suffixes;  ///< '|'-separated; absent means the settings file's list
+    std::optional<std::string> filesFrom; ///< a file listing more paths, "-" for standard input
+    bool nulSeparated = false;            ///< the list's names end with NUL instead of a line break
 };
 
 /// Exit codes of quadrel-cli.
 inline constexpr int kExitCompleted = 0;
-inline constexpr int kExitEndedEarly = 1;
-inline constexpr int kExitUsage = 2;
+inline constexpr int kExitEndedEarly = 1; ///< some file could not be handled; the rest was done
+inline constexpr int kExitUsage = 2;      ///< usage error, refused or not confirmed: nothing was moved
 
 /// Parses the arguments into options. Returns -1 when the program should go on; otherwise the exit code to end
-/// with: 0 after --help or --version (printed to out), 2 after a usage error (explained on err).
+/// with: 0 after --help or --version (printed to out), 2 after a usage error (explained on err, after
+/// "quadrel-cli: "). A run needs a PATH or --files-from; "-" is no PATH.
 int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std::ostream& out, std::ostream& err);

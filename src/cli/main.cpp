@@ -1,8 +1,10 @@
 #include "cli/cli_settings.h"
+#include "cli/messages.h"
 #include "cli/run_cli.h"
 #include "platform/file_system.h"
 #include "platform/startup.h"
 #include "sort/media_info.h"
+#include "util/encoding.h"
 #include "util/path.h"
 
 #include <atomic>
@@ -34,12 +36,23 @@ void CatchStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+/// Where the message catalogues are: "locale" beside a portable executable (as in the build tree), else the
+/// installed locale folder, found from the executable's folder so that the installed tree may move.
+std::string CatalogueFolder(const std::wstring& executable, bool portable) {
+    if (executable.empty())
+        return QUADREL_LOCALE_DIR;
+    const std::string folder = WideToUtf8(AppendSeparator(ParentPath(executable)));
+    return folder + (portable ? "locale" : QUADREL_LOCALE_FROM_BINDIR);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     PrepareProcess();
+    const std::wstring executable = ExecutablePath();
+    ProgramFiles files = LocateCliFiles(executable);
+    UseMessageCatalogue(CatalogueFolder(executable, files.portable));
     CatchStopSignals();
-    ProgramFiles files = LocateCliFiles(ExecutablePath());
     // The run appends to the day's history file but never creates its folder. A folder that cannot be made is
     // reported by the run, when it cannot write the history line.
     if (!files.portable && !files.historyFolder.empty())
@@ -47,6 +60,7 @@ int main(int argc, char** argv) {
 
     CliEnvironment environment;
     environment.terminal = ::isatty(STDIN_FILENO) ? &std::cin : nullptr;
+    environment.input = &std::cin;
     environment.out = &std::cout;
     environment.err = &std::cerr;
     environment.errIsTerminal = ::isatty(STDERR_FILENO) != 0;

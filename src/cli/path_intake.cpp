@@ -1,9 +1,11 @@
 #include "cli/path_intake.h"
 
+#include "cli/messages.h"
 #include "platform/file_system.h"
 #include "util/encoding.h"
 
 #include <filesystem>
+#include <istream>
 #include <system_error>
 
 namespace {
@@ -35,15 +37,23 @@ PathIntake SortPaths(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         std::wstring path;
         if (!Utf8ToWide(argument, path)) {
-            intake.skipped.emplace_back(argument, "the name is not valid UTF-8");
+            intake.skipped.emplace_back(argument, TrNoop("the name is not valid UTF-8"));
             continue;
         }
         path = Absolute(path);
         if (!PathExists(path)) {
-            intake.skipped.emplace_back(argument, "it does not exist");
+            intake.skipped.emplace_back(argument, TrNoop("it does not exist"));
             continue;
         }
         (FileExists(path) ? intake.files : intake.folders).push_back(std::move(path));
     }
     return intake;
+}
+
+bool ReadPathList(std::istream& list, bool nulSeparated, std::vector<std::string>& paths) {
+    for (std::string name; std::getline(list, name, nulSeparated ? '\0' : '\n');) {
+        if (!name.empty())
+            paths.push_back(std::move(name));
+    }
+    return !list.bad();
 }

@@ -2,20 +2,28 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
+#include "cli/messages.h"
 #include "cli/path_intake.h"
 #include "cli/run_summary.h"
 #include "cli/terminal_host.h"
 #include "platform/clock.h"
 #include "platform/disk_operations.h"
 #include "platform/dry_operations.h"
+#include "platform/system_error.h"
 #include "progress/progress_interface.h"
+#include "sort/common_parent.h"
+#include "sort/file_discovery.h"
 #include "sort/media_info.h"
 #include "sort/run_history.h"
 #include "sort/sorting_run.h"
 #include "util/encoding.h"
+#include "util/path.h"
 #include "util/strings.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -63,8 +71,117 @@ std::uint64_t NotRestored(const RunResult& result) {
     return count;
 }
 
-std::wstring TimeSince(std::int64_t start) {
-    return TimeTakenText(static_cast<std::int32_t>(MillisecondClock() - start));
+/// How many files below folder the sorting run would look at: those matching the suffix list, but for its record.
+std::uint64_t FilesToSort(CFileOperations& disk, const std::wstring& folder,
+                          const std::vector<std::wstring>& suffixes) {
+    std::vector<std::wstring> found;
+    FindFilesBySuffix(disk, folder, found, suffixes, true);
+    const std::wstring recordFolder = AppendSeparator(folder) + L"merrowin" + kSeparator;
+    std::erase_if(found, [&](const std::wstring& file) { return file.starts_with(recordFolder); });
+    // A file matching several patterns is found once per pattern.
+    std::sort(found.begin(), found.end());
+    return static_cast<std::uint64_t>(std::unique(found.begin(), found.end()) - found.begin());
+}
+
+/// The question before a run that sorts: how many files of which folders, where they go, and how to undo it.
+std::wstring WarningText(const PathIntake& intake, bool restore, const std::vector<std::wstring>& suffixes) {
+    // Past this many, the folders are counted rather than named.
+    constexpr std::size_t kFoldersNamed = 10;
+    CDiskOperations disk;
+    std::uint64_t total = 0;
+    std::vector<std::string> places;
+    if (!restore) {
+        for (const std::wstring& folder : intake.folders) {
+            const std::uint64_t count = FilesToSort(disk, folder, suffixes);
+            total += count;
+            places.push_back(
+                Format(TrN("%llu file in %s and its sub-folders", "%llu files in %s and its sub-folders", count),
+                       static_cast<unsigned long long>(count), WideToUtf8(folder).c_str()));
+        }
+    }
+    if (!intake.files.empty()) {
+        const auto count = static_cast<unsigned long long>(intake.files.size());
+        total += count;
+        places.push_back(Format(TrN("%llu single file, sorted under %s", "%llu single files, sorted under %s", count),
+                                count, WideToUtf8(CommonParentFolder(intake.files)).c_str()));
+    }
+
+    std::string text = Format(TrN("quadrel-cli is about to sort %llu file by picture size:",
+                                  "quadrel-cli is about to sort %llu files by picture size:", total),
+                              static_cast<unsigned long long>(total));
+    for (std::size_t i = 0; i < places.size() && i < kFoldersNamed; ++i)
+        text += "\n  " + places[i];
+    if (places.size() > kFoldersNamed) {
+        const auto more = static_cast<unsigned long long>(places.size() - kFoldersNamed);
+        text += "\n  " + Format(TrN("and %llu more folder", "and %llu more folders", more), more);
+    }
+    text += '\n';
+    text += Tr("Each video moves into a sub-folder named WIDTH_HEIGHT (such as 1920_1080) of the folder named above; "
+               "other files, links and videos already in their size folder stay where they are.");
+    text += '\n';
+    text += Tr("Every move is written to that folder's merrowin/log.log; to undo the moves, run: "
+               "quadrel-cli --restore FOLDER");
+    if (restore && !intake.folders.empty()) {
+        const auto folders = static_cast<unsigned long long>(intake.folders.size());
+        text += '\n';
+        text += Format(TrN("The %llu folder given is restored from its move log.",
+                           "The %llu folders given are restored from their move logs.", folders),
+                       folders);
+    }
+    text += '\n';
+    text += Tr("Go ahead?");
+    return Utf8ToWideReplacing(text);
+}
+
+/// Reads the list of --files-from into paths; on failure says why on err.
+bool ReadListedPaths(const CliOptions& options, std::istream* input, std::vector<std::string>& paths,
+                     std::ostream& err) {
+    const std::string& name = *options.filesFrom;
+    if (name == "-") {
+        if (input != nullptr && ReadPathList(*input, options.nulSeparated, paths))
+            return true;
+        err << "quadrel-cli: " << Tr("--files-from: standard input could not be read") << '\n';
+        return false;
+    }
+    std::ifstream list(name, std::ios::binary);
+    if (list && ReadPathList(list, options.nulSeparated, paths))
+        return true;
+    const int error = errno;
+    err << "quadrel-cli: "
+        << Format(Tr("--files-from %s: %s"), name.c_str(), WideToUtf8(SystemErrorText(error)).c_str()) << '\n';
+    return false;
+}
+
+/// Says on err which files of the run's sorting passes could not be handled; returns how many.
+std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
+    std::uint64_t failed = 0;
+    bool libraryMissing = false;
+    for (const PassResult& pass : result.passes) {
+        if (pass.kind != PassKind::Sorting)
+            continue;
+        for (const FileOutcome& file : pass.files) {
+            if (file.outcome == Outcome::LibraryMissing) {
+                libraryMissing = true;
+                ++failed;
+                continue;
+            }
+            if (file.outcome != Outcome::MoveFailed && file.outcome != Outcome::FolderFailed)
+                continue;
+            ++failed;
+            err << "quadrel-cli: " << WideToUtf8(file.from) << ": "
+                << (file.outcome == Outcome::MoveFailed ? Tr("the move failed")
+                                                        : Tr("the size folder could not be made"));
+            if (file.error != 0)
+                err << ": " << WideToUtf8(SystemErrorText(file.error));
+            err << '\n';
+        }
+    }
+    if (libraryMissing)
+        err << "quadrel-cli: "
+            << Tr("the MediaInfo library (libmediainfo.so.0) could not be loaded, so no file was measured; install "
+                  "libmediainfo0v5")
+            << '\n';
+    return failed;
 }
 
 } // namespace
@@ -81,31 +198,47 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     if (options.suffixes) {
         std::wstring list;
         if (!Utf8ToWide(*options.suffixes, list)) {
-            err << "quadrel-cli: --suffixes: the list is not valid UTF-8\n";
+            err << "quadrel-cli: " << Tr("--suffixes: the list is not valid UTF-8") << '\n';
             return kExitUsage;
         }
         settings.suffixes = SplitString(list, L"|");
     }
 
-    PathIntake intake = SortPaths(options.paths);
-    for (const auto& [path, reason] : intake.skipped)
-        err << "quadrel-cli: skipped " << path << ": " << reason << '\n';
-    if (intake.files.empty() && intake.folders.empty()) {
-        err << "quadrel-cli: nothing to do: none of the paths can be used\n";
+    std::vector<std::string> arguments = options.paths;
+    if (options.filesFrom && !ReadListedPaths(options, environment.input, arguments, err))
         return kExitUsage;
+    PathIntake intake = SortPaths(arguments);
+    for (const auto& [path, reason] : intake.skipped)
+        err << "quadrel-cli: " << Format(Tr("skipped %s: %s"), path.c_str(), Tr(reason.c_str())) << '\n';
+    if (intake.files.empty() && intake.folders.empty()) {
+        // An empty list, as from a find that found nothing, is nothing to do rather than a fault.
+        if (arguments.empty()) {
+            if (!options.quiet)
+                err << "quadrel-cli: " << Tr("nothing to do: no path was given") << '\n';
+            return kExitCompleted;
+        }
+        err << "quadrel-cli: " << Tr("nothing to do: none of the paths can be used") << '\n';
+        return kExitEndedEarly;
     }
 
-    CTerminalHost host(environment.terminal, environment.errIsTerminal && !options.json, err);
+    // Standard input that holds the list of paths has no answer left to give.
+    const bool listOnInput = options.filesFrom && *options.filesFrom == "-";
+    std::istream* terminal = listOnInput ? nullptr : environment.terminal;
+    CTerminalHost host(terminal, environment.errIsTerminal && !options.json && !options.quiet, err);
     // A restore of folders alone asks nothing, as in the dialog; a dry run moves nothing and asks nothing either.
     const bool sorts = !options.restore || !intake.files.empty();
     if (sorts && !options.dryRun && !options.yes) {
-        if (environment.terminal == nullptr) {
-            err << "quadrel-cli: refusing to sort without confirmation: there is no terminal to ask on; add --yes "
-                   "to go ahead. Nothing was moved.\n";
+        if (terminal == nullptr) {
+            err << "quadrel-cli: "
+                << (listOnInput ? Tr("refusing to sort without confirmation: standard input holds the list of paths, "
+                                     "so it cannot answer; add --yes to go ahead. Nothing was moved.")
+                                : Tr("refusing to sort without confirmation: there is no terminal to ask on; add --yes "
+                                     "to go ahead. Nothing was moved."))
+                << '\n';
             return kExitUsage;
         }
-        if (!host.AskYesNo(kWarningText, kWarningCaption)) {
-            err << "quadrel-cli: not confirmed. Nothing was moved.\n";
+        if (!host.AskYesNo(WarningText(intake, options.restore, settings.suffixes), {})) {
+            err << "quadrel-cli: " << Tr("not confirmed. Nothing was moved.") << '\n';
             return kExitUsage;
         }
     }
@@ -118,6 +251,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     CDryOperations dry;
     CFileOperations& files = options.dryRun ? static_cast<CFileOperations&>(dry) : disk;
 
+    // The time taken starts once the question is answered.
     const std::int64_t start = MillisecondClock();
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
     if (environment.pauseAfter != 0)
@@ -127,38 +261,49 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     const RunResult result =
         ExecuteRun(request, RunContext{host, files, *library, progress.get(), 4, environment.stop, options.wait});
     progress.reset();
-    const std::wstring timeText = TimeSince(start);
+    const std::int64_t elapsed = MillisecondClock() - start;
 
     bool historyWritten = true;
+    // The history line keeps the dialog's wording whatever the language of the messages.
     if (!options.dryRun)
         historyWritten =
-            AppendRunHistory(timeText, result.lastRoot, host,
+            AppendRunHistory(TimeTakenText(static_cast<std::int32_t>(elapsed)), result.lastRoot, host,
                              environment.historyFolder.empty() ? ExecutableFolder() : environment.historyFolder);
     if (options.json) {
-        PrintJson(out, result, options.dryRun, timeText);
+        PrintJson(out, result, options.dryRun, elapsed);
     } else {
         if (options.verbose || options.dryRun)
             PrintMoves(out, result);
-        PrintSummary(out, result, options.restore, timeText, options.dryRun);
+        if (!options.quiet)
+            PrintSummary(out, result, options.restore, DurationText(elapsed), options.dryRun);
+    }
+
+    int code = intake.skipped.empty() ? kExitCompleted : kExitEndedEarly;
+    if (ReportSortFailures(result, err) != 0)
+        code = kExitEndedEarly;
+    if (!historyWritten) {
+        err << "quadrel-cli: "
+            << Tr("the history line could not be written; the moves made are recorded in their move logs.") << '\n';
+        code = kExitEndedEarly;
+    }
+    if (result.RecordFailed()) {
+        err << "quadrel-cli: "
+            << Tr("a folder's move log could not be written, or another run held the folder; see above.") << '\n';
+        code = kExitEndedEarly;
+    }
+    if (std::uint64_t stayed = NotRestored(result); stayed != 0) {
+        err << "quadrel-cli: "
+            << Format(TrN("%llu file was not restored; the move log keeps its line for another try.",
+                          "%llu files were not restored; the move log keeps their lines for another try.", stayed),
+                      static_cast<unsigned long long>(stayed))
+            << '\n';
+        code = kExitEndedEarly;
     }
     if (result.stopped) {
-        err << "quadrel-cli: stopped; the files already handled stay where they went, recorded in their move "
-               "logs.\n";
+        err << "quadrel-cli: "
+            << Tr("stopped; the files already handled stay where they went, recorded in their move logs.") << '\n';
         const int signal = environment.stopSignal != nullptr ? environment.stopSignal->load() : 0;
         return signal != 0 ? 128 + signal : kExitEndedEarly;
     }
-    if (!historyWritten) {
-        err << "quadrel-cli: the run ended early; the moves made stay, recorded in their move logs.\n";
-        return kExitEndedEarly;
-    }
-    if (result.RecordFailed()) {
-        err << "quadrel-cli: a folder's move log could not be written, or another run held the folder; see above.\n";
-        return kExitEndedEarly;
-    }
-    if (std::uint64_t stayed = NotRestored(result); stayed != 0) {
-        err << "quadrel-cli: " << stayed << (stayed == 1 ? " file was" : " files were")
-            << " not restored; the move log keeps their lines for another try.\n";
-        return kExitEndedEarly;
-    }
-    return kExitCompleted;
+    return code;
 }

@@ -10,6 +10,7 @@ class CMediaInfoLibrary;
 /// The outside world of one quadrel-cli invocation.
 struct CliEnvironment {
     std::istream* terminal = nullptr;        ///< where the warning is answered; null when standard input is no terminal
+    std::istream* input = nullptr;           ///< standard input, which --files-from - reads
     std::ostream* out = nullptr;             ///< the dry-run listing and the summary
     std::ostream* err = nullptr;             ///< messages, the warning and the progress bar
     bool errIsTerminal = false;              ///< draw the progress bar on err
@@ -21,7 +22,9 @@ struct CliEnvironment {
     std::uint64_t pauseAfter = 0; ///< for tests: the run holds still once this many files are done, until stopped
 };
 
-/// The whole program: parses the arguments, sorts the paths into files and folders, confirms, and executes the
-/// run on the disk (or, for a dry run, on an overlay of it). Returns the exit code: 0 the run completed, 1 it
-/// ended early or a move log could not be written, 2 usage error or refused.
+/// The whole program: parses the arguments, reads the --files-from list, sorts the paths into files and folders,
+/// confirms, and executes the run on the disk (or, for a dry run, on an overlay of it). Returns the exit code: 0
+/// everything was done; 1 some file could not be handled (a path missing, a move or size folder failed, a file not
+/// restored, the library missing, a move log or the history line not written) while the rest was done, or the run
+/// was stopped; 2 usage error, refused or not confirmed; 128 + the signal when stopped by one.
 int RunCli(int argc, const char* const* argv, const CliEnvironment& environment);

@@ -1,5 +1,6 @@
 #include "cli/run_summary.h"
 
+#include "cli/messages.h"
 #include "platform/system_error.h"
 #include "sort/run_result.h"
 #include "util/encoding.h"
@@ -12,7 +13,12 @@
 namespace {
 
 std::string Files(std::uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
+    return Format(TrN("%llu file", "%llu files", count), static_cast<unsigned long long>(count));
+}
+
+/// A summary line such as "Moved: 3 files".
+void Line(std::ostream& out, const char* format, std::uint64_t count) {
+    out << Format(format, Files(count).c_str()) << '\n';
 }
 
 struct Reason {
@@ -21,22 +27,22 @@ struct Reason {
 };
 
 constexpr Reason kSortReasons[] = {
-    {Outcome::NoVideoSize, "no video size"},
-    {Outcome::UnloggableName, "a name the move log cannot hold"},
-    {Outcome::MoveFailed, "the move failed"},
-    {Outcome::FolderFailed, "the size folder could not be made"},
-    {Outcome::LibraryMissing, "MediaInfo could not be loaded"},
-    {Outcome::NotRecorded, "the move could not be recorded first"},
-    {Outcome::Stopped, "not handled: the run was stopped"},
+    {Outcome::NoVideoSize, TrNoop("no video size")},
+    {Outcome::UnloggableName, TrNoop("a name the move log cannot hold")},
+    {Outcome::MoveFailed, TrNoop("the move failed")},
+    {Outcome::FolderFailed, TrNoop("the size folder could not be made")},
+    {Outcome::LibraryMissing, TrNoop("MediaInfo could not be loaded")},
+    {Outcome::NotRecorded, TrNoop("the move could not be recorded first")},
+    {Outcome::Stopped, TrNoop("not handled: the run was stopped")},
 };
 
 constexpr Reason kRestoreReasons[] = {
-    {Outcome::Missing, "no longer where the log says"},
-    {Outcome::PlaceTaken, "the old place is taken"},
-    {Outcome::FolderFailed, "the old folder could not be made"},
-    {Outcome::MoveFailed, "the move failed"},
-    {Outcome::Stopped, "not handled: the run was stopped"},
-    {Outcome::Refused, "the log line names a place outside the folder, or is not a clean absolute path"},
+    {Outcome::Missing, TrNoop("no longer where the log says")},
+    {Outcome::PlaceTaken, TrNoop("the old place is taken")},
+    {Outcome::FolderFailed, TrNoop("the old folder could not be made")},
+    {Outcome::MoveFailed, TrNoop("the move failed")},
+    {Outcome::Stopped, TrNoop("not handled: the run was stopped")},
+    {Outcome::Refused, TrNoop("the log line names a place outside the folder, or is not a clean absolute path")},
 };
 
 std::uint64_t Count(const RunResult& result, PassKind kind, Outcome outcome) {
@@ -58,7 +64,7 @@ std::uint64_t PrintReasons(std::ostream& out, const RunResult& result, PassKind 
         const std::uint64_t count = Count(result, kind, reason.outcome);
         total += count;
         if (print && count != 0)
-            out << "  " << reason.text << ": " << count << '\n';
+            out << "  " << Format(Tr("%s: %llu"), Tr(reason.text), static_cast<unsigned long long>(count)) << '\n';
     }
     return total;
 }
@@ -99,30 +105,32 @@ const char* OutcomeName(Outcome outcome) {
     return "unknown";
 }
 
-void PrintSummary(std::ostream& out, const RunResult& result, bool restore, const std::wstring& timeText, bool dryRun) {
+void PrintSummary(std::ostream& out, const RunResult& result, bool restore, const std::string& timeText, bool dryRun) {
     const std::uint64_t moved = Count(result, PassKind::Sorting, Outcome::Moved);
     const std::uint64_t invalidNames = result.InvalidNameCount();
     const std::uint64_t leftAlone = PrintReasons(out, result, PassKind::Sorting, kSortReasons, false) + invalidNames;
     // A restore sorts only the single files named with it; without any, the sorting lines say nothing.
     if (!restore || moved + leftAlone != 0) {
-        out << (dryRun ? "Would move: " : "Moved: ") << Files(moved) << '\n';
+        Line(out, dryRun ? Tr("Would move: %s") : Tr("Moved: %s"), moved);
         if (const std::uint64_t inPlace = Count(result, PassKind::Sorting, Outcome::InPlace); inPlace != 0)
-            out << "Already in their size folders: " << Files(inPlace) << '\n';
-        out << (dryRun ? "Would leave alone: " : "Left alone: ") << Files(leftAlone) << '\n';
+            Line(out, Tr("Already in their size folders: %s"), inPlace);
+        Line(out, dryRun ? Tr("Would leave alone: %s") : Tr("Left alone: %s"), leftAlone);
         PrintReasons(out, result, PassKind::Sorting, kSortReasons, true);
         if (invalidNames != 0)
-            out << "  name is not valid UTF-8: " << invalidNames << '\n';
+            out << "  "
+                << Format(Tr("%s: %llu"), Tr("name is not valid UTF-8"), static_cast<unsigned long long>(invalidNames))
+                << '\n';
     }
     if (restore) {
         const std::uint64_t restored = Count(result, PassKind::Restore, Outcome::Restored);
         const std::uint64_t stayed = PrintReasons(out, result, PassKind::Restore, kRestoreReasons, false);
-        out << (dryRun ? "Would restore: " : "Restored: ") << Files(restored) << '\n';
+        Line(out, dryRun ? Tr("Would restore: %s") : Tr("Restored: %s"), restored);
         if (stayed != 0) {
-            out << (dryRun ? "Would not restore: " : "Not restored: ") << Files(stayed) << '\n';
+            Line(out, dryRun ? Tr("Would not restore: %s") : Tr("Not restored: %s"), stayed);
             PrintReasons(out, result, PassKind::Restore, kRestoreReasons, true);
         }
     }
-    out << "Time taken: " << WideToUtf8(timeText) << '\n' << std::flush;
+    out << Format(Tr("Time taken: %s"), timeText.c_str()) << '\n' << std::flush;
 }
 
 void PrintMoves(std::ostream& out, const RunResult& result) {
@@ -135,7 +143,7 @@ void PrintMoves(std::ostream& out, const RunResult& result) {
     out << std::flush;
 }
 
-void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, const std::wstring& timeText) {
+void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int64_t milliseconds) {
     using nlohmann::json;
     json passes = json::array();
     json counts = json::object();
@@ -168,7 +176,7 @@ void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, const st
                      {"leftAlone", result.LeftAloneCount()},
                      {"invalidNames", result.InvalidNameCount()},
                      {"logFailed", result.RecordFailed()},
-                     {"timeTaken", WideToUtf8(timeText)}};
+                     {"seconds", static_cast<double>(milliseconds) / 1000.0}};
     // Paths are written as they are; a byte that is not UTF-8 could not reach here (paths are wide text).
     out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -7,14 +8,16 @@ struct RunResult;
 enum class Outcome;
 
 /// Prints the closing summary of a run from its result: files moved and left alone (with each reason), files
-/// restored and not restored (with each reason), and the time taken. dryRun words it as what the run would do.
-void PrintSummary(std::ostream& out, const RunResult& result, bool restore, const std::wstring& timeText, bool dryRun);
+/// restored and not restored (with each reason), and the time taken (timeText, such as "4.2 s"), in the user's
+/// language. dryRun words it as what the run would do.
+void PrintSummary(std::ostream& out, const RunResult& result, bool restore, const std::string& timeText, bool dryRun);
 
 /// Prints one "old -> new" line for every move of the run, in pass order.
 void PrintMoves(std::ostream& out, const RunResult& result);
 
-/// Prints the run's result as one JSON document (UTF-8) with every path, outcome and count.
-void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, const std::wstring& timeText);
+/// Prints the run's result as one JSON document (UTF-8) with every path, outcome and count, and the time taken
+/// in seconds. Its names and values are the same in every language.
+void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int64_t milliseconds);
 
 /// The outcome's name in the JSON document, such as "moved" or "place-taken".
 const char* OutcomeName(Outcome outcome);

@@ -1,5 +1,6 @@
 #include "cli/terminal_host.h"
 
+#include "cli/messages.h"
 #include "cli/terminal_progress.h"
 #include "progress/null_progress.h"
 #include "util/encoding.h"
@@ -7,14 +8,32 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <unistd.h>
+#include <utility>
 
-CTerminalHost::CTerminalHost(std::istream* answers, bool progressBar, std::ostream& err)
-    : answers_(answers), progressBar_(progressBar), err_(err) {}
+namespace {
+
+// The reasons the core gives in English for a move log it cannot use, listed so that the catalogue holds them.
+[[maybe_unused]] constexpr const char* kCoreReasons[] = {
+    TrNoop("another run is working on this folder; it was left alone"),
+    TrNoop("the move log is larger than 1 GiB: it is no log this program wrote, and it was left alone"),
+    TrNoop("the record's folder \"merrowin\" is a link; nothing was moved"),
+};
+
+} // namespace
+
+CTerminalHost::CTerminalHost(std::istream* answers, bool progressBar, std::ostream& err, std::function<int()> columns)
+    : answers_(answers), progressBar_(progressBar), err_(err), columns_(std::move(columns)) {
+    if (!columns_)
+        columns_ = [] { return TerminalColumns(STDERR_FILENO); };
+}
 
 bool CTerminalHost::AskYesNo(const std::wstring& text, const std::wstring& caption) {
     if (answers_ == nullptr)
         return false;
-    err_ << WideToUtf8(caption) << '\n' << WideToUtf8(text) << "\n[y/N] " << std::flush;
+    if (!caption.empty())
+        err_ << WideToUtf8(caption) << '\n';
+    err_ << WideToUtf8(text) << ' ' << Tr("[y/N]") << ' ' << std::flush;
     std::string line;
     std::getline(*answers_, line);
     return IsYesAnswer(line);
@@ -26,7 +45,8 @@ void CTerminalHost::ShowInformation(const std::wstring& text, const std::wstring
 
 void CTerminalHost::ShowFileError(const std::wstring& reason, const std::wstring& fileName) {
     failed_ = true;
-    err_ << "quadrel-cli: " << WideToUtf8(fileName) << ": " << WideToUtf8(reason) << '\n' << std::flush;
+    // The core's own reasons are English; the catalogue may hold them in the user's language.
+    err_ << "quadrel-cli: " << WideToUtf8(fileName) << ": " << Tr(WideToUtf8(reason).c_str()) << '\n' << std::flush;
 }
 
 std::wstring CTerminalHost::PickFolder(const std::wstring&) {
@@ -36,7 +56,7 @@ std::wstring CTerminalHost::PickFolder(const std::wstring&) {
 
 std::unique_ptr<CProgressInterface> CTerminalHost::CreateProgress() {
     if (progressBar_)
-        return std::make_unique<CTerminalProgress>(err_);
+        return std::make_unique<CTerminalProgress>(err_, columns_);
     return std::make_unique<CNullProgress>();
 }
 

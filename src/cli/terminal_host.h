@@ -2,6 +2,7 @@
 
 #include "host/run_host.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -11,8 +12,10 @@
 class CTerminalHost final : public CRunHost {
 public:
     /// answers: the terminal to ask on, or null when there is none (every question is then answered No).
-    CTerminalHost(std::istream* answers, bool progressBar, std::ostream& err);
+    /// columns: the width the progress bar fits; empty: the width of the terminal on standard error.
+    CTerminalHost(std::istream* answers, bool progressBar, std::ostream& err, std::function<int()> columns = {});
 
+    /// Prints the caption (when there is one), the text and "[y/N]", and reads one line of answer.
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override;
     void ShowInformation(const std::wstring& text, const std::wstring& caption) override;
     void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override;
@@ -28,6 +31,7 @@ private:
     std::istream* answers_;
     bool progressBar_;
     std::ostream& err_;
+    std::function<int()> columns_;
     bool failed_ = false;
 };
 

@@ -1,41 +1,165 @@
 #include "cli/terminal_progress.h"
 
+#include "cli/messages.h"
+#include "util/encoding.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
-#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <ostream>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
+
 constexpr int kBarWidth = 30;
-constexpr std::size_t kTipWidth = 40;
+constexpr int kNarrowestBar = 10;
+// A tip shorter than this says nothing useful.
+constexpr int kNarrowestTip = 16;
 // Redrawing on every finished file would flood a slow terminal on large folders.
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
+// Before this much time the rate is mostly noise.
+constexpr double kFirstRateSeconds = 0.5;
+
+int CharWidth(wchar_t c) {
+    const int width = ::wcwidth(c);
+    return width < 0 ? 1 : width;
+}
+
+/// text with every character the terminal would act on (line breaks, escapes) turned into '?'.
+std::wstring Printable(const std::string& text) {
+    std::wstring wide = Utf8ToWideReplacing(text);
+    for (wchar_t& c : wide) {
+        if (::wcwidth(c) < 0)
+            c = L'?';
+    }
+    return wide;
+}
+
+/// text cut to at most columns terminal columns, ending in "…" when something was cut.
+std::string Fit(const std::string& text, int columns) {
+    if (DisplayWidth(text) <= columns)
+        return text;
+    const std::wstring wide = Utf8ToWideReplacing(text);
+    std::wstring kept;
+    int used = 0;
+    for (wchar_t c : wide) {
+        if (used + CharWidth(c) > columns - 1)
+            break;
+        used += CharWidth(c);
+        kept += c;
+    }
+    if (columns > 0)
+        kept += L'\u2026';
+    return WideToUtf8(kept);
+}
+
+std::string Bar(std::uint64_t completed, std::uint64_t total, int width) {
+    const auto filled = static_cast<std::size_t>(
+        total == 0 ? 0 : (completed >= total ? width : completed * static_cast<std::uint64_t>(width) / total));
+    return "[" + std::string(filled, '#') + std::string(static_cast<std::size_t>(width) - filled, '-') + "]";
+}
+
 } // namespace
 
-std::string ProgressLine(int pass, std::uint64_t completed, std::uint64_t total, const std::string& tip) {
-    std::uint64_t filled = total == 0 ? 0 : (completed >= total ? kBarWidth : completed * kBarWidth / total);
-    std::string line = "pass ";
-    line += std::to_string(pass);
-    line += " [";
-    line.append(filled, '#');
-    line.append(kBarWidth - filled, '-');
-    line += "] ";
-    line += std::to_string(completed);
-    line += '/';
-    line += std::to_string(total);
-    if (!tip.empty()) {
-        line += ' ';
-        line.append(tip, 0, kTipWidth);
+int DisplayWidth(const std::string& text) {
+    int width = 0;
+    for (wchar_t c : Utf8ToWideReplacing(text))
+        width += CharWidth(c);
+    return width;
+}
+
+std::string ProgressLine(const ProgressView& view, int columns) {
+    columns = std::max(columns, 1);
+    std::string label = Format(Tr("pass %d"), view.pass);
+    const std::string count = Format("%llu/%llu", static_cast<unsigned long long>(view.completed),
+                                     static_cast<unsigned long long>(view.total));
+    std::string rate;
+    std::string left;
+    if (view.seconds >= kFirstRateSeconds && view.completed != 0) {
+        const double perSecond = static_cast<double>(view.completed) / view.seconds;
+        rate = Format(Tr("%.1f/s"), perSecond);
+        if (view.completed < view.total) {
+            const double seconds = static_cast<double>(view.total - view.completed) / perSecond;
+            left = Format(Tr("%s left"), RemainingText(static_cast<std::int64_t>(std::ceil(seconds))).c_str());
+        }
     }
+
+    // The width of the pieces shown with a bar of that width (0: no bar), one blank between each two.
+    const auto width = [](const std::vector<const std::string*>& pieces, int bar) {
+        int sum = bar == 0 ? -1 : bar + 2;
+        for (const std::string* piece : pieces)
+            sum += piece->empty() ? 0 : DisplayWidth(*piece) + 1;
+        return sum;
+    };
+    const std::vector<const std::string*> pieces = {&label, &count, &rate, &left};
+    int bar = kBarWidth;
+    // What gives way when the line is too wide: the bar shrinks, then goes, then the pass, the rate, the time left.
+    while (width(pieces, bar) > columns) {
+        const int room = columns - width(pieces, 0) - 3;
+        if (bar != 0 && room >= kNarrowestBar) {
+            bar = room;
+            break;
+        }
+        if (bar != 0)
+            bar = 0;
+        else if (!label.empty())
+            label.clear();
+        else if (!rate.empty())
+            rate.clear();
+        else if (!left.empty())
+            left.clear();
+        else
+            break;
+    }
+
+    std::string line = label;
+    const auto append = [&line](const std::string& piece) {
+        if (piece.empty())
+            return;
+        if (!line.empty())
+            line += ' ';
+        line += piece;
+    };
+    if (bar != 0)
+        append(Bar(view.completed, view.total, bar));
+    append(count);
+    append(rate);
+    append(left);
+    line = Fit(line, columns);
+
+    const std::string tip = WideToUtf8(Printable(view.tip));
+    const int room = columns - DisplayWidth(line) - 1;
+    if (!tip.empty() && room >= kNarrowestTip)
+        line += ' ' + Fit(tip, room);
     return line;
 }
 
+int TerminalColumns(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        const long value = std::strtol(columns, nullptr, 10);
+        if (value > 0 && value < 10000)
+            return static_cast<int>(value);
+    }
+    return 80;
+}
+
+CTerminalProgress::CTerminalProgress(std::ostream& out, std::function<int()> columns)
+    : out_(out), columns_(std::move(columns)) {}
+
 int CTerminalProgress::StartProgress() {
     std::lock_guard lock(mutex_);
-    ++pass_;
+    view_ = ProgressView{};
+    view_.pass = ++passes_;
     active_ = true;
-    completed_ = 0;
-    total_ = 0;
-    tip_.clear();
+    start_ = std::chrono::steady_clock::now();
     Draw(true);
     return 0;
 }
@@ -43,10 +167,10 @@ int CTerminalProgress::StartProgress() {
 int CTerminalProgress::SetProgress(std::uint64_t completed, std::uint64_t total) {
     std::lock_guard lock(mutex_);
     // Workers report as they finish, so a smaller count may arrive after a larger one.
-    if (total == total_ && completed < completed_)
+    if (total == view_.total && completed < view_.completed)
         return 0;
-    completed_ = completed;
-    total_ = total;
+    view_.completed = completed;
+    view_.total = total;
     Draw(completed == total);
     return 0;
 }
@@ -57,7 +181,7 @@ int CTerminalProgress::SetProgressTip(const char* format, ...) {
     std::string text = FormatTip(format, args);
     va_end(args);
     std::lock_guard lock(mutex_);
-    tip_ = std::move(text);
+    view_.tip = std::move(text);
     Draw(false);
     return 0;
 }
@@ -75,10 +199,12 @@ int CTerminalProgress::EndProgress() {
 void CTerminalProgress::Draw(bool force) {
     if (!active_)
         return;
-    auto now = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
     if (!force && now - lastDraw_ < kRedrawInterval)
         return;
     lastDraw_ = now;
-    // "\x1b[K" clears what a longer earlier line left behind.
-    out_ << '\r' << ProgressLine(pass_, completed_, total_, tip_) << "\x1b[K" << std::flush;
+    view_.seconds = std::chrono::duration<double>(now - start_).count();
+    // The last column stays free: a character written there makes some terminals wrap at the next one. "\x1b[K"
+    // clears what a longer earlier line left behind.
+    out_ << '\r' << ProgressLine(view_, columns_() - 1) << "\x1b[K" << std::flush;
 }

@@ -4,15 +4,37 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
 
-/// A progress bar on a terminal: one line per pass, redrawn in place with completed/total. Safe to call from
-/// the runner's worker threads.
+/// What one progress line shows.
+struct ProgressView {
+    int pass = 1;
+    std::uint64_t completed = 0;
+    std::uint64_t total = 0;
+    double seconds = 0; ///< since the pass started: gives the rate and the time left
+    std::string tip;    ///< UTF-8; control characters are shown as '?'
+};
+
+/// The text of one bar line, such as "pass 2 [########--------] 5/20 3.1/s 5 s left tip", in at most columns
+/// terminal columns (wide characters count twice). What does not fit is left out: first the tip, then the time
+/// left, the rate, the bar and the pass; the count goes last. Never holds a line break.
+std::string ProgressLine(const ProgressView& view, int columns);
+
+/// How many columns the terminal on fd has: its window size, else the COLUMNS variable, else 80.
+int TerminalColumns(int fd);
+
+/// The terminal columns text takes (UTF-8; wide characters count twice, control characters once).
+int DisplayWidth(const std::string& text);
+
+/// A progress bar on a terminal: one line per pass, redrawn in place a few times a second to fit the terminal's
+/// width. Safe to call from the runner's worker threads.
 class CTerminalProgress final : public CProgressInterface {
 public:
-    explicit CTerminalProgress(std::ostream& out) : out_(out) {}
+    /// columns: asked before each redraw, since the terminal may be resized during the run.
+    CTerminalProgress(std::ostream& out, std::function<int()> columns);
 
     int StartProgress() override;
     int SetProgress(std::uint64_t completed, std::uint64_t total) override;
@@ -23,14 +45,11 @@ private:
     void Draw(bool force);
 
     std::ostream& out_;
+    std::function<int()> columns_;
     std::mutex mutex_;
-    int pass_ = 0;
     bool active_ = false;
-    std::uint64_t completed_ = 0;
-    std::uint64_t total_ = 0;
-    std::string tip_;
+    int passes_ = 0;
+    ProgressView view_;
+    std::chrono::steady_clock::time_point start_{};
     std::chrono::steady_clock::time_point lastDraw_{};
 };
-
-/// The text of one bar line, such as "pass 2 [########----------------]  5/20 tip".
-std::string ProgressLine(int pass, std::uint64_t completed, std::uint64_t total, const std::string& tip);

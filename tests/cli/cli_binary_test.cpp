@@ -48,6 +48,8 @@ protected:
         fs::create_directories(bin());
         fs::copy_file(QUADREL_CLI_BINARY, bin() / "quadrel-cli");
         WriteFile(bin() / ".portable", "");
+        // A portable program's message catalogues lie beside it.
+        fs::copy(QUADREL_CLI_LOCALE_DIR, bin() / "locale", fs::copy_options::recursive);
         CopyTestMedia("video_640x360.mp4", videos() / "a.mp4");
         CopyTestMedia("video_320x240.mkv", videos() / "sub" / "b.mkv");
         CopyTestMedia("video_640x360.mp4", videos() / "sub" / "a.mp4");
@@ -59,15 +61,21 @@ protected:
     fs::path videos() const { return temp.path() / "videos"; }
     fs::path home() const { return temp.path() / "home"; }
 
-    Result Run(const std::vector<std::string>& arguments) const {
-        std::string command = "cd " + Quote(temp.path().string()) + " && HOME=" + Quote(home().string()) +
-                              " XDG_CONFIG_HOME=" + Quote((temp.path() / "config").string()) +
-                              " XDG_STATE_HOME=" + Quote((temp.path() / "state").string()) + " " +
-                              Quote((bin() / "quadrel-cli").string());
+    /// Runs the copy of quadrel-cli in an English locale unless language names others (such as "LANG=zh_CN.UTF-8"),
+    /// with the output of the shell command pipeFrom on standard input, else nothing.
+    Result Run(const std::vector<std::string>& arguments, const std::string& language = {},
+               const std::string& pipeFrom = {}) const {
+        std::string command = "cd " + Quote(temp.path().string()) + " && ";
+        if (!pipeFrom.empty())
+            command += pipeFrom + " | ";
+        command += "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 " + language +
+                   " HOME=" + Quote(home().string()) + " XDG_CONFIG_HOME=" + Quote((temp.path() / "config").string()) +
+                   " XDG_STATE_HOME=" + Quote((temp.path() / "state").string()) + " " +
+                   Quote((bin() / "quadrel-cli").string());
         for (const std::string& argument : arguments)
             command += " " + Quote(argument);
-        command += " </dev/null >" + Quote((temp.path() / "out.txt").string()) + " 2>" +
-                   Quote((temp.path() / "err.txt").string());
+        command += std::string(pipeFrom.empty() ? " </dev/null" : "") + " >" +
+                   Quote((temp.path() / "out.txt").string()) + " 2>" + Quote((temp.path() / "err.txt").string());
         int status = std::system(command.c_str());
         Result result;
         result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -76,12 +84,13 @@ protected:
         return result;
     }
 
-    /// The files beside the binary other than the binary itself and the portable marker.
+    /// The files beside the binary other than the binary itself, the portable marker and the message catalogues.
     std::set<std::string> BesideBinary() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(bin()))
-            if (entry.path().filename() != "quadrel-cli" && entry.path().filename() != ".portable")
-                names.insert(entry.path().filename().string());
+            names.insert(entry.path().filename().string());
+        for (const char* own : {"quadrel-cli", ".portable", "locale"})
+            names.erase(own);
         return names;
     }
 
@@ -194,16 +203,111 @@ TEST_F(CliBinaryTest, WithoutTerminalOrYesASortIsRefused) {
 
 TEST_F(CliBinaryTest, MissingPathsAreSkippedAndTheRestRuns) {
     Result result = Run({"-y", (temp.path() / "missing").string(), (videos() / "sub" / "b.mkv").string()});
-    EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_NE(result.err.find((temp.path() / "missing").string()), std::string::npos);
+    EXPECT_EQ(result.code, 1) << result.err;
+    EXPECT_NE(result.err.find("quadrel-cli: skipped " + (temp.path() / "missing").string() + ": it does not exist\n"),
+              std::string::npos)
+        << result.err;
     // A single file is sorted under its own folder.
     EXPECT_TRUE(fs::exists(videos() / "sub" / "320_240" / "b.mkv"));
     EXPECT_TRUE(fs::exists(videos() / "sub" / "merrowin" / "log.log"));
 
     Result none = Run({"-y", (temp.path() / "missing").string()});
-    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("nothing to do"), std::string::npos) << none.err;
 }
+
+TEST_F(CliBinaryTest, FindPrintsTheListThatIsSorted) {
+    const auto before = Snapshot(videos());
+    const std::string find = "find " + Quote(videos().string()) + " -name '*.mp4' -print0";
+    Result refused = Run({"--files-from", "-", "-0"}, {}, find);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+
+    Result sorted = Run({"--files-from", "-", "-0", "-y"}, {}, find);
+    ASSERT_EQ(sorted.code, 0) << sorted.err;
+    EXPECT_NE(sorted.out.find("Moved: 2 files\n"), std::string::npos) << sorted.out;
+    // Both are sorted under their common parent, the videos folder.
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a1.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "sub" / "b.mkv"));
+}
+
+TEST_F(CliBinaryTest, ARestoreNamingAFileIsRefusedWithoutYesAndATerminal) {
+    ASSERT_EQ(Run({"-y", (videos() / "sub").string()}).code, 0);
+    const auto before = Snapshot(videos());
+    Result refused = Run({"--restore", (videos() / "sub").string(), (videos() / "a.mp4").string()});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("quadrel-cli: refusing to sort without confirmation"), std::string::npos) << refused.err;
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+    // A restore of folders alone asks nothing.
+    Result restored = Run({"--restore", (videos() / "sub").string()});
+    EXPECT_EQ(restored.code, 0) << restored.err;
+    EXPECT_TRUE(fs::exists(videos() / "sub" / "b.mkv"));
+}
+
+TEST_F(CliBinaryTest, QuietSaysNothingWhenAllIsWell) {
+    Result quiet = Run({"-q", "-y", videos().string()});
+    EXPECT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+}
+
+/// The language the environment asks for, and the words of a dry run's summary in it.
+struct LanguageCase {
+    const char* name;
+    const char* environment;
+    const char* summary; ///< the first line of the dry run's summary
+    const char* timeUnit;
+    const char* refused; ///< the start of the refusal without --yes
+};
+
+const LanguageCase kLanguageCases[] = {
+    {"English", "LANG=C.UTF-8", "Would move: 3 files\n", " s\n", "quadrel-cli: refusing to sort"},
+    {"EnglishWhereNoCatalogueIs", "LANG=C.UTF-8 LANGUAGE=de_DE", "Would move: 3 files\n", " s\n",
+     "quadrel-cli: refusing to sort"},
+    // The C locale's messages are English, whatever LANGUAGE says.
+    {"EnglishUnderC", "LC_ALL=C LANGUAGE=zh_CN", "Would move: 3 files\n", " s\n", "quadrel-cli: refusing to sort"},
+    {"ChineseThroughLanguage", "LANG=C.UTF-8 LANGUAGE=zh_CN", "将移动：3 个文件\n", " 秒\n",
+     "quadrel-cli: 未经确认，拒绝整理"},
+    {"ChineseLocale", "LANG=zh_CN.UTF-8 LOCPATH=" QUADREL_TEST_LOCALES, "将移动：3 个文件\n", " 秒\n",
+     "quadrel-cli: 未经确认，拒绝整理"},
+};
+
+void PrintTo(const LanguageCase& language, std::ostream* out) {
+    *out << language.name;
+}
+
+class CliLanguageTest : public CliBinaryTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(CliLanguageTest, MessagesFollowTheLocale) {
+    const std::string environment = GetParam().environment;
+    if (environment.find("LOCPATH") != std::string::npos && !fs::exists(fs::path(QUADREL_TEST_LOCALES) / "zh_CN.UTF-8"))
+        GTEST_SKIP() << "no zh_CN.UTF-8 locale could be made in " QUADREL_TEST_LOCALES " (Debian package: locales)";
+
+    Result dry = Run({"-n", videos().string()}, environment);
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_NE(dry.out.find(GetParam().summary), std::string::npos) << dry.out;
+    EXPECT_TRUE(dry.out.ends_with(GetParam().timeUnit)) << dry.out;
+    Result refused = Run({videos().string()}, environment);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.starts_with(GetParam().refused)) << refused.err;
+    Result usage = Run({"--frobnicate"}, environment);
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_TRUE(usage.err.starts_with("quadrel-cli: ")) << usage.err;
+
+    // The history line keeps its own wording in every language: minutes and seconds in code page 936.
+    ASSERT_EQ(Run({"-y", "-q", videos().string()}, environment).code, 0);
+    std::set<std::string> beside = BesideBinary();
+    ASSERT_EQ(beside.size(), 1u);
+    const std::string line = ReadFile(bin() / *beside.begin());
+    EXPECT_TRUE(line.starts_with("0\xB7\xD6")) << line;              // "0分"
+    EXPECT_NE(line.find("\xC3\xEB\t\t"), std::string::npos) << line; // "秒"
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CliLanguageTest, ::testing::ValuesIn(kLanguageCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CliBinaryTest, SuffixesComeFromTheDialogSettingsOrTheOption) {
     const std::string ini = "\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_REMPATH = true\r\nINI_PATH_DIRS = /elsewhere\r\n"
@@ -273,10 +377,15 @@ TEST_F(CliBinaryTest, AHistoryFileThatCannotBeWrittenEndsTheRunEarly) {
 
 TEST_F(CliBinaryTest, UsageErrorsAndHelp) {
     EXPECT_EQ(Run({}).code, 2);
-    EXPECT_EQ(Run({"--frobnicate", videos().string()}).code, 2);
+    Result unknown = Run({"--frobnicate", videos().string()});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(unknown.err.starts_with("quadrel-cli: ")) << unknown.err;
     Result help = Run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("--restore"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit codes:"), std::string::npos);
+    Result chinese = Run({"--help"}, "LANGUAGE=zh_CN");
+    EXPECT_NE(chinese.out.find("退出码："), std::string::npos) << chinese.out;
     EXPECT_EQ(Run({"--version"}).code, 0);
 }
 

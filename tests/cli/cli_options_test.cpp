@@ -38,12 +38,27 @@ TEST(CliOptionsTest, EveryOptionAndThePathsInOrder) {
     EXPECT_EQ(parsed.options.paths, (std::vector<std::string>{"b", "a|b", "-c"}));
 }
 
+TEST(CliOptionsTest, PathsMayComeFromAListAlone) {
+    Parsed list = Parse({"--files-from", "-", "-0", "-q"});
+    EXPECT_EQ(list.code, -1) << list.err;
+    EXPECT_EQ(list.options.filesFrom.value_or("none"), "-");
+    EXPECT_TRUE(list.options.nulSeparated);
+    EXPECT_TRUE(list.options.quiet);
+    EXPECT_TRUE(list.options.paths.empty());
+    Parsed both = Parse({"--quiet", "--null", "--files-from=list.txt", "a"});
+    EXPECT_EQ(both.code, -1) << both.err;
+    EXPECT_EQ(both.options.filesFrom.value_or("none"), "list.txt");
+    EXPECT_TRUE(both.options.quiet && both.options.nulSeparated);
+    EXPECT_EQ(both.options.paths, std::vector<std::string>{"a"});
+}
+
 TEST(CliOptionsTest, DefaultsAndLongForms) {
     Parsed plain = Parse({"a"});
     EXPECT_EQ(plain.code, -1);
     EXPECT_FALSE(plain.options.yes || plain.options.restore || plain.options.dryRun || plain.options.verbose ||
-                 plain.options.json);
+                 plain.options.json || plain.options.quiet || plain.options.nulSeparated);
     EXPECT_FALSE(plain.options.suffixes.has_value());
+    EXPECT_FALSE(plain.options.filesFrom.has_value());
     Parsed longForms = Parse({"--yes", "--dry-run", "--verbose", "a"});
     EXPECT_TRUE(longForms.options.yes && longForms.options.dryRun && longForms.options.verbose);
 }
@@ -55,17 +70,25 @@ TEST(CliOptionsTest, HelpAndVersionEndWithZeroOnStandardOutput) {
     EXPECT_NE(help.out.find("--suffixes"), std::string::npos);
     EXPECT_NE(help.out.find("--verbose"), std::string::npos);
     EXPECT_NE(help.out.find("--json"), std::string::npos);
+    EXPECT_NE(help.out.find("--quiet"), std::string::npos);
+    EXPECT_NE(help.out.find("--files-from"), std::string::npos);
+    // Every exit code is explained.
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "130, 143"})
+        EXPECT_NE(help.out.find(code), std::string::npos) << code;
     Parsed version = Parse({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "quadrel-cli " QUADREL_VERSION "\n");
 }
 
-TEST(CliOptionsTest, UsageErrorsEndWithTwoAndSaySo) {
-    const std::vector<std::vector<const char*>> cases = {{}, {"--bogus", "a"}, {"--suffixes"}, {"-y"}};
+TEST(CliOptionsTest, UsageErrorsEndWithTwoAndSaySoUnderTheProgramsName) {
+    const std::vector<std::vector<const char*>> cases = {
+        {}, {"--bogus", "a"}, {"--suffixes"}, {"-y"}, {"--files-from"}, {"-0", "a"}, {"-"}, {"a", "-", "b"}};
     for (const auto& arguments : cases) {
         Parsed parsed = Parse(arguments);
         EXPECT_EQ(parsed.code, 2) << arguments.size();
-        EXPECT_FALSE(parsed.err.empty());
+        EXPECT_TRUE(parsed.err.starts_with("quadrel-cli: ")) << parsed.err;
+        EXPECT_NE(parsed.err.find("--help"), std::string::npos) << parsed.err;
+        EXPECT_EQ(parsed.out, "");
     }
 }
 

@@ -22,6 +22,7 @@ struct CliWorld {
     std::istream* terminal = nullptr;
     bool errIsTerminal = false;
     CMediaInfoLibrary* library = nullptr;
+    std::istream* input = nullptr; ///< standard input, for --files-from -
 };
 
 /// Runs quadrel-cli in this process with the arguments, its settings file (absent: the suffix list "*") and
@@ -35,6 +36,7 @@ inline CliRun RunInProcess(const TempFolder& temp, std::vector<std::string> argu
     std::ostringstream err;
     CliEnvironment environment;
     environment.terminal = world.terminal;
+    environment.input = world.input;
     environment.out = &out;
     environment.err = &err;
     environment.errIsTerminal = world.errIsTerminal;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +82,20 @@ TEST_F(PathIntakeTest, AFileThatCannotBeReadCountsAsAFolder) {
     PathIntake intake = SortPaths({N("a.mp4")});
     EXPECT_TRUE(intake.files.empty());
     EXPECT_EQ(intake.folders, Paths{W("a.mp4")});
+}
+
+TEST(ReadPathListTest, NamesEndAtTheSeparatorOnlyAndEmptyNamesAreLeftOut) {
+    using namespace std::string_literals;
+    const std::string text = "a b\n\n c\r\nnew\0line\nlast"s;
+    std::vector<std::string> lines{"kept"};
+    std::istringstream lineList(text);
+    EXPECT_TRUE(ReadPathList(lineList, false, lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"kept", "a b", " c\r", std::string("new\0line", 8), "last"}));
+
+    std::vector<std::string> names;
+    std::istringstream nulList(text + '\0');
+    EXPECT_TRUE(ReadPathList(nulList, true, names));
+    EXPECT_EQ(names, (std::vector<std::string>{"a b\n\n c\r\nnew", "line\nlast"}));
 }
 
 } // namespace

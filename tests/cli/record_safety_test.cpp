@@ -190,9 +190,12 @@ protected:
         std::vector<std::string> environment;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string text = *variable;
-            if (!text.starts_with("HOME=") && !text.starts_with("XDG_") && !text.starts_with("QUADREL_TEST_"))
+            // The tests read the English messages.
+            if (!text.starts_with("HOME=") && !text.starts_with("XDG_") && !text.starts_with("QUADREL_TEST_") &&
+                !text.starts_with("LANG") && !text.starts_with("LC_"))
                 environment.push_back(text);
         }
+        environment.push_back("LANG=C.UTF-8");
         environment.push_back("HOME=" + (temp.path() / "home").string());
         environment.push_back("XDG_CONFIG_HOME=" + (temp.path() / "config").string());
         environment.push_back("XDG_STATE_HOME=" + (temp.path() / "state").string());

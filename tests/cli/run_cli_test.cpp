@@ -41,11 +41,17 @@ protected:
     TempFolder temp;
 };
 
-TEST_F(RunCliTest, TheWarningIsAskedOnTheTerminal) {
+TEST_F(RunCliTest, TheWarningSaysWhatWillHappenAndIsAskedOnTheTerminal) {
     std::istringstream no("n\n");
     CliRun declined = Run({V()}, {&no});
     EXPECT_EQ(declined.code, 2);
-    EXPECT_NE(declined.err.find("是否继续？"), std::string::npos) << declined.err;
+    EXPECT_TRUE(declined.err.starts_with("quadrel-cli is about to sort 2 files by picture size:\n  2 files in " + V() +
+                                         " and its sub-folders\nEach video moves into a sub-folder named WIDTH_HEIGHT"))
+        << declined.err;
+    EXPECT_NE(declined.err.find("to undo the moves, run: quadrel-cli --restore FOLDER\nGo ahead? [y/N] "),
+              std::string::npos)
+        << declined.err;
+    EXPECT_NE(declined.err.find("quadrel-cli: not confirmed. Nothing was moved.\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(V("clip.mp4")));
     EXPECT_FALSE(fs::exists(V("merrowin")));
 
@@ -54,9 +60,208 @@ TEST_F(RunCliTest, TheWarningIsAskedOnTheTerminal) {
     EXPECT_EQ(accepted.code, 0) << accepted.err;
     EXPECT_TRUE(fs::exists(V("640_360/clip.mp4")));
     EXPECT_TRUE(fs::exists(V("176_144/x.avi")));
-    // The progress bar of the one pass.
-    EXPECT_NE(accepted.err.find("pass 1 [" + std::string(30, '#') + "] 2/2"), std::string::npos) << accepted.err;
+    // The progress bar of the one pass, ended with its last count.
+    EXPECT_NE(accepted.err.find("pass 1 ["), std::string::npos) << accepted.err;
+    EXPECT_NE(accepted.err.find("] 2/2\x1b[K\n"), std::string::npos) << accepted.err;
     EXPECT_EQ(BeforeTime(accepted.out), "Moved: 2 files\nLeft alone: 0 files\n");
+    EXPECT_TRUE(accepted.out.ends_with(" s\n")) << accepted.out;
+}
+
+TEST_F(RunCliTest, TheWarningCountsTheFilesOfEachFolderAndTheSingleFiles) {
+    CopyTestMedia("video_320x240.mkv", temp.path() / "w" / "sub" / "a.mkv");
+    CopyTestMedia("video_320x240.mkv", temp.path() / "w" / "b.mkv");
+    WriteFile(temp.path() / "w" / "merrowin" / "log.log", ""); // the record is no file to sort
+    CopyTestMedia("video_320x240.mkv", temp.path() / "single" / "c.mkv");
+    std::istringstream no("n\n");
+    const std::string w = (temp.path() / "w").string();
+    const std::string single = (temp.path() / "single").string();
+    CliRun declined = Run({"--suffixes", "*|mkv", V(), w, single + "/c.mkv"}, {&no});
+    EXPECT_EQ(declined.code, 2);
+    EXPECT_TRUE(declined.err.starts_with("quadrel-cli is about to sort 5 files by picture size:\n  2 files in " + V() +
+                                         " and its sub-folders\n  2 files in " + w +
+                                         " and its sub-folders\n  1 single file, sorted under " + single + "\n"))
+        << declined.err;
+}
+
+TEST_F(RunCliTest, ARestoreWithFilesSortsThemOnlyWhenConfirmed) {
+    ASSERT_EQ(Run({"-y", V()}).code, 0);
+    CopyTestMedia("video_320x240.mkv", temp.path() / "w" / "y.mkv");
+    const std::string file = (temp.path() / "w" / "y.mkv").string();
+    const auto before = Snapshot(temp.path());
+
+    CliRun refused = Run({"--restore", V(), file});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("add --yes to go ahead"), std::string::npos) << refused.err;
+    std::istringstream no("n\n");
+    CliRun declined = Run({"--restore", V(), file}, {&no});
+    EXPECT_EQ(declined.code, 2);
+    EXPECT_NE(declined.err.find("  1 single file, sorted under " + (temp.path() / "w").string() + "\n"),
+              std::string::npos)
+        << declined.err;
+    EXPECT_NE(declined.err.find("The 1 folder given is restored from its move log."), std::string::npos)
+        << declined.err;
+    EXPECT_EQ(TreeDifference(before, Snapshot(temp.path())), "");
+
+    CliRun accepted = Run({"--restore", "-y", V(), file});
+    EXPECT_EQ(accepted.code, 0) << accepted.err;
+    EXPECT_TRUE(fs::exists(temp.path() / "w" / "320_240" / "y.mkv"));
+    EXPECT_TRUE(fs::exists(V("clip.mp4")));
+    EXPECT_TRUE(fs::exists(V("x.avi")));
+}
+
+/// How a --files-from list is written and handed over.
+struct ListCase {
+    const char* name;
+    bool nul;     ///< NUL-separated, with -0
+    bool onInput; ///< read from standard input (--files-from -) rather than a file
+};
+
+const ListCase kListCases[] = {
+    {"LinesInAFile", false, false},
+    {"NulsInAFile", true, false},
+    {"LinesOnStandardInput", false, true},
+    {"NulsOnStandardInput", true, true},
+};
+
+void PrintTo(const ListCase& list, std::ostream* out) {
+    *out << list.name;
+}
+
+class FilesFromTest : public RunCliTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(FilesFromTest, TheListedPathsAreSortedLikeArguments) {
+    CopyTestMedia("video_320x240.mkv", temp.path() / "v" / " two  words .mkv");
+    CopyTestMedia("video_320x240.mkv", temp.path() / "w" / "y.mkv");
+    const char separator = GetParam().nul ? '\0' : '\n';
+    std::string list;
+    for (const std::string& path : {V("clip.mp4"), std::string(), V(" two  words .mkv")})
+        list += path + separator;
+    list += (temp.path() / "w").string(); // the last name needs no end
+    std::vector<std::string> arguments = {"--files-from"};
+    arguments.push_back(GetParam().onInput ? "-" : (temp.path() / "list").string());
+    if (GetParam().nul)
+        arguments.push_back("-0");
+    WriteFile(temp.path() / "list", list);
+    const auto before = Snapshot(temp.path());
+
+    std::istringstream input(list);
+    std::istringstream yes("y\n");
+    if (GetParam().onInput) {
+        // Standard input holds the list, so it cannot answer too.
+        CliRun refused = Run(arguments, {&yes, false, nullptr, &input});
+        EXPECT_EQ(refused.code, 2);
+        EXPECT_NE(refused.err.find("standard input holds the list of paths"), std::string::npos) << refused.err;
+        EXPECT_EQ(TreeDifference(before, Snapshot(temp.path())), "");
+        input.clear();
+        input.seekg(0);
+    }
+    arguments.push_back("-y");
+    CliRun run = Run(arguments, {nullptr, false, nullptr, &input});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::exists(V("640_360/clip.mp4")));
+    EXPECT_TRUE(fs::exists(V("320_240/ two  words .mkv")));
+    EXPECT_TRUE(fs::exists(temp.path() / "w" / "320_240" / "y.mkv"));
+    EXPECT_TRUE(fs::exists(V("x.avi"))); // not listed
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FilesFromTest, ::testing::ValuesIn(kListCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+/// A run and the exit code it ends with, with what standard error then says.
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> (*arguments)(const fs::path& temp);
+    int code;
+    const char* says; ///< a part of standard error; empty: standard error stays empty
+    bool sorted;      ///< the videos of v are in their size folders afterwards
+};
+
+const ExitCase kExitCases[] = {
+    {"Done",
+     [](const fs::path& t) {
+         return std::vector<std::string>{"-y", (t / "v").string()};
+     },
+     0, "", true},
+    {"AMissingPathAfterTheRestIsDone",
+     [](const fs::path& t) {
+         return std::vector<std::string>{"-y", (t / "missing").string(), (t / "v").string()};
+     },
+     1, "/missing: it does not exist", true},
+    {"OnlyMissingPaths",
+     [](const fs::path& t) {
+         return std::vector<std::string>{"-y", (t / "missing").string()};
+     },
+     1, "nothing to do: none of the paths can be used", false},
+    {"AMissingListedPath",
+     [](const fs::path& t) {
+         WriteFile(t / "list", (t / "missing").string() + "\n" + (t / "v").string() + "\n");
+         return std::vector<std::string>{"-y", "--files-from", (t / "list").string()};
+     },
+     1, "/missing: it does not exist", true},
+    {"ASizeFolderThatCannotBeMade",
+     [](const fs::path& t) {
+         WriteFile(t / "v" / "640_360", "a file where the size folder belongs");
+         return std::vector<std::string>{"-y", "--suffixes", "mp4", (t / "v").string()};
+     },
+     1, "/v/clip.mp4: the size folder could not be made", false},
+    {"AnEmptyList",
+     [](const fs::path& t) {
+         WriteFile(t / "list", "\n\n");
+         return std::vector<std::string>{"-y", "--files-from", (t / "list").string()};
+     },
+     0, "nothing to do: no path was given", false},
+    {"AListThatCannotBeRead",
+     [](const fs::path& t) {
+         return std::vector<std::string>{"-y", "--files-from", (t / "no-list").string()};
+     },
+     2, "quadrel-cli: --files-from ", false},
+    {"AnUnknownOption",
+     [](const fs::path& t) {
+         return std::vector<std::string>{"-y", "--frobnicate", (t / "v").string()};
+     },
+     2, "quadrel-cli: ", false},
+    {"NoTerminalAndNoYes", [](const fs::path& t) { return std::vector<std::string>{(t / "v").string()}; }, 2,
+     "refusing to sort without confirmation", false},
+};
+
+void PrintTo(const ExitCase& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class ExitCodeTest : public RunCliTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitCodeTest, TheExitCodeSaysWhetherEverythingWasDone) {
+    CliRun run = Run(GetParam().arguments(temp.path()));
+    EXPECT_EQ(run.code, GetParam().code) << run.err;
+    if (*GetParam().says == '\0')
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+    EXPECT_EQ(fs::exists(V("640_360/clip.mp4")), GetParam().sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExitCodeTest, ::testing::ValuesIn(kExitCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(RunCliTest, QuietPrintsNothingButErrors) {
+    std::istringstream yes("y\n");
+    CliRun run = Run({"-q", V()}, {&yes, true});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    // The question still is asked; no progress bar follows it.
+    EXPECT_TRUE(run.err.ends_with("Go ahead? [y/N] ")) << run.err;
+    EXPECT_TRUE(fs::exists(V("640_360/clip.mp4")));
+
+    CliRun restored = Run({"--quiet", "--restore", V(), (temp.path() / "missing").string()}, {nullptr, true});
+    EXPECT_EQ(restored.code, 1);
+    EXPECT_EQ(restored.out, "");
+    EXPECT_EQ(restored.err, "quadrel-cli: skipped " + (temp.path() / "missing").string() + ": it does not exist\n");
+    EXPECT_TRUE(fs::exists(V("clip.mp4")));
+
+    CliRun again = Run({"-q", "-y", V()}, {nullptr, true});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.out + again.err, "");
 }
 
 TEST_F(RunCliTest, ARestoreAsksNothing) {
@@ -91,7 +296,10 @@ TEST_F(RunCliTest, AMissingLibraryLeavesEveryFileInPlaceAndSaysSo) {
     CMediaInfoLibrary missing("libquadrel-missing-mediainfo.so.0");
     const auto before = Snapshot(V());
     CliRun run = Run({"-y", V()}, {nullptr, false, &missing});
-    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("quadrel-cli: the MediaInfo library (libmediainfo.so.0) could not be loaded"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(BeforeTime(run.out), "Moved: 0 files\nLeft alone: 2 files\n  MediaInfo could not be loaded: 2\n");
     auto after = Snapshot(V());
     EXPECT_EQ(after["merrowin/log.log"], ""); // written empty: nothing moved

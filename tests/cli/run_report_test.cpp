@@ -84,6 +84,9 @@ TEST_F(RunReportTest, JsonHoldsEveryPathOutcomeAndCountOfASortAndARestore) {
         EXPECT_EQ(document.at("counts"), json({{"moved", 3}, {"no-video-size", 1}}));
         EXPECT_EQ(document.value("leftAlone", 0), 1);
         EXPECT_EQ(document.value("logFailed", true), false);
+        // The time taken in seconds, a number in every language.
+        EXPECT_TRUE(document.at("seconds").is_number()) << run.out;
+        EXPECT_GE(document.value("seconds", -1.0), 0.0);
     }
     EXPECT_TRUE(fs::exists(V("320_240/影片 한.mkv")));
 

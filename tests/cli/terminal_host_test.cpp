@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -32,7 +36,7 @@ TEST(TerminalHostTest, TheTerminalAnswerDecides) {
         std::istringstream terminal(input);
         Asked asked = Ask(&terminal);
         EXPECT_EQ(asked.answer, expected) << input;
-        EXPECT_NE(asked.shown.find("提示\n继续？"), std::string::npos);
+        EXPECT_EQ(asked.shown, "提示\n继续？ [y/N] ");
     }
 }
 
@@ -65,15 +69,78 @@ TEST(TerminalHostTest, TheProgressBarIsDrawnOnlyWhenAskedFor) {
     }
 }
 
-TEST(TerminalProgressTest, LineShowsThePassAndCount) {
-    EXPECT_EQ(ProgressLine(1, 0, 0, ""), "pass 1 [------------------------------] 0/0");
-    EXPECT_EQ(ProgressLine(2, 5, 10, "x"), "pass 2 [###############---------------] 5/10 x");
-    EXPECT_EQ(ProgressLine(3, 10, 10, ""), "pass 3 [##############################] 10/10");
+TEST(TerminalProgressTest, AWideLineShowsThePassBarCountRateTimeLeftAndTip) {
+    EXPECT_EQ(ProgressLine({1, 0, 0, 0, ""}, 200), "pass 1 [------------------------------] 0/0");
+    EXPECT_EQ(ProgressLine({2, 5, 10, 2.0, "x"}, 200), "pass 2 [###############---------------] 5/10 2.5/s 2 s left x");
+    EXPECT_EQ(ProgressLine({3, 10, 10, 4.0, ""}, 200), "pass 3 [##############################] 10/10 2.5/s");
+    // A rate taken over the first moments says little.
+    EXPECT_EQ(ProgressLine({1, 1, 900, 0.1, ""}, 200), "pass 1 [------------------------------] 1/900");
+    EXPECT_EQ(ProgressLine({1, 100, 7300, 1.0, ""}, 200),
+              "pass 1 [------------------------------] 100/7300 100.0/s 1 min 12 s left");
+}
+
+/// Progress lines that must fit: every piece long, and tips a terminal would act on or show twice as wide.
+const ProgressView kCrowdedViews[] = {
+    {1, 0, 0, 0, ""},
+    {12, 123456, 9876543, 3.5, "/videos/a very long folder name/and a longer file name.mkv"},
+    {2, 17, 20, 100.0, "视频/影片 한 😀 with wide characters that take two columns each 视频视频视频视频视频视频视频"},
+    {3, 1, 1000000000, 0.75, "line\nbreak\r\x1b[2Jescape\ttab"},
+};
+
+TEST(TerminalProgressTest, TheLineNeverOutgrowsItsColumnsNorBreaks) {
+    for (int columns : {40, 200}) {
+        for (const ProgressView& view : kCrowdedViews) {
+            const std::string line = ProgressLine(view, columns);
+            SCOPED_TRACE(testing::Message() << columns << " columns: " << line);
+            EXPECT_LE(DisplayWidth(line), columns);
+            EXPECT_EQ(line.find_first_of("\n\r\x1b\t"), std::string::npos);
+            // The count always shows.
+            EXPECT_NE(line.find(std::to_string(view.completed) + "/" + std::to_string(view.total)), std::string::npos);
+        }
+    }
+    // Narrow, the count, rate and time left of a long pass stay; the tip, the bar and then the pass give way.
+    EXPECT_EQ(ProgressLine(kCrowdedViews[1], 40), "123456/9876543 35273.1/s 4 min 37 s left");
+    EXPECT_EQ(ProgressLine(kCrowdedViews[1], 60), "pass 12 123456/9876543 35273.1/s 4 min 37 s left");
+    EXPECT_EQ(ProgressLine(kCrowdedViews[1], 70),
+              "pass 12 [" + std::string(19, '-') + "] 123456/9876543 35273.1/s 4 min 37 s left");
+    // Two hundred columns show every piece, the tip cut to what is left.
+    const std::string wide = ProgressLine(kCrowdedViews[2], 200);
+    EXPECT_TRUE(
+        wide.starts_with("pass 2 [" + std::string(25, '#') + std::string(5, '-') + "] 17/20 0.2/s 18 s left 视频/影片"))
+        << wide;
+    EXPECT_EQ(DisplayWidth(ProgressLine(kCrowdedViews[2], 100)), 100);
+    EXPECT_TRUE(ProgressLine(kCrowdedViews[2], 100).ends_with("\u2026"));
+}
+
+TEST(TerminalProgressTest, EachRedrawFitsTheTerminalAndOnlyTheEndBreaksTheLine) {
+    for (int columns : {40, 200}) {
+        std::ostringstream err;
+        CTerminalProgress progress(err, [columns] { return columns; });
+        progress.StartProgress();
+        progress.SetProgressTip("%s", "/videos/a very long folder name/and a longer file name 视频.mkv");
+        progress.SetProgress(999, 1000);
+        progress.SetProgress(1000, 1000);
+        const std::string drawn = err.str();
+        EXPECT_EQ(drawn.find('\n'), std::string::npos) << drawn;
+        std::size_t redraws = 0;
+        for (std::size_t start = drawn.find('\r'); start != std::string::npos; start = drawn.find('\r', start + 1)) {
+            const std::size_t end = drawn.find("\x1b[K", start);
+            ASSERT_NE(end, std::string::npos) << drawn;
+            // The last column stays free.
+            EXPECT_LT(DisplayWidth(drawn.substr(start + 1, end - start - 1)), columns) << drawn;
+            ++redraws;
+        }
+        EXPECT_GE(redraws, 2u);
+        progress.EndProgress();
+        const std::string ended = err.str();
+        EXPECT_TRUE(ended.ends_with("\x1b[K\n")) << ended;
+        EXPECT_NE(ended.find("1000/1000", ended.rfind('\r')), std::string::npos) << ended;
+    }
 }
 
 TEST(TerminalProgressTest, EachPassEndsItsLineWithTheLastCount) {
     std::ostringstream err;
-    CTerminalProgress progress(err);
+    CTerminalProgress progress(err, [] { return 80; });
     progress.StartProgress();
     progress.SetProgress(3, 4);
     progress.SetProgress(2, 4); // a worker that finished earlier reports late
@@ -88,9 +155,34 @@ TEST(TerminalProgressTest, EachPassEndsItsLineWithTheLastCount) {
     EXPECT_EQ(text.back(), '\n');
 }
 
+TEST(TerminalProgressTest, RedrawsComeAFewTimesASecondAtMost) {
+    std::ostringstream err;
+    CTerminalProgress progress(err, [] { return 80; });
+    progress.StartProgress();
+    for (std::uint64_t i = 1; i < 10000; ++i)
+        progress.SetProgress(i, 10000);
+    // The start draws, then at most one more in the quarter second the loop may take.
+    const std::string text = err.str();
+    EXPECT_LE(std::count(text.begin(), text.end(), '\r'), 3) << text;
+}
+
+TEST(TerminalProgressTest, ColumnsComeFromTheVariableWhenNoTerminalSaysSo) {
+    const int descriptor = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    const char* before = std::getenv("COLUMNS");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("COLUMNS", "53", 1);
+    EXPECT_EQ(TerminalColumns(descriptor), 53);
+    ::unsetenv("COLUMNS");
+    EXPECT_EQ(TerminalColumns(descriptor), 80);
+    if (before != nullptr)
+        ::setenv("COLUMNS", saved.c_str(), 1);
+    ::close(descriptor);
+}
+
 TEST(TerminalProgressTest, WorkersMayReportAtOnce) {
     std::ostringstream err;
-    CTerminalProgress progress(err);
+    CTerminalProgress progress(err, [] { return 80; });
     progress.StartProgress();
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w)

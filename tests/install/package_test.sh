@@ -29,7 +29,8 @@ for file in ./usr/bin/quadrel ./usr/bin/quadrel-cli ./usr/share/applications/qua
     ./usr/share/metainfo/org.quadrel.Quadrel.metainfo.xml ./usr/share/icons/hicolor/48x48/apps/quadrel.png \
     ./usr/share/icons/hicolor/scalable/apps/quadrel.svg ./usr/share/man/man1/quadrel-cli.1.gz \
     ./usr/share/man/man1/quadrel.1.gz ./usr/share/bash-completion/completions/quadrel-cli \
-    ./usr/share/doc/quadrel/copyright ./usr/share/doc/quadrel/changelog.gz; do
+    ./usr/share/doc/quadrel/copyright ./usr/share/doc/quadrel/changelog.gz \
+    ./usr/share/locale/zh_CN/LC_MESSAGES/quadrel-cli.mo; do
     grep -qxF "$file" <<<"$listing" || fail "the package lacks $file"
 done
 ! grep -q 'portable' <<<"$listing" || fail "the package holds a .portable marker"
