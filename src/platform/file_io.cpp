@@ -1,9 +1,9 @@
 #include "platform/file_io.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -12,9 +12,9 @@ namespace {
 /// Creates a new, empty file beside target (relative to folder) that no one else uses, named after it; -1 when none
 /// can be made.
 int CreateSiblingTemporary(int folder, const std::string& target, std::string& temporary) {
-    static std::atomic<unsigned> counter{0};
+    std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
         int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

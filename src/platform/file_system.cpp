@@ -5,12 +5,12 @@
 #include "util/encoding.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,10 +81,9 @@ std::string FolderPartOf(const std::string& name) {
 /// Creates a new, empty file in the folder of name (relative to folder) that no one else uses; -1 when none can
 /// be made.
 int CreateTemporaryBeside(int folder, const std::string& name, std::string& temporary) {
-    static std::atomic<unsigned> counter{0};
+    std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary =
-            FolderPartOf(name) + ".quadrel-move-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temporary = FolderPartOf(name) + ".quadrel-move-" + std::to_string(::getpid()) + "-" + std::to_string(random());
         int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
