@@ -1,6 +1,6 @@
 // The runner against a plain loop: trivial items show what the runner itself costs per item; items that take
 // real work show whether the threads keep the cores busy (compare real time with one and with several threads).
-#include "progress/process_vector.h"
+#include "pass/process_vector.h"
 
 #include <benchmark/benchmark.h>
 

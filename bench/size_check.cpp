@@ -2,7 +2,7 @@
 // default configuration (opened by name, no option but ReadByHuman=0, as Quadrel's loader sets it), and shows
 // what Quadrel's limited read gave the library per file. Exits 1 when any file differs.
 // Usage: size_check [--budget BYTES] FILE_OR_FOLDER...
-#include "sort/media_info.h"
+#include "media/media_info.h"
 
 #include <algorithm>
 #include <clocale>

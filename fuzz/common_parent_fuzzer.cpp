@@ -1,6 +1,6 @@
 #include "fuzz_support.h"
 
-#include "sort/common_parent.h"
+#include "run/common_parent.h"
 #include "util/encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

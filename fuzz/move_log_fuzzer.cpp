@@ -1,6 +1,6 @@
 #include "fuzz_support.h"
 
-#include "restore/move_record.h"
+#include "record/move_record.h"
 #include "util/strings.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "fuzz_support.h"
 
-#include "restore/restore_line.h"
+#include "record/restore_line.h"
 #include "util/encoding.h"
 
 #include <filesystem>

@@ -1,11 +1,11 @@
 #include "app/quadrel_app.h"
 
 #include "app/artwork.h"
+#include "app/dialog_run.h"
 #include "app/quadrel_dlg.h"
 #include "app/translation.h"
 #include "platform/file_system.h"
 #include "settings/program_files.h"
-#include "sort/sorting_run.h"
 
 #include <QImage>
 #include <QTimer>

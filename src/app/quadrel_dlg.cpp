@@ -2,13 +2,13 @@
 
 #include "app/about_dlg.h"
 #include "app/artwork.h"
+#include "app/dialog_run.h"
 #include "app/dialog_units.h"
 #include "app/modal_calls.h"
 #include "app/path_intake.h"
 #include "app/task_bar_progress.h"
 #include "app/translation.h"
 #include "platform/file_system.h"
-#include "sort/sorting_run.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -286,6 +286,10 @@ void CQuadrelDlg::ShowFileError(const std::wstring& reason, const std::wstring& 
 
 std::wstring CQuadrelDlg::PickFolder(const std::wstring& title) {
     return OnGuiThread([this, &title] { return W(CModalCalls::PickFolder(this, RunText(title))); });
+}
+
+void CQuadrelDlg::RecordFailed(const std::wstring& logPath, int error) {
+    ShowFileError(RecordErrorText(error), logPath);
 }
 
 void CQuadrelDlg::Flash() {

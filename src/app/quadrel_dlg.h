@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/run_host.h"
+#include "app/dialog_host.h"
+#include "app/dialog_run.h"
+#include "media/media_info.h"
 #include "settings/sort_settings.h"
-#include "sort/media_info.h"
-#include "sort/sorting_run.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -61,6 +61,8 @@ public:
     void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override;
     std::wstring PickFolder(const std::wstring& title) override;
     void Flash() override;
+    /// The file-error box for the move log, with the reason in the dialog's words.
+    void RecordFailed(const std::wstring& logPath, int error) override;
     void Focus() override;
     std::unique_ptr<CProgressInterface> CreateProgress() override;
 

@@ -1,9 +1,9 @@
 #include "cli/cli_settings.h"
 #include "cli/messages.h"
 #include "cli/run_cli.h"
+#include "media/media_info.h"
 #include "platform/file_system.h"
 #include "platform/startup.h"
-#include "sort/media_info.h"
 #include "util/encoding.h"
 #include "util/path.h"
 

@@ -2,7 +2,7 @@
 
 #include "cli/messages.h"
 #include "platform/system_error.h"
-#include "sort/run_result.h"
+#include "run/run_result.h"
 #include "util/encoding.h"
 
 #include <nlohmann/json.hpp>

@@ -2,10 +2,12 @@
 
 #include "cli/messages.h"
 #include "cli/terminal_progress.h"
-#include "progress/null_progress.h"
+#include "pass/null_progress.h"
+#include "platform/system_error.h"
 #include "util/encoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <istream>
 #include <ostream>
 #include <unistd.h>
@@ -13,12 +15,16 @@
 
 namespace {
 
-// The reasons the core gives in English for a move log it cannot use, listed so that the catalogue holds them.
-[[maybe_unused]] constexpr const char* kCoreReasons[] = {
-    TrNoop("another run is working on this folder; it was left alone"),
-    TrNoop("the move log is larger than 1 GiB: it is no log this program wrote, and it was left alone"),
-    TrNoop("the record's folder \"merrowin\" is a link; nothing was moved"),
-};
+/// Why a folder's move record could not be used, in the user's language.
+std::string RecordErrorText(int error) {
+    if (error == EWOULDBLOCK)
+        return Tr("another run is working on this folder; it was left alone");
+    if (error == EFBIG)
+        return Tr("the move log is larger than 1 GiB: it is no log this program wrote, and it was left alone");
+    if (error == ELOOP)
+        return Tr("the record's folder \"merrowin\" is a link; nothing was moved");
+    return WideToUtf8(SystemErrorText(error));
+}
 
 } // namespace
 
@@ -45,8 +51,12 @@ void CTerminalHost::ShowInformation(const std::wstring& text, const std::wstring
 
 void CTerminalHost::ShowFileError(const std::wstring& reason, const std::wstring& fileName) {
     failed_ = true;
-    // The core's own reasons are English; the catalogue may hold them in the user's language.
-    err_ << "quadrel-cli: " << WideToUtf8(fileName) << ": " << Tr(WideToUtf8(reason).c_str()) << '\n' << std::flush;
+    err_ << "quadrel-cli: " << WideToUtf8(fileName) << ": " << WideToUtf8(reason) << '\n' << std::flush;
+}
+
+void CTerminalHost::RecordFailed(const std::wstring& logPath, int error) {
+    failed_ = true;
+    err_ << "quadrel-cli: " << WideToUtf8(logPath) << ": " << RecordErrorText(error) << '\n' << std::flush;
 }
 
 std::wstring CTerminalHost::PickFolder(const std::wstring&) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progress/progress_interface.h"
+#include "pass/progress_interface.h"
 
 #include <chrono>
 #include <cstdint>

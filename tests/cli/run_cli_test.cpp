@@ -2,7 +2,7 @@
 // the real one.
 #include "cli/in_process_cli.h"
 #include "cli/tree_snapshot.h"
-#include "sort/media_info.h"
+#include "media/media_info.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/run_host.h"
-#include "progress/null_progress.h"
+#include "app/dialog_host.h"
+#include "pass/null_progress.h"
 #include "support/recording_progress.h"
 
 #include <cstdarg>
@@ -64,6 +64,10 @@ public:
         return pick;
     }
     void Flash() override { ++flashes; }
+    /// Recorded as a file error whose text is the error number; the dialog words it.
+    void RecordFailed(const std::wstring& logPath, int error) override {
+        messages.push_back({L"file error", std::to_wstring(error), logPath, liveProgress});
+    }
     void Focus() override { ++focuses; }
     std::unique_ptr<CProgressInterface> CreateProgress() override {
         ++progressObjects;

@@ -1,0 +1,369 @@
+#include "media/media_info.h"
+
+#include "util/encoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The library's C interface in its wide-character form (the names without the "A" of the narrow one).
+struct MediaInfoApi {
+    void* (*newHandle)();
+    void (*deleteHandle)(void*);
+    std::size_t (*open)(void*, const wchar_t*);
+    void (*close)(void*);
+    const wchar_t* (*get)(void*, int streamKind, std::size_t streamNumber, const wchar_t* parameter, int infoKind,
+                          int searchKind);
+    // The buffer interface, through which the caller reads the file; null when the library lacks it.
+    const wchar_t* (*option)(void*, const wchar_t*, const wchar_t*);
+    std::size_t (*bufferInit)(void*, std::uint64_t fileSize, std::uint64_t fileOffset);
+    std::size_t (*bufferContinue)(void*, const std::uint8_t* buffer, std::size_t size);
+    std::uint64_t (*bufferGoTo)(void*);
+    std::size_t (*bufferFinalize)(void*);
+};
+
+namespace {
+
+constexpr int kStreamGeneral = 0;
+constexpr int kStreamVideo = 1;
+constexpr int kInfoText = 1;
+constexpr int kSearchByName = 0;
+// Open_Buffer_Continue's status bit: the parser has seen all it wants.
+constexpr std::size_t kStatusFinalized = 0x08;
+// Open_Buffer_Continue_GoTo_Get's answer when the parser wants the bytes that follow.
+constexpr std::uint64_t kNoSeek = ~std::uint64_t{0};
+// The library's own reads are 64 KiB; a limited read is a handful of them.
+constexpr std::size_t kReadSize = 64 * 1024;
+
+template <typename Function> bool Resolve(void* module, const char* name, Function& function) {
+    void* symbol = ::dlsym(module, name);
+    function = reinterpret_cast<Function>(symbol);
+    return symbol != nullptr;
+}
+
+/// One library handle, deleted (and its file closed) when it goes out of scope.
+class CHandle {
+public:
+    explicit CHandle(const MediaInfoApi& api) : api_(api), handle_(api.newHandle()) {}
+    ~CHandle() {
+        if (handle_ != nullptr)
+            api_.deleteHandle(handle_);
+    }
+    CHandle(const CHandle&) = delete;
+    CHandle& operator=(const CHandle&) = delete;
+
+    bool Valid() const { return handle_ != nullptr; }
+    void* Get() const { return handle_; }
+    bool Open(const std::wstring& path) { return handle_ != nullptr && api_.open(handle_, path.c_str()) != 0; }
+    std::wstring Text(int streamKind, const wchar_t* parameter) {
+        const wchar_t* text = api_.get(handle_, streamKind, 0, parameter, kInfoText, kSearchByName);
+        return text == nullptr ? std::wstring() : std::wstring(text);
+    }
+    std::wstring VideoText(const wchar_t* parameter) { return Text(kStreamVideo, parameter); }
+    void Close() { api_.close(handle_); }
+
+private:
+    const MediaInfoApi& api_;
+    void* handle_;
+};
+
+/// A regular file opened for reading when it is larger than a given size, closed when it goes out of scope.
+class CReadFile {
+public:
+    CReadFile(const std::wstring& path, std::uint64_t largerThan) {
+        std::string bytes;
+        struct stat info {};
+        // One stat call leaves the many small files of a collection to the library's own open.
+        if (!WideToUtf8(path, bytes) || ::stat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<std::uint64_t>(info.st_size) <= largerThan)
+            return;
+        // Non-blocking, so that a FIFO put in the file's place meanwhile cannot stall the worker.
+        fd_ = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        size_ = static_cast<std::uint64_t>(info.st_size);
+    }
+    ~CReadFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CReadFile(const CReadFile&) = delete;
+    CReadFile& operator=(const CReadFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    std::uint64_t Size() const { return size_; }
+
+    /// Reads up to size bytes at offset; returns the count read, 0 at the end of the file or on an error.
+    std::size_t ReadAt(std::uint8_t* buffer, std::size_t size, std::uint64_t offset) const {
+        for (;;) {
+            ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                return 0;
+        }
+    }
+
+    /// Asks the kernel to start reading a range that the parser will probably want next.
+    void Prefetch(std::uint64_t offset, std::size_t size) const {
+        ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), POSIX_FADV_WILLNEED);
+    }
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+/// What a limited read gave the library.
+struct LimitedRead {
+    std::uint64_t given = 0;
+    bool cut = false;               ///< stopped by the budget, not by the parser or the end of the file
+    std::vector<std::uint8_t> head; ///< the bytes given from the start of the file before any seek
+};
+
+/// Gives the library the parts of file it asks for, from the start, following its seeks, until it has seen
+/// all it wants at parse speed 0, the file ends or budget bytes were given.
+LimitedRead FeedLimited(const MediaInfoApi& api, void* handle, const CReadFile& file, std::uint64_t fileSize,
+                        std::uint64_t budget) {
+    LimitedRead read;
+    std::vector<std::uint8_t> buffer(kReadSize);
+    std::uint64_t offset = 0;
+    bool fromStart = true;
+    api.bufferInit(handle, fileSize, 0);
+    for (;;) {
+        if (offset >= fileSize)
+            break;
+        if (read.given >= budget) {
+            read.cut = true;
+            break;
+        }
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, budget - read.given));
+        std::size_t got = file.ReadAt(buffer.data(), want, offset);
+        if (got == 0)
+            break;
+        read.given += got;
+        // The disk fetches what most parsers want next while the library works through this part.
+        if (read.given < budget)
+            file.Prefetch(offset + got, kReadSize);
+        if (fromStart)
+            read.head.insert(read.head.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+        if ((api.bufferContinue(handle, buffer.data(), got) & kStatusFinalized) != 0)
+            break;
+        std::uint64_t target = api.bufferGoTo(handle);
+        if (target == kNoSeek) {
+            offset += got;
+        } else {
+            fromStart = false;
+            offset = target;
+            api.bufferInit(handle, fileSize, offset);
+        }
+    }
+    api.bufferFinalize(handle);
+    return read;
+}
+
+/// Counts the video streams that the program tables at the start of a transport stream declare (188-byte
+/// packets, or 192-byte ones with a time code first). Returns -1 when data does not hold every program's table
+/// whole in one packet, or is no transport stream.
+int DeclaredTransportVideoStreams(const std::vector<std::uint8_t>& data) {
+    std::size_t packetSize = 0;
+    std::size_t syncAt = 0;
+    for (std::size_t candidate : {std::size_t{188}, std::size_t{192}}) {
+        std::size_t first = candidate - 188;
+        if (data.size() >= first + 3 * candidate && data[first] == 0x47 && data[first + candidate] == 0x47 &&
+            data[first + 2 * candidate] == 0x47) {
+            packetSize = candidate;
+            syncAt = first;
+            break;
+        }
+    }
+    if (packetSize == 0)
+        return -1;
+    std::vector<unsigned> programTables; // the table PIDs the program association table lists
+    std::vector<unsigned> seenTables;
+    std::vector<unsigned> videoPids;
+    bool associationSeen = false;
+    for (std::size_t at = syncAt; at + 188 <= data.size(); at += packetSize) {
+        const std::uint8_t* packet = data.data() + at;
+        if (packet[0] != 0x47)
+            return -1;
+        unsigned pid = ((packet[1] & 0x1Fu) << 8) | packet[2];
+        bool unitStart = (packet[1] & 0x40) != 0;
+        bool isTable = pid == 0 || std::find(programTables.begin(), programTables.end(), pid) != programTables.end();
+        if (!unitStart || !isTable || (pid != 0 && !associationSeen))
+            continue;
+        std::size_t payload = 4;
+        if ((packet[3] & 0x20) != 0)
+            payload += 1 + packet[4];
+        if ((packet[3] & 0x10) == 0 || payload >= 188)
+            continue;
+        std::size_t section = payload + 1 + packet[payload];
+        if (section + 3 > 188)
+            continue;
+        const std::uint8_t* table = packet + section;
+        std::size_t length = ((table[1] & 0x0Fu) << 8) | table[2];
+        // A table continued in the next packet is not followed: the caller then reads the file in full.
+        if (section + 3 + length > 188 || length < 9)
+            return -1;
+        // Offsets into the table; the last four bytes are its checksum.
+        std::size_t end = 3 + length - 4;
+        if (pid == 0 && table[0] == 0x00 && !associationSeen) {
+            for (std::size_t entry = 8; entry + 4 <= end; entry += 4) {
+                unsigned program = (static_cast<unsigned>(table[entry]) << 8) | table[entry + 1];
+                if (program != 0)
+                    programTables.push_back(((table[entry + 2] & 0x1Fu) << 8) | table[entry + 3]);
+            }
+            associationSeen = true;
+        } else if (pid != 0 && table[0] == 0x02 &&
+                   std::find(seenTables.begin(), seenTables.end(), pid) == seenTables.end()) {
+            seenTables.push_back(pid);
+            std::size_t infoLength = ((table[10] & 0x0Fu) << 8) | table[11];
+            for (std::size_t entry = 12 + infoLength; entry + 5 <= end;) {
+                unsigned type = table[entry];
+                unsigned streamPid = ((table[entry + 1] & 0x1Fu) << 8) | table[entry + 2];
+                // MPEG-1, MPEG-2, MPEG-4 part 2, AVC, SVC, MVC, JPEG 2000, HEVC, AVS, Dirac, VC-1.
+                static constexpr unsigned kVideoTypes[] = {0x01, 0x02, 0x10, 0x1B, 0x1F, 0x20,
+                                                           0x21, 0x24, 0x42, 0xD1, 0xEA};
+                if (std::find(std::begin(kVideoTypes), std::end(kVideoTypes), type) != std::end(kVideoTypes) &&
+                    std::find(videoPids.begin(), videoPids.end(), streamPid) == videoPids.end())
+                    videoPids.push_back(streamPid);
+                entry += 5 + (((table[entry + 3] & 0x0Fu) << 8) | table[entry + 4]);
+            }
+            if (seenTables.size() == programTables.size())
+                return static_cast<int>(videoPids.size());
+        }
+    }
+    return -1;
+}
+
+enum class LimitedOutcome { Measured, ReadMore, ReadInFull };
+
+/// One limited read of file with budget: size holds what the library found, given the bytes it was given.
+LimitedOutcome MeasureLimited(const MediaInfoApi& api, const CReadFile& file, std::uint64_t fileSize,
+                              std::uint64_t budget, VideoSize& size, std::uint64_t& given) {
+    CHandle handle(api);
+    if (!handle.Valid())
+        return LimitedOutcome::ReadInFull;
+    // A handle's own option: parse only what a first answer needs. Every other option stays as the library's
+    // default, and this handle's reads are ours, so it never probes neighbouring file names.
+    api.option(handle.Get(), L"File_ParseSpeed", L"0");
+    LimitedRead read = FeedLimited(api, handle.Get(), file, fileSize, budget);
+    given = read.given;
+    size.width = handle.VideoText(L"Width");
+    size.height = handle.VideoText(L"Height");
+    std::wstring format = handle.Text(kStreamGeneral, L"Format");
+    if (!size.width.empty() && !size.height.empty()) {
+        if (format != L"MPEG-TS" && format != L"BDAV")
+            return LimitedOutcome::Measured;
+        // A transport stream shows only the streams whose data the parser met, and a stream that starts late
+        // may come first in the full answer: every video stream the program tables declare must be there.
+        int declared = DeclaredTransportVideoStreams(read.head);
+        std::wstring shown = handle.Text(kStreamGeneral, L"VideoCount");
+        if (declared > 0 && shown == std::to_wstring(declared))
+            return LimitedOutcome::Measured;
+        return LimitedOutcome::ReadInFull;
+    }
+    // A longer read may reach a large index or a video stream that starts late; a file the parser finished
+    // with, or did not recognise, gains nothing from it.
+    return read.cut && !format.empty() ? LimitedOutcome::ReadMore : LimitedOutcome::ReadInFull;
+}
+
+} // namespace
+
+CMediaInfoLibrary::CMediaInfoLibrary(std::string name, ReadLimits limits) : name_(std::move(name)), limits_(limits) {}
+
+CMediaInfoLibrary::~CMediaInfoLibrary() {
+    // The module stays loaded: the library keeps process-wide state of its own that other users may share.
+}
+
+bool CMediaInfoLibrary::Available() {
+    return Load() != nullptr;
+}
+
+const MediaInfoApi* CMediaInfoLibrary::Load() {
+    if (const MediaInfoApi* api = api_.load(std::memory_order_acquire))
+        return api;
+    std::lock_guard lock(loadLock_);
+    if (const MediaInfoApi* api = api_.load(std::memory_order_acquire))
+        return api;
+    void* module = ::dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+        return nullptr;
+    auto api = std::make_unique<MediaInfoApi>();
+    bool complete = Resolve(module, "MediaInfo_New", api->newHandle);
+    complete = Resolve(module, "MediaInfo_Delete", api->deleteHandle) && complete;
+    complete = Resolve(module, "MediaInfo_Open", api->open) && complete;
+    complete = Resolve(module, "MediaInfo_Close", api->close) && complete;
+    complete = Resolve(module, "MediaInfo_Get", api->get) && complete;
+    if (!complete) {
+        ::dlclose(module);
+        return nullptr;
+    }
+    // Only the raw width and height are read, so the library need not build its human-readable texts for every
+    // field of every file: that is most of its work on a small file. The values read do not change.
+    if (Resolve(module, "MediaInfo_Option", api->option))
+        api->option(nullptr, L"ReadByHuman", L"0");
+    bool buffered = api->option != nullptr;
+    buffered = Resolve(module, "MediaInfo_Open_Buffer_Init", api->bufferInit) && buffered;
+    buffered = Resolve(module, "MediaInfo_Open_Buffer_Continue", api->bufferContinue) && buffered;
+    buffered = Resolve(module, "MediaInfo_Open_Buffer_Continue_GoTo_Get", api->bufferGoTo) && buffered;
+    buffered = Resolve(module, "MediaInfo_Open_Buffer_Finalize", api->bufferFinalize) && buffered;
+    if (!buffered)
+        api->bufferInit = nullptr;
+    module_ = module;
+    table_ = std::move(api);
+    api_.store(table_.get(), std::memory_order_release);
+    return table_.get();
+}
+
+MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& size) {
+    const MediaInfoApi* api = Load();
+    if (api == nullptr)
+        return MeasureStatus::LibraryMissing;
+    files_.fetch_add(1, std::memory_order_relaxed);
+    if (limits_.limited && api->bufferInit != nullptr) {
+        // A file within the first budget is read whole either way, and the library's own reader parses it with
+        // less work than its buffer interface (a third less on small MP4 files).
+        CReadFile file(path, limits_.budget);
+        if (file.IsOpen()) {
+            std::uint64_t fileSize = file.Size();
+            for (std::uint64_t budget : {limits_.budget, limits_.wideBudget}) {
+                std::uint64_t given = 0;
+                LimitedOutcome outcome = MeasureLimited(*api, file, fileSize, budget, size, given);
+                bytes_.fetch_add(given, std::memory_order_relaxed);
+                switch (outcome) {
+                case LimitedOutcome::Measured:
+                    return MeasureStatus::Measured;
+                case LimitedOutcome::ReadMore:
+                    continue;
+                case LimitedOutcome::ReadInFull:
+                    break;
+                }
+                break;
+            }
+            fullReads_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    CHandle handle(*api);
+    if (!handle.Open(path))
+        return MeasureStatus::NoVideoSize;
+    size.width = handle.VideoText(L"Width");
+    size.height = handle.VideoText(L"Height");
+    // The file must no longer be open when it is moved.
+    handle.Close();
+    if (size.width.empty() || size.height.empty())
+        return MeasureStatus::NoVideoSize;
+    return MeasureStatus::Measured;
+}
+
+ReadCounts CMediaInfoLibrary::Counts() const {
+    return {files_.load(std::memory_order_relaxed), bytes_.load(std::memory_order_relaxed),
+            fullReads_.load(std::memory_order_relaxed)};
+}

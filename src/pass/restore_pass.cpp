@@ -1,0 +1,190 @@
+#include "pass/restore_pass.h"
+
+#include "pass/process_vector.h"
+#include "pass/progress_interface.h"
+#include "platform/file_operations.h"
+#include "record/move_record.h"
+#include "record/restore_line.h"
+#include "util/encoding.h"
+#include "util/file_path.h"
+#include "util/path.h"
+
+#include <cerrno>
+
+CRestorePass::CRestorePass(std::wstring folder, const PassContext& context)
+    : folder_(std::move(folder)), context_(context) {}
+
+bool CRestorePass::WaitsForAnother(std::size_t entry) const {
+    // Files of a re-sorted folder move along such chains: they wait until the file in their way has been handled,
+    // so that nothing is moved twice and every file whose old place has become free goes back.
+    const RecordLine& line = LineOf(entry);
+    return line.old != line.present && byPresent_.contains(line.old);
+}
+
+PassResult CRestorePass::Run() {
+    PassResult result;
+    result.kind = PassKind::Restore;
+    result.root = folder_;
+    CFileOperations& files = context_.files;
+    if (!files.Exists(SystemForm(folder_)))
+        return result;
+    // Nothing below the folder is reached through a link planted in it: a log line that leads through one names
+    // nothing.
+    const CConfinement confinement(files, SystemForm(folder_));
+    CMoveRecord record(folder_, files);
+    const int opened = confinement.error() != 0 ? confinement.error() : record.OpenForRestore(context_.waitForLock);
+    if (opened == ENOENT)
+        return result;
+    result.recordPath = record.logPath();
+    if (opened != 0) {
+        result.recordError = opened;
+        return result;
+    }
+
+    lines_ = &record.Lines();
+    record_ = &record;
+    for (std::uint32_t index = 0; index < lines_->size(); ++index) {
+        const RecordLine& line = (*lines_)[index];
+        if (line.old.empty() && line.present.empty())
+            continue;
+        // A log is outside input: only a line whose two paths lie inside this folder is acted on. The others stay
+        // in the log, untouched.
+        const RestoreLineVerdict verdict = CheckRestoreLine(folder_, line.old, line.present);
+        if (verdict != RestoreLineVerdict::Accepted) {
+            refused_.emplace_back(index, RestoreLineReason(verdict));
+            continue;
+        }
+        // The first line for a present path decides where it goes back to; the file is moved back once.
+        if (byPresent_.try_emplace(line.present, static_cast<std::uint32_t>(entries_.size())).second)
+            entries_.push_back(Entry{index});
+    }
+    for (std::uint32_t entry = 0; entry < entries_.size(); ++entry) {
+        if (!WaitsForAnother(entry))
+            work_.push_back(entry);
+    }
+
+    if (context_.progress != nullptr)
+        context_.progress->StartProgress();
+    // The runner hands out numbers; the paths are the pass's own, so its items carry no text.
+    const std::vector<std::wstring> items(work_.size());
+    ProcessVector(
+        items, items,
+        [this](const std::wstring& path, const std::wstring& second, const std::uint64_t& number) {
+            return RestoreOneFile(path, second, number);
+        },
+        context_.progress, context_.threads, context_.stop);
+    if (context_.stop == nullptr || !context_.stop->load())
+        MoveBackWaitingFiles();
+    if (context_.progress != nullptr)
+        context_.progress->EndProgress();
+
+    // The log keeps the lines of every file that did not go back, and goes only when every file did. The lines'
+    // text then moves into the result.
+    std::vector<RecordLine> lines;
+    result.recordError = record.Retain(
+        [this](const RecordLine& line) {
+            auto entry = byPresent_.find(line.present);
+            if (entry == byPresent_.end() || line.old.empty())
+                return true; // unreadable or refused: the line stays as it stood
+            const Outcome outcome = entries_[entry->second].outcome;
+            return outcome != Outcome::Restored && outcome != Outcome::Unchanged;
+        },
+        &lines);
+    byPresent_.clear();
+    lines_ = nullptr;
+    record_ = nullptr;
+    result.files.reserve(entries_.size() + refused_.size());
+    for (const Entry& entry : entries_) {
+        RecordLine& line = lines[entry.line];
+        result.files.push_back(FileOutcome{std::move(line.present), std::move(line.old), entry.outcome, entry.error});
+    }
+    for (const auto& [index, reason] : refused_) {
+        RecordLine& line = lines[index];
+        result.files.push_back(FileOutcome{std::move(line.present), std::move(line.old), Outcome::Refused, 0, reason});
+    }
+    return result;
+}
+
+void CRestorePass::MoveBackWaitingFiles() {
+    // A place that stays taken (the file in the way could not move, or an unrelated file now lies there) keeps
+    // the waiting file where it is, since a move never replaces anything. A circular log stops where it closes.
+    enum class State : std::uint8_t { Free, Waiting, OnChain, Done };
+    std::vector<State> state(entries_.size(), State::Free);
+    for (std::size_t entry = 0; entry < entries_.size(); ++entry) {
+        if (WaitsForAnother(entry))
+            state[entry] = State::Waiting;
+    }
+    std::vector<std::size_t> chain;
+    for (std::size_t start = 0; start < entries_.size(); ++start) {
+        if (state[start] != State::Waiting)
+            continue;
+        state[start] = State::OnChain;
+        chain.push_back(start);
+        for (;;) {
+            // The file now lying at this entry's old place, if it waits as well, goes first.
+            auto blocker = byPresent_.find(LineOf(chain.back()).old);
+            if (blocker == byPresent_.end() || state[blocker->second] != State::Waiting)
+                break;
+            state[blocker->second] = State::OnChain;
+            chain.push_back(blocker->second);
+        }
+        for (; !chain.empty(); chain.pop_back()) {
+            Restore(chain.back());
+            state[chain.back()] = State::Done;
+        }
+    }
+}
+
+int CRestorePass::RestoreOneFile(const std::wstring& /*path*/, const std::wstring& /*second*/,
+                                 const std::uint64_t& number) {
+    return number < work_.size() ? Restore(work_[number]) : -1;
+}
+
+int CRestorePass::Restore(std::size_t index) {
+    Entry& entry = entries_[index];
+    const RecordLine& line = LineOf(index);
+    const std::wstring& path = line.present;
+    const std::wstring& old = line.old;
+    if (path == old) {
+        entry.outcome = Outcome::Unchanged;
+        return 0;
+    }
+    CFileOperations& files = context_.files;
+    const std::string present = SystemForm(path);
+    const std::string target = SystemForm(old);
+    if (present.empty() || target.empty() || files.Lookup(present) != EntryKind::File) {
+        entry.outcome = Outcome::Missing;
+        return 0;
+    }
+    if (files.Lookup(target) != EntryKind::Missing) {
+        entry.outcome = Outcome::PlaceTaken;
+        return 0;
+    }
+    // The old folder is made only for a move that is about to happen.
+    const std::wstring oldParent = ParentPath(old, kSeparator);
+    const std::string oldFolder = oldParent == old ? std::string() : SystemForm(oldParent);
+    if (!oldFolder.empty() && !files.Exists(oldFolder)) {
+        if (int error = files.CreateDirectories(oldFolder); error != 0) {
+            entry.outcome = Outcome::FolderFailed;
+            entry.error = error;
+            return -1;
+        }
+    }
+    if (int error = record_->IntendReturn(path, old); error != 0) {
+        entry.outcome = Outcome::MoveFailed;
+        entry.error = error;
+        return 0;
+    }
+    const int error = files.Move(present, target);
+    if (error == 0)
+        entry.outcome = Outcome::Restored;
+    else if (error == EEXIST)
+        entry.outcome = Outcome::PlaceTaken;
+    else if (error == ENOENT && files.Lookup(present) != EntryKind::File)
+        entry.outcome = Outcome::Missing;
+    else {
+        entry.outcome = Outcome::MoveFailed;
+        entry.error = error;
+    }
+    return 0;
+}

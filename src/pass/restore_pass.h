@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pass/pass_result.h"
+#include "record/move_record.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+/// One restore pass over one folder: reads the folder's move log and moves every file it records back to where
+/// it was, never replacing anything. A file whose old place is the present place of another logged file goes
+/// back after that file, so chains of renames unwind in order. Owns its folder and what it learns of the log.
+class CRestorePass {
+public:
+    CRestorePass(std::wstring folder, const PassContext& context);
+
+    /// Restores the folder, then rewrites its log with the lines of the files that stayed (or removes it when
+    /// every file went back). Only lines whose two paths lie inside the folder are acted on. Nothing happens when
+    /// the folder or its record is missing. The result holds one outcome per file the log records, in log order,
+    /// then the lines refused.
+    PassResult Run();
+
+    /// The worker: moves the number-th file of the pass back to its old place. Returns -1 when a folder it needed
+    /// could not be made, 0 otherwise.
+    int RestoreOneFile(const std::wstring& path, const std::wstring& second, const std::uint64_t& number);
+
+private:
+    /// One file the log records, found through the first line that names its present place. The log's text is
+    /// not copied: a large log costs its own size and little more.
+    struct Entry {
+        std::uint32_t line = 0;
+        Outcome outcome = Outcome::Stopped;
+        int error = 0;
+    };
+
+    const RecordLine& LineOf(std::size_t entry) const { return (*lines_)[entries_[entry].line]; }
+    bool WaitsForAnother(std::size_t entry) const;
+    void MoveBackWaitingFiles();
+    int Restore(std::size_t entry);
+
+    const std::wstring folder_;
+    const PassContext context_;
+    const std::vector<RecordLine>* lines_ = nullptr;
+    CMoveRecord* record_ = nullptr;
+    std::unordered_map<std::wstring_view, std::uint32_t> byPresent_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> work_;
+    std::vector<std::pair<std::uint32_t, const char*>> refused_;
+};

@@ -1,0 +1,255 @@
+#include "record/move_record.h"
+
+#include "platform/file_operations.h"
+#include "record/move_log.h"
+#include "util/encoding.h"
+#include "util/file_path.h"
+#include "util/path.h"
+#include "util/strings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+std::vector<RecordLine> ParseRecordLines(std::string_view content) {
+    std::vector<RecordLine> lines;
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        std::string_view bytes = content.substr(0, end);
+        if (end != std::string_view::npos && bytes.ends_with('\r'))
+            bytes.remove_suffix(1);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (bytes.empty())
+            continue;
+        RecordLine line;
+        // A NUL would end the text early: such a line is kept as it stands, never read as a shorter one.
+        const std::wstring text = bytes.find('\0') == std::string_view::npos ? NarrowToWide(bytes) : std::wstring();
+        std::vector<std::wstring> pieces = SplitString(text, L"->");
+        if (text.empty() || pieces.size() < 2) {
+            line.raw = std::string(bytes);
+        } else {
+            line.old = std::move(pieces[0]);
+            line.present = std::move(pieces[1]);
+            // Pieces beyond the second record nothing, but the line must go back to the log as it stood.
+            if (pieces.size() > 2)
+                line.raw = std::string(bytes);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+namespace {
+
+std::string LineBytes(const RecordLine& line) {
+    if (!line.raw.empty())
+        return line.raw + "\r\n";
+    return WideToNarrow(line.old + L"->" + line.present) + "\r\n";
+}
+
+} // namespace
+
+CMoveRecord::CMoveRecord(std::wstring folder, CFileOperations& files)
+    : folder_(std::move(folder)), files_(files), logPath_(MoveLogPath(folder_)) {
+    const std::wstring recordFolder = AppendSeparator(folder_) + L"merrowin";
+    recordFolder_ = SystemForm(recordFolder);
+    log_ = SystemForm(logPath_);
+    journal_ = SystemForm(recordFolder + kSeparator + L"journal.log");
+    returns_ = SystemForm(recordFolder + kSeparator + L"returns.log");
+}
+
+CMoveRecord::~CMoveRecord() {
+    files_.Unlock(lock_);
+}
+
+int CMoveRecord::OpenForSorting(bool wait) {
+    return Open(wait, true);
+}
+
+int CMoveRecord::OpenForRestore(bool wait) {
+    return Open(wait, false);
+}
+
+int CMoveRecord::Open(bool wait, bool create) {
+    if (recordFolder_.empty() || log_.empty())
+        return EINVAL;
+    switch (files_.Lookup(recordFolder_)) {
+    case EntryKind::Folder:
+        break;
+    case EntryKind::Missing:
+        if (!create)
+            return ENOENT;
+        if (int error = files_.CreateFolder(recordFolder_); error != 0)
+            return error;
+        break;
+    case EntryKind::File:
+        return ENOTDIR;
+    case EntryKind::Other:
+        // A link in the record's place could lead the record, and the files it names, anywhere.
+        return ELOOP;
+    }
+    if (!create && files_.Lookup(log_) == EntryKind::Missing && files_.Lookup(journal_) == EntryKind::Missing &&
+        files_.Lookup(returns_) == EntryKind::Missing)
+        return ENOENT;
+    if (int error = files_.Lock(recordFolder_ + "/lock", wait, lock_); error != 0)
+        return error;
+    // A run killed while it replaced the log left the new one half written beside it; the log itself is whole.
+    for (const CFileOperations::Entry& entry : files_.List(recordFolder_)) {
+        if (!entry.isFolder && entry.name.starts_with("log.log.tmp-"))
+            files_.RemoveFile(recordFolder_ + "/" + entry.name);
+    }
+    if (int error = ReadLog(); error != 0)
+        return error;
+    if (int error = FoldJournal(); error != 0)
+        return error;
+    return FoldReturns();
+}
+
+int CMoveRecord::FoldReturns() {
+    if (files_.Lookup(returns_) == EntryKind::Missing)
+        return 0;
+    std::string content;
+    if (int error = files_.ReadFile(returns_, content); error != 0)
+        return error;
+    // A restore killed part-way: the files that went back before it died lose their lines, as they would have.
+    std::map<std::wstring, std::wstring, Utf16Less> back;
+    for (const RecordLine& line : ParseRecordLines(content)) {
+        const std::string old = SystemForm(line.old);
+        const std::string present = SystemForm(line.present);
+        if (!old.empty() && !present.empty() && files_.Lookup(old) == EntryKind::File &&
+            files_.Lookup(present) == EntryKind::Missing)
+            back.emplace(line.present, line.old);
+    }
+    std::erase_if(lines_, [&](const RecordLine& line) {
+        auto entry = back.find(line.present);
+        return line.raw.empty() && entry != back.end() && entry->second == line.old;
+    });
+    if (int error = WriteContent(RecordBytes(AllLines())); error != 0)
+        return error;
+    return files_.RemoveFile(returns_);
+}
+
+int CMoveRecord::IntendReturn(const std::wstring& present, const std::wstring& old) {
+    const std::string line = WideToNarrow(old + L"->" + present);
+    if (line.empty())
+        return EILSEQ;
+    std::lock_guard lock(returnsLock_);
+    return files_.Append(returns_, line + "\r\n");
+}
+
+std::vector<const RecordLine*> CMoveRecord::AllLines() const {
+    std::vector<const RecordLine*> lines;
+    for (const RecordLine& line : lines_)
+        lines.push_back(&line);
+    return lines;
+}
+
+int CMoveRecord::ReadLog() {
+    lines_.clear();
+    switch (files_.Lookup(log_)) {
+    case EntryKind::Missing:
+        return 0;
+    case EntryKind::File:
+        break;
+    default:
+        return EINVAL;
+    }
+    std::string content;
+    if (int error = files_.ReadFile(log_, content); error != 0)
+        return error;
+    lines_ = ParseRecordLines(content);
+    return 0;
+}
+
+int CMoveRecord::FoldJournal() {
+    if (files_.Lookup(journal_) == EntryKind::Missing)
+        return 0;
+    std::string content;
+    if (int error = files_.ReadFile(journal_, content); error != 0)
+        return error;
+    std::map<std::wstring, bool, Utf16Less> present;
+    for (const RecordLine& line : lines_)
+        present[line.present] = true;
+    for (const RecordLine& line : ParseRecordLines(content)) {
+        if (line.present.empty() || present.contains(line.present))
+            continue; // folded already, before a crash kept the journal from going
+        // An intention counts only when the move happened: the file is at its new place and gone from the old.
+        const std::string from = SystemForm(line.old);
+        const std::string to = SystemForm(line.present);
+        if (from.empty() || to.empty() || files_.Lookup(to) != EntryKind::File ||
+            files_.Lookup(from) != EntryKind::Missing)
+            continue;
+        Compose(line.old, line.present);
+        present[line.present] = true;
+    }
+    if (int error = WriteLog(); error != 0)
+        return error;
+    return files_.RemoveFile(journal_);
+}
+
+int CMoveRecord::Intend(const std::wstring& from, const std::wstring& to) {
+    const std::string line = WideToNarrow(from + L"->" + to);
+    if (line.empty())
+        return EILSEQ;
+    return files_.Append(journal_, line + "\r\n");
+}
+
+void CMoveRecord::Moved(const std::wstring& from, const std::wstring& to) {
+    moved_.emplace_back(from, to);
+}
+
+void CMoveRecord::Compose(const std::wstring& from, const std::wstring& to) {
+    // A line whose present place the file now takes is stale: that file went away before this one came.
+    std::erase_if(lines_, [&](const RecordLine& line) { return line.raw.empty() && line.present == to; });
+    for (RecordLine& line : lines_) {
+        if (line.raw.empty() && line.present == from) {
+            line.present = to;
+            return;
+        }
+    }
+    lines_.push_back(RecordLine{from, to, {}});
+}
+
+int CMoveRecord::Commit() {
+    for (const auto& [from, to] : moved_)
+        Compose(from, to);
+    moved_.clear();
+    if (int error = WriteLog(); error != 0)
+        return error;
+    if (files_.Lookup(journal_) == EntryKind::Missing)
+        return 0;
+    return files_.RemoveFile(journal_);
+}
+
+int CMoveRecord::WriteLog() {
+    return files_.ReplaceFile(log_, RecordBytes(AllLines()));
+}
+
+std::string RecordBytes(std::vector<const RecordLine*> lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const RecordLine* a, const RecordLine* b) {
+        const bool aRead = a->raw.empty() || !a->old.empty();
+        const bool bRead = b->raw.empty() || !b->old.empty();
+        if (aRead != bRead)
+            return aRead;
+        return aRead && Utf16Less{}(a->old, b->old);
+    });
+    std::string content;
+    for (const RecordLine* line : lines)
+        content += LineBytes(*line);
+    return content;
+}
+
+int CMoveRecord::Finish(const std::string& content) {
+    if (int error = WriteContent(content); error != 0)
+        return error;
+    const int error = files_.RemoveFile(returns_);
+    return error == ENOENT ? 0 : error;
+}
+
+int CMoveRecord::WriteContent(const std::string& content) {
+    if (content.empty()) {
+        const int error = files_.RemoveFile(log_);
+        return error == ENOENT ? 0 : error;
+    }
+    return files_.ReplaceFile(log_, content);
+}

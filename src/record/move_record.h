@@ -1,0 +1,106 @@
+#pragma once
+
+#include "record/move_table.h"
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CFileOperations;
+
+/// One line of a folder's move log as the record keeps it.
+struct RecordLine {
+    std::wstring old;     ///< where the file was before the first pass not yet restored
+    std::wstring present; ///< where the file is now
+    std::string raw;      ///< the line's bytes when it could not be read as two paths; kept as it stands
+};
+
+/// The lines of a record file's bytes: each line split at "->" into two paths, or kept as bytes when it cannot
+/// be read (or holds more than two paths). CR LF and LF end lines; a last line without either counts; blank lines
+/// record nothing and go.
+std::vector<RecordLine> ParseRecordLines(std::string_view content);
+
+/// The bytes of a move log for lines, in table order: ascending old path, unreadable lines last in their order;
+/// every line ends with CR LF.
+std::string RecordBytes(std::vector<const RecordLine*> lines);
+
+/// The record of a folder's moves, the only way back: the move log "merrowin/log.log", the journal
+/// "merrowin/journal.log" beside it, which holds every move of a sorting pass in flight (written before the move
+/// is made), "merrowin/returns.log", which does the same for a restore, and the lock "merrowin/lock", which keeps
+/// a second run out of the folder while one works on it.
+/// Opening folds a journal that a killed pass left behind into the log, so at any instant every file that moved
+/// can be found from the record. Every file is reached through the pass's file operations.
+class CMoveRecord {
+public:
+    CMoveRecord(std::wstring folder, CFileOperations& files);
+    ~CMoveRecord();
+    CMoveRecord(const CMoveRecord&) = delete;
+    CMoveRecord& operator=(const CMoveRecord&) = delete;
+
+    /// Makes "merrowin" when it is missing (it must be a real folder, not a link or a file), takes the lock (waiting
+    /// for it when wait is set), folds a left journal and reads the log. Returns 0, EWOULDBLOCK when another run
+    /// holds the folder, or the system's error: nothing may be moved then.
+    int OpenForSorting(bool wait);
+    /// The same for a restore, which makes nothing: ENOENT when the folder has no record at all.
+    int OpenForRestore(bool wait);
+
+    /// Writes old->new to the journal, before the move is made. The move must not be made when this fails.
+    int Intend(const std::wstring& from, const std::wstring& to);
+    /// Writes old->present to the restore's own journal before the file at present goes back to old, so that a
+    /// restore killed part-way loses no line and keeps none of a file that went back. Safe on several threads.
+    int IntendReturn(const std::wstring& present, const std::wstring& old);
+    /// Notes a move that happened, for Commit.
+    void Moved(const std::wstring& from, const std::wstring& to);
+    /// Adds the moves noted to the log, composing chains (a file logged O->X that moved X->Y is recorded O->Y), and
+    /// writes it in table order; then the journal goes. On failure the journal stays, for the next run to fold.
+    int Commit();
+
+    /// The lines of the log, in file order.
+    const std::vector<RecordLine>& Lines() const { return lines_; }
+    /// Keeps only the lines for which keep is true: rewrites the log with them, or removes it when none is left.
+    /// The record's lines are handed to taken afterwards (when given), so that their text need not be copied.
+    template <typename Keep> int Retain(Keep keep, std::vector<RecordLine>* taken = nullptr) {
+        std::vector<const RecordLine*> kept;
+        for (const RecordLine& line : lines_) {
+            if (keep(line))
+                kept.push_back(&line);
+        }
+        std::string content = RecordBytes(std::move(kept));
+        if (taken != nullptr)
+            *taken = std::move(lines_);
+        lines_.clear();
+        return Finish(content);
+    }
+
+    /// The paths of the record's files, for messages.
+    const std::wstring& logPath() const { return logPath_; }
+
+private:
+    int Open(bool wait, bool create);
+    int ReadLog();
+    int FoldJournal();
+    int FoldReturns();
+    /// Writes content as the log (removing it when empty), then lets the restore's journal go.
+    int Finish(const std::string& content);
+    std::vector<const RecordLine*> AllLines() const;
+    /// Composes one move into the lines.
+    void Compose(const std::wstring& from, const std::wstring& to);
+    /// Writes the lines as the log in table order.
+    int WriteLog();
+    /// Replaces the log with content, or removes it when content is empty.
+    int WriteContent(const std::string& content);
+
+    const std::wstring folder_;
+    CFileOperations& files_;
+    std::wstring logPath_;
+    std::string recordFolder_;
+    std::string log_;
+    std::string journal_;
+    std::string returns_;
+    std::mutex returnsLock_;
+    int lock_ = -1;
+    std::vector<RecordLine> lines_;
+    std::vector<std::pair<std::wstring, std::wstring>> moved_;
+};

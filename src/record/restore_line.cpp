@@ -1,0 +1,120 @@
+#include "record/restore_line.h"
+
+#include "util/path.h"
+
+namespace {
+
+/// The folder of the move log, as MoveLogPath names it.
+constexpr std::wstring_view kMoveLogFolder = L"merrowin";
+constexpr std::wstring_view kArrow = L"->";
+
+/// folder without trailing separators; the root stays "/".
+std::wstring_view WithoutTrailingSeparators(std::wstring_view folder) {
+    while (folder.size() > 1 && folder.back() == kSeparator)
+        folder.remove_suffix(1);
+    return folder;
+}
+
+bool IsAbsolute(std::wstring_view path) {
+    return !path.empty() && path.front() == kSeparator;
+}
+
+bool HasUnusableCharacter(std::wstring_view path) {
+    // A NUL would cut the path short at the system call; CR and LF cannot be written back to the log.
+    return path.find_first_of(std::wstring_view(L"\0\r\n", 3)) != std::wstring_view::npos;
+}
+
+/// folder (without trailing separators) is path or lies above it.
+bool IsAtOrBelow(std::wstring_view path, std::wstring_view folder) {
+    if (!path.starts_with(folder))
+        return false;
+    return path.size() == folder.size() || folder.back() == kSeparator || path[folder.size()] == kSeparator;
+}
+
+RestoreLineVerdict CheckPath(std::wstring_view path, std::wstring_view folder, std::wstring_view logFolder) {
+    if (HasUnusableCharacter(path))
+        return RestoreLineVerdict::UnusableCharacter;
+    if (!IsAbsolute(path))
+        return RestoreLineVerdict::NotAbsolute;
+    if (!IsNormalisedPath(path))
+        return RestoreLineVerdict::NotNormalised;
+    if (!IsStrictlyInside(path, folder))
+        return RestoreLineVerdict::OutsideFolder;
+    // Moving a file into or out of the log's own folder would let a log replace or carry off its own record.
+    if (IsAtOrBelow(path, logFolder))
+        return RestoreLineVerdict::InMoveLogFolder;
+    return RestoreLineVerdict::Accepted;
+}
+
+} // namespace
+
+bool IsNormalisedPath(std::wstring_view path) {
+    if (path.empty())
+        return false;
+    if (path == std::wstring_view(&kSeparator, 1))
+        return true;
+    std::wstring_view rest = IsAbsolute(path) ? path.substr(1) : path;
+    for (;;) {
+        std::size_t end = rest.find(kSeparator);
+        std::wstring_view piece = rest.substr(0, end);
+        if (piece.empty() || piece == L"." || piece == L"..")
+            return false;
+        if (end == std::wstring_view::npos)
+            return true;
+        rest = rest.substr(end + 1);
+    }
+}
+
+bool IsStrictlyInside(std::wstring_view path, std::wstring_view folder) {
+    folder = WithoutTrailingSeparators(folder);
+    if (folder.empty() || path.size() <= folder.size() || !IsAtOrBelow(path, folder))
+        return false;
+    // "/v/" is not strictly inside "/v": nothing follows the separator.
+    return !(path.size() == folder.size() + 1 && path.back() == kSeparator);
+}
+
+RestoreLineVerdict CheckRestoreLine(std::wstring_view folder, std::wstring_view old, std::wstring_view present) {
+    folder = WithoutTrailingSeparators(folder);
+    if (HasUnusableCharacter(folder) || !IsAbsolute(folder) || !IsNormalisedPath(folder))
+        return RestoreLineVerdict::FolderUnusable;
+    const std::wstring logFolder = AppendSeparator(folder) + std::wstring(kMoveLogFolder);
+    RestoreLineVerdict verdict = CheckPath(old, folder, logFolder);
+    if (verdict != RestoreLineVerdict::Accepted)
+        return verdict;
+    return CheckPath(present, folder, logFolder);
+}
+
+RestoreLineVerdict CheckRestoreLine(std::wstring_view folder, std::wstring_view line, std::wstring& old,
+                                    std::wstring& present) {
+    old.clear();
+    present.clear();
+    // The sort never logs a path holding "->", so a line with a second arrow was not written by it.
+    std::size_t arrow = line.find(kArrow);
+    if (arrow == std::wstring_view::npos || line.find(kArrow, arrow + kArrow.size()) != std::wstring_view::npos)
+        return RestoreLineVerdict::Malformed;
+    old = line.substr(0, arrow);
+    present = line.substr(arrow + kArrow.size());
+    return CheckRestoreLine(folder, old, present);
+}
+
+const char* RestoreLineReason(RestoreLineVerdict verdict) {
+    switch (verdict) {
+    case RestoreLineVerdict::Accepted:
+        return "accepted";
+    case RestoreLineVerdict::Malformed:
+        return "not two paths joined by one \"->\"";
+    case RestoreLineVerdict::FolderUnusable:
+        return "the folder is not an absolute, normalised path";
+    case RestoreLineVerdict::UnusableCharacter:
+        return "a path holds a NUL, CR or LF";
+    case RestoreLineVerdict::NotAbsolute:
+        return "a path is not absolute";
+    case RestoreLineVerdict::NotNormalised:
+        return "a path has an empty, \".\" or \"..\" piece";
+    case RestoreLineVerdict::OutsideFolder:
+        return "a path is not inside the folder";
+    case RestoreLineVerdict::InMoveLogFolder:
+        return "a path is in the folder of the move log";
+    }
+    return "unknown";
+}

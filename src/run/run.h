@@ -1,0 +1,33 @@
+#pragma once
+
+#include "run/run_request.h"
+#include "run/run_result.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFileOperations;
+class CMediaInfoLibrary;
+class CProgressInterface;
+class CRunHost;
+
+/// What the passes of a run work with.
+struct RunContext {
+    CRunHost& host;                          ///< flashed after each pass; told when a move record fails
+    CFileOperations& files;                  ///< the disk, or a dry overlay of it
+    CMediaInfoLibrary& library;              ///< measures the files
+    CProgressInterface* progress = nullptr;  ///< the run's progress object; may be null
+    int threads = 4;                         ///< the runner's thread count
+    const std::atomic<bool>* stop = nullptr; ///< once set, the run hands out no further file and starts no pass
+    bool waitForLock = false;                ///< wait while another run works on a folder, instead of passing it by
+};
+
+/// The passes of a confirmed run: the single-file pass under the files' common parent, then one sorting or
+/// restore pass per folder. A record that cannot be written (or that another run holds) is reported through the
+/// host as a file error and the run goes on with the next folder. Asks nothing.
+RunResult ExecuteRun(const RunRequest& request, const RunContext& context);
+
+/// "%d分%d秒" for a duration in milliseconds: the time taken as the history file records it.
+std::wstring TimeTakenText(std::int32_t milliseconds);

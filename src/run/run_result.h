@@ -1,0 +1,25 @@
+#pragma once
+
+#include "pass/pass_result.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// What a run did: every pass with every file's outcome.
+struct RunResult {
+    std::vector<PassResult> passes;
+    /// The folder of the run's last pass (possibly an empty piece), which the history line names.
+    std::wstring lastRoot;
+    /// The run was stopped before it handled every file.
+    bool stopped = false;
+
+    /// How many files of the run had this outcome.
+    std::uint64_t Count(Outcome outcome) const;
+    /// How many files were passed over because their names are not valid UTF-8.
+    std::uint64_t InvalidNameCount() const;
+    /// How many files were left where they were although a move was asked for (invalid names included).
+    std::uint64_t LeftAloneCount() const;
+    /// True when a move log could not be written: the moves it was to record are then recorded nowhere.
+    bool RecordFailed() const;
+};

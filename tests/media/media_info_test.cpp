@@ -1,0 +1,129 @@
+#include "media/media_info.h"
+
+#include "platform/startup.h"
+#include "support/temp_folder.h"
+#include "support/test_media.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ProcessEnvironment : public testing::Environment {
+public:
+    void SetUp() override { PrepareProcess(); }
+};
+const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
+
+/// The width and height the library gives in its default configuration (only ReadByHuman=0, as Quadrel sets
+/// it): opened by name, nothing else set. "x" when it finds no size.
+std::string DefaultSize(const std::wstring& path) {
+    void* module = ::dlopen("libmediainfo.so.0", RTLD_NOW);
+    if (module == nullptr)
+        return "library missing";
+    auto create = reinterpret_cast<void* (*)()>(::dlsym(module, "MediaInfo_New"));
+    auto open = reinterpret_cast<std::size_t (*)(void*, const wchar_t*)>(::dlsym(module, "MediaInfo_Open"));
+    auto get = reinterpret_cast<const wchar_t* (*)(void*, int, std::size_t, const wchar_t*, int, int)>(
+        ::dlsym(module, "MediaInfo_Get"));
+    auto destroy = reinterpret_cast<void (*)(void*)>(::dlsym(module, "MediaInfo_Delete"));
+    auto option = reinterpret_cast<const wchar_t* (*)(void*, const wchar_t*, const wchar_t*)>(
+        ::dlsym(module, "MediaInfo_Option"));
+    option(nullptr, L"ReadByHuman", L"0");
+    void* handle = create();
+    std::string size = "x";
+    if (open(handle, path.c_str()) != 0) {
+        std::wstring width = get(handle, 1, 0, L"Width", 1, 0);
+        std::wstring height = get(handle, 1, 0, L"Height", 1, 0);
+        if (!width.empty() && !height.empty())
+            size = std::string(width.begin(), width.end()) + "x" + std::string(height.begin(), height.end());
+    }
+    destroy(handle);
+    ::dlclose(module);
+    return size;
+}
+
+std::string MeasuredSize(CMediaInfoLibrary& library, const std::wstring& path) {
+    VideoSize size;
+    if (library.Measure(path, size) != MeasureStatus::Measured)
+        return "x";
+    return std::string(size.width.begin(), size.width.end()) + "x" +
+           std::string(size.height.begin(), size.height.end());
+}
+
+const std::vector<std::string> kMedia = {"video_640x360.mp4",
+                                         "video_320x240.mkv",
+                                         "video_176x144.avi",
+                                         "video_352x288.mov",
+                                         "video_160x120.webm",
+                                         "video_128x96.mpg",
+                                         "audio_only.mp3",
+                                         "audio_only.m4a",
+                                         "picture.png",
+                                         "picture_0001.png",
+                                         "not_media.txt",
+                                         "not_media.mp4",
+                                         "empty.mp4",
+                                         "tricky_rotated.mp4",
+                                         "tricky_anamorphic.mkv",
+                                         "tricky_anamorphic.mpg",
+                                         "tricky_two_video.mkv",
+                                         "tricky_two_video.ts",
+                                         "tricky_audio_first.mp4",
+                                         "tricky_late_video.ts",
+                                         "tricky_late_first_video.ts"};
+
+// The default limits, and limits so small that every test file is cut short on its first read and most on the
+// second, so that every way out of a partial read is taken.
+struct Limits {
+    const char* name;
+    ReadLimits limits;
+};
+const Limits kLimits[] = {{"DefaultBudget", ReadLimits{}}, {"TinyBudget", ReadLimits{true, 4096, 64 * 1024}}};
+
+class MeasureMatchesDefault : public testing::TestWithParam<std::tuple<std::string, Limits>> {};
+
+TEST_P(MeasureMatchesDefault, SameWidthAndHeight) {
+    const auto& [name, limits] = GetParam();
+    std::wstring path = ToWide(TestMedia(name));
+    CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
+    EXPECT_EQ(MeasuredSize(library, path), DefaultSize(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(TestMedia, MeasureMatchesDefault,
+                         testing::Combine(testing::ValuesIn(kMedia), testing::ValuesIn(kLimits)),
+                         [](const auto& param) {
+                             std::string name = std::get<0>(param.param) + "_" + std::get<1>(param.param).name;
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(MeasureReads, NoMoreThanTheBudgetsBeforeTheDefaultRead) {
+    // The second video stream's data comes first: the first read has a size, but not the first stream's.
+    std::wstring path = ToWide(TestMedia("tricky_late_first_video.ts"));
+    CMediaInfoLibrary library("libmediainfo.so.0", ReadLimits{true, 8192, 32768});
+    VideoSize size;
+    ASSERT_EQ(library.Measure(path, size), MeasureStatus::Measured);
+    ReadCounts counts = library.Counts();
+    EXPECT_EQ(counts.files, 1u);
+    EXPECT_LE(counts.bytes, 8192u + 32768u);
+    EXPECT_EQ(counts.fullReads, 1u);
+}
+
+TEST(MeasureReads, AFileWithItsSizeAtTheStartIsReadOnlyThere) {
+    TempFolder folder;
+    // A real video followed by 4 MB of zeros that the library would otherwise scan.
+    std::string bytes = ReadFile(TestMedia("tricky_two_video.ts"));
+    bytes.append(4 * 1024 * 1024, '\0');
+    WriteFile(folder.path() / "padded.ts", bytes);
+    CMediaInfoLibrary library;
+    EXPECT_EQ(MeasuredSize(library, folder.wide(L"padded.ts")), "160x120");
+    EXPECT_LE(library.Counts().bytes, ReadLimits{}.budget);
+    EXPECT_EQ(library.Counts().fullReads, 0u);
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+#include "pass/restore_pass.h"
+
+#include "media/media_info.h"
+#include "pass/sorting_pass.h"
+#include "platform/disk_operations.h"
+#include "platform/startup.h"
+#include "run/file_discovery.h"
+#include "support/recording_progress.h"
+#include "support/temp_folder.h"
+#include "support/test_media.h"
+#include "util/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessEnvironment : public testing::Environment {
+public:
+    void SetUp() override { PrepareProcess(); }
+};
+const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
+
+using Tree = std::map<std::string, std::string>; // relative path -> content, regular files only
+
+/// Every regular file below folder with its content, but for the lock file, which stays once made.
+Tree Snapshot(const fs::path& folder) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path() != folder / "merrowin" / "lock")
+            tree[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    }
+    return tree;
+}
+
+class RestorePass : public testing::Test {
+protected:
+    /// Writes the move log of the folder "v": each line has "@" standing for the folder's path.
+    void WriteLog(const std::vector<std::string>& lines) {
+        std::string bytes;
+        for (std::string line : lines) {
+            for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+                line.replace(at, 1, folder.string());
+            bytes += WideToNarrow(Utf8ToWide(line)) + "\r\n";
+        }
+        WriteFile(logPath, bytes);
+    }
+    void Lay(const Tree& tree) {
+        for (const auto& [name, content] : tree)
+            WriteFile(folder / name, content);
+    }
+    PassResult Restore(const std::wstring& piece) { return CRestorePass(piece, {disk, &progress}).Run(); }
+    PassResult Restore() { return Restore(ToWide(folder)); }
+    /// One sorting pass over the folder, as a run does it.
+    void Sort() {
+        std::vector<std::wstring> files;
+        FindFilesBySuffix(disk, ToWide(folder), files, {L"*"}, true);
+        PassResult sorted = CSortingPass(ToWide(folder), {disk, nullptr}, library).Run(files);
+        ASSERT_EQ(sorted.recordError, 0);
+    }
+
+    TempFolder root;
+    fs::path folder = root.path() / "v";
+    fs::path logPath = folder / "merrowin" / "log.log";
+    CDiskOperations disk;
+    CMediaInfoLibrary library;
+    RecordingProgress progress;
+};
+
+std::vector<Outcome> Outcomes(const PassResult& result) {
+    std::vector<Outcome> outcomes;
+    for (const FileOutcome& file : result.files)
+        outcomes.push_back(file.outcome);
+    return outcomes;
+}
+
+TEST_F(RestorePass, PutsASortedTreeBackAndDeletesTheLog) {
+    const std::string chinese = "\xE8\xA7\x86\xE9\xA2\x91.mp4"; // 视频.mp4
+    Lay({{"640_360/a.mp4", "A"}, {"320_240/b.mkv", "B"}, {"640_360/" + chinese, "C"}, {"keep.txt", "K"}});
+    WriteLog(
+        {"@/" + chinese + "->@/640_360/" + chinese, "@/a.mp4->@/640_360/a.mp4", "@/deep/er/b.mkv->@/320_240/b.mkv"});
+
+    const PassResult result = Restore();
+
+    EXPECT_EQ(Snapshot(folder), (Tree{{chinese, "C"}, {"a.mp4", "A"}, {"deep/er/b.mkv", "B"}, {"keep.txt", "K"}}));
+    EXPECT_FALSE(fs::exists(logPath));
+    // The size folders and the log's folder stay, now empty.
+    EXPECT_TRUE(fs::is_directory(folder / "640_360"));
+    EXPECT_TRUE(fs::is_directory(folder / "merrowin"));
+    EXPECT_EQ(progress.events(), (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(progress.values().back(), std::make_pair(std::uint64_t{3}, std::uint64_t{3}));
+    EXPECT_EQ(result.root, ToWide(folder));
+    EXPECT_EQ(result.recordPath, ToWide(logPath));
+    EXPECT_EQ(Outcomes(result), std::vector<Outcome>(3, Outcome::Restored));
+    EXPECT_EQ(result.files[1].from, ToWide(folder / "640_360" / "a.mp4"));
+    EXPECT_EQ(result.files[1].to, ToWide(folder / "a.mp4"));
+}
+
+TEST_F(RestorePass, SortedVideosGoBackToTheOriginalTree) {
+    const std::string chinese = "\xE8\xA7\x86\xE9\xA2\x91.avi"; // 视频.avi
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    CopyTestMedia("video_640x360.mp4", folder / "dup" / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", folder / "sub" / "b.mkv");
+    CopyTestMedia("video_176x144.avi", folder / chinese);
+    CopyTestMedia("video_160x120.webm", folder / "deep" / "er" / "c.webm");
+    CopyTestMedia("not_media.txt", folder / "notes.txt");
+    const Tree original = Snapshot(folder);
+
+    Sort();
+    const Tree sorted = Snapshot(folder);
+    ASSERT_EQ(sorted.size(), original.size() + 1) << "the log joins the files";
+    EXPECT_TRUE(sorted.contains("640_360/a.mp4"));
+    EXPECT_TRUE(sorted.contains("176_144/" + chinese));
+    EXPECT_TRUE(sorted.contains("notes.txt"));
+
+    Restore();
+    EXPECT_EQ(Snapshot(folder), original);
+    EXPECT_FALSE(fs::exists(logPath));
+    EXPECT_TRUE(fs::is_directory(folder / "deep" / "er"));
+}
+
+// A second sort of a tidied folder leaves every file where it is and the log as it was, so a restore still takes
+// the folder back to where it was before the first sort.
+TEST_F(RestorePass, SortTwiceThenRestoreGivesTheOriginalTree) {
+    for (int i = 0; i < 6; ++i)
+        CopyTestMedia("video_640x360.mp4", folder / std::to_string(i) / "a.mp4");
+    const Tree original = Snapshot(folder);
+    Sort();
+    const Tree afterFirst = Snapshot(folder);
+    Sort();
+    EXPECT_EQ(Snapshot(folder), afterFirst);
+
+    Restore();
+    EXPECT_EQ(Snapshot(folder), original);
+}
+
+struct RestoreCase {
+    const char* name;
+    std::vector<std::string> log;
+    Tree before;
+    Tree after;
+    std::vector<Outcome> outcomes; ///< one per present path of the log, in log order
+    std::vector<std::string> kept; ///< the log's lines afterwards, in table order: those of files that stayed
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RestorePassCases : public RestorePass, public testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestorePassCases, MovesBackWhatItCanAndOverwritesNothing) {
+    Lay(GetParam().before);
+    WriteLog(GetParam().log);
+    const PassResult result = Restore();
+    Tree after = Snapshot(folder);
+    after.erase("merrowin/log.log");
+    EXPECT_EQ(after, GetParam().after);
+    EXPECT_EQ(Outcomes(result), GetParam().outcomes);
+    if (GetParam().kept.empty()) {
+        EXPECT_FALSE(fs::exists(logPath)) << "every file went back: the log goes";
+    } else {
+        const std::string kept = ReadFile(logPath);
+        WriteLog(GetParam().kept);
+        EXPECT_EQ(kept, ReadFile(logPath)) << "the log keeps the lines of the files that stayed";
+    }
+}
+
+// A chain of renames within one size folder (as a re-sort leaves it), logged so that each file comes before the
+// file that holds its old place: handled in line order, every file but the first would find its place taken.
+RestoreCase ChainCase(const char* name, int length, Tree extra) {
+    RestoreCase c{
+        name, {}, std::move(extra), {}, std::vector<Outcome>(static_cast<std::size_t>(length), Outcome::Restored), {}};
+    for (int i = length; i >= 1; --i) {
+        const std::string old = "s/" + std::to_string(i - 1);
+        const std::string present = "s/" + std::to_string(i);
+        c.log.push_back("@/" + old + "->@/" + present);
+        c.before[present] = "file" + std::to_string(i - 1);
+        c.after[old] = "file" + std::to_string(i - 1);
+    }
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestorePassCases,
+    testing::Values(
+        RestoreCase{"BlankLinesOnly", {"", "", "no arrow here"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {}, {"no arrow here"}},
+        RestoreCase{
+            "ThreePiecesUseTheFirstTwo", {"@/a->@/s/b->@/c"}, {{"s/b", "B"}}, {{"a", "B"}}, {Outcome::Restored}, {}},
+        RestoreCase{"SameNewPathTwiceTheEarlierLineCounts",
+                    {"@/a->@/s/x", "@/b->@/s/x"},
+                    {{"s/x", "X"}},
+                    {{"a", "X"}},
+                    {Outcome::Restored},
+                    {}},
+        RestoreCase{"EqualPathsStay", {"@/s/a->@/s/a"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {Outcome::Unchanged}, {}},
+        RestoreCase{"OldFolderRemovedIsMadeAgain",
+                    {"@/gone/deeper/a->@/s/a"},
+                    {{"s/a", "A"}},
+                    {{"gone/deeper/a", "A"}},
+                    {Outcome::Restored},
+                    {}},
+        RestoreCase{"OldPlaceTakenByAnUnrelatedFile",
+                    {"@/a->@/s/a", "@/b->@/s/b"},
+                    {{"a", "newcomer"}, {"s/a", "sorted"}, {"s/b", "B"}},
+                    {{"a", "newcomer"}, {"s/a", "sorted"}, {"b", "B"}},
+                    {Outcome::PlaceTaken, Outcome::Restored},
+                    {"@/a->@/s/a"}},
+        RestoreCase{"RenamedSinceSortingStaysPut",
+                    {"@/a->@/s/a"},
+                    {{"s/renamed", "A"}},
+                    {{"s/renamed", "A"}},
+                    {Outcome::Missing},
+                    {"@/a->@/s/a"}},
+        RestoreCase{"AFolderAtThePresentPathIsNotMoved",
+                    {"@/a->@/s/dir"},
+                    {{"s/dir/inside", "I"}},
+                    {{"s/dir/inside", "I"}},
+                    {Outcome::Missing},
+                    {"@/a->@/s/dir"}},
+        RestoreCase{"OldFolderThatCannotBeMade",
+                    {"@/blocker/sub/a->@/s/a"},
+                    {{"s/a", "A"}, {"blocker", "a file"}},
+                    {{"s/a", "A"}, {"blocker", "a file"}},
+                    {Outcome::FolderFailed},
+                    {"@/blocker/sub/a->@/s/a"}},
+        RestoreCase{"MissingPresentFileAtAnOldPlaceOfAnother",
+                    {"@/s/0->@/s/1", "@/s/1->@/s/2"},
+                    {{"s/2", "B"}},
+                    {{"s/1", "B"}},
+                    {Outcome::Missing, Outcome::Restored},
+                    {"@/s/0->@/s/1"}},
+        ChainCase("ChainOfRenamesAllGoBack", 2, {}), ChainCase("LongChainOfRenamesAllGoBack", 40, {}),
+        RestoreCase{"CircularLogMovesNothing",
+                    {"@/s/a->@/s/b", "@/s/b->@/s/a"},
+                    {{"s/a", "B"}, {"s/b", "A"}},
+                    {{"s/a", "B"}, {"s/b", "A"}},
+                    {Outcome::PlaceTaken, Outcome::PlaceTaken},
+                    {"@/s/a->@/s/b", "@/s/b->@/s/a"}},
+        // The head of the chain cannot go back, so neither can any file behind it.
+        RestoreCase{"ChainBlockedByAnUnrelatedFileStays",
+                    {"@/s/b->@/s/c", "@/s/a->@/s/b"},
+                    {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}},
+                    {{"s/a", "newcomer"}, {"s/b", "A"}, {"s/c", "B"}},
+                    {Outcome::PlaceTaken, Outcome::PlaceTaken},
+                    {"@/s/a->@/s/b", "@/s/b->@/s/c"}}),
+    [](const testing::TestParamInfo<RestoreCase>& param) { return param.param.name; });
+
+TEST_F(RestorePass, TheSameFolderTwiceRestoresOnceThenFindsNoLog) {
+    Lay({{"s/a", "A"}});
+    WriteLog({"@/a->@/s/a"});
+    Restore();
+    Lay({{"s/a", "second"}});
+    const PassResult second = Restore();
+    EXPECT_EQ(Snapshot(folder), (Tree{{"a", "A"}, {"s/a", "second"}}));
+    EXPECT_TRUE(second.files.empty());
+    EXPECT_TRUE(second.recordPath.empty());
+    EXPECT_EQ(progress.events(), (std::vector<std::string>{"start", "end"}));
+}
+
+TEST_F(RestorePass, AMissingFolderOrAnEmptyPieceDoesNothing) {
+    for (const std::wstring& piece : {ToWide(root.path() / "missing"), std::wstring()}) {
+        const PassResult result = Restore(piece);
+        EXPECT_TRUE(result.files.empty());
+        EXPECT_EQ(result.root, piece);
+    }
+    EXPECT_TRUE(progress.events().empty());
+}
+
+// A log is outside input: whoever can write into the folder can write its log. Lines that name anything outside
+// the folder move nothing and create nothing, and stay in the log.
+TEST_F(RestorePass, HostileLinesMoveAndCreateNothingOutsideTheFolder) {
+    const fs::path victim = root.path() / "victim";
+    WriteFile(victim / "secret.txt", "secret");
+    WriteFile(folder / "payload", "payload");
+    WriteFile(folder / "s/a", "A");
+    fs::create_directories(root.path() / "grabbed-dir");
+    fs::create_directory_symlink(victim, folder / "link");
+    const std::string v = victim.string();
+    const std::string r = root.path().string();
+    WriteLog({"@/stolen.txt->" + v + "/secret.txt",           // takes a file from outside
+              v + "/new/deep/ld.so.preload->@/payload",       // plants a file outside, in folders it makes
+              v + "/sub->" + r + "/grabbed-dir",              // moves a folder
+              "relative/a->@/s/a", "@/x/../../escape->@/s/a", // relative, and ".." pieces
+              "@/merrowin/log.log->@/s/a",                    // the record itself
+              "@/stolen2.txt->@/link/secret.txt",             // through a link planted in the folder
+              "@/back.txt->@/s/a"});
+    const Tree victimBefore = Snapshot(victim);
+
+    const PassResult result = Restore();
+
+    EXPECT_EQ(Snapshot(victim), victimBefore);
+    EXPECT_FALSE(fs::exists(victim / "new"));
+    EXPECT_TRUE(fs::is_directory(root.path() / "grabbed-dir"));
+    EXPECT_EQ(ReadFile(folder / "back.txt"), "A") << "the one clean line is restored";
+    EXPECT_EQ(ReadFile(folder / "payload"), "payload");
+    std::size_t refused = 0;
+    for (const FileOutcome& file : result.files)
+        refused += file.outcome == Outcome::Refused ? 1 : 0;
+    EXPECT_EQ(refused, 6u);
+    const std::string log = ReadFile(logPath);
+    EXPECT_NE(log.find("ld.so.preload"), std::string::npos) << "refused lines stay in the log";
+    EXPECT_EQ(log.find("back.txt"), std::string::npos) << "the restored file's line goes";
+}
+
+TEST_F(RestorePass, ALogLargerThanOneGibibyteIsRefusedBeforeAnythingMoves) {
+    Lay({{"s/a", "A"}});
+    WriteLog({"@/a->@/s/a"});
+    // A sparse file: its size is all that counts.
+    fs::resize_file(logPath, (std::uintmax_t{1} << 30) + 1);
+    const PassResult result = Restore();
+    EXPECT_EQ(result.recordError, EFBIG);
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_EQ(ReadFile(folder / "s/a"), "A");
+    EXPECT_EQ(fs::file_size(logPath), (std::uintmax_t{1} << 30) + 1) << "the log stays as it was";
+}
+
+} // namespace

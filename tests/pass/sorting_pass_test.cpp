@@ -1,0 +1,303 @@
+#include "pass/sorting_pass.h"
+
+#include "media/media_info.h"
+#include "platform/disk_operations.h"
+#include "platform/startup.h"
+#include "support/temp_folder.h"
+#include "support/test_media.h"
+#include "util/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProcessEnvironment : public testing::Environment {
+public:
+    void SetUp() override { PrepareProcess(); }
+};
+const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
+
+/// The names directly inside folder, sorted.
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// A log line as the pass writes it for two paths whose names are ASCII or fit code page 936 as UTF-8 bytes would
+/// not: only for ASCII paths.
+std::string Line(const fs::path& from, const fs::path& to) {
+    return from.string() + "->" + to.string() + "\r\n";
+}
+
+class SortWorker : public testing::Test {
+protected:
+    /// One pass over files under root (the temporary folder unless given).
+    PassResult SortAll(const std::vector<fs::path>& files, const std::wstring& root = {}) {
+        std::vector<std::wstring> paths;
+        for (const fs::path& file : files)
+            paths.push_back(ToWide(file));
+        return CSortingPass(root.empty() ? temp.wide() : root, {disk, nullptr}, library).Run(paths);
+    }
+    FileOutcome Sort(const fs::path& file, const std::wstring& root = {}) {
+        PassResult result = SortAll({file}, root);
+        return result.files.at(0);
+    }
+    std::string Log() const { return ReadFile(temp.path() / "merrowin" / "log.log"); }
+
+    /// A copy of a test file at root/in/name.
+    fs::path Incoming(const std::string& media, const std::string& name) {
+        return CopyTestMedia(media, temp.path() / "in" / fs::path(name));
+    }
+
+    TempFolder temp;
+    CDiskOperations disk;
+    CMediaInfoLibrary library;
+};
+
+struct VideoCase {
+    const char* media;
+    const char* width;
+    const char* height;
+};
+
+class SortsVideo : public SortWorker, public testing::WithParamInterface<VideoCase> {};
+
+TEST_P(SortsVideo, IntoItsSizeFolder) {
+    const VideoCase& c = GetParam();
+    fs::path file = Incoming(c.media, c.media);
+
+    VideoSize size;
+    ASSERT_EQ(library.Measure(ToWide(file), size), MeasureStatus::Measured);
+    EXPECT_EQ(WideToUtf8(size.width), c.width);
+    EXPECT_EQ(WideToUtf8(size.height), c.height);
+
+    const FileOutcome outcome = Sort(file);
+    fs::path target = temp.path() / (std::string(c.width) + "_" + c.height) / c.media;
+    EXPECT_EQ(outcome.outcome, Outcome::Moved);
+    EXPECT_EQ(outcome.to, ToWide(target));
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Log(), Line(file, target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, SortsVideo,
+    testing::Values(VideoCase{"video_640x360.mp4", "640", "360"}, VideoCase{"video_320x240.mkv", "320", "240"},
+                    VideoCase{"video_176x144.avi", "176", "144"}, VideoCase{"video_352x288.mov", "352", "288"},
+                    VideoCase{"video_160x120.webm", "160", "120"}, VideoCase{"video_128x96.mpg", "128", "96"}),
+    [](const testing::TestParamInfo<VideoCase>& param) {
+        std::string name = param.param.media;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+class LeavesAlone : public SortWorker, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LeavesAlone, FileWithoutVideoSize) {
+    fs::path file = Incoming(GetParam(), GetParam());
+    VideoSize size;
+    EXPECT_EQ(library.Measure(ToWide(file), size), MeasureStatus::NoVideoSize);
+    EXPECT_EQ(Sort(file).outcome, Outcome::NoVideoSize);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in", "merrowin"})) << "no size folder for it";
+    EXPECT_EQ(Log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(NotVideo, LeavesAlone,
+                         testing::Values("audio_only.mp3", "audio_only.m4a", "picture.png", "not_media.txt",
+                                         "not_media.mp4", "empty.mp4"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+struct NameCase {
+    const char* what;
+    const char* name;
+    std::vector<const char*> taken; ///< names already in the size folder
+    const char* lands;
+};
+
+class FreeName : public SortWorker, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(FreeName, CountsOnFromTheFileName) {
+    const NameCase& c = GetParam();
+    const fs::path sizeFolder = temp.path() / "640_360";
+    for (const char* taken : c.taken)
+        WriteFile(sizeFolder / fs::path(taken), "someone else's");
+    fs::path file = Incoming("video_640x360.mp4", c.name);
+
+    const FileOutcome outcome = Sort(file);
+    fs::path target = sizeFolder / fs::path(c.lands);
+    EXPECT_EQ(outcome.outcome, Outcome::Moved);
+    EXPECT_EQ(outcome.to, ToWide(target));
+    EXPECT_EQ(fs::file_size(target), fs::file_size(TestMedia("video_640x360.mp4")));
+    EXPECT_FALSE(fs::exists(file));
+    for (const char* taken : c.taken)
+        EXPECT_EQ(ReadFile(sizeFolder / fs::path(taken)), "someone else's");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FreeName,
+    testing::Values(NameCase{"Plain", "clip.mp4", {}, "clip.mp4"},
+                    NameCase{"TwoDots", "a.b.mp4", {"a.b.mp4", "a.b1.mp4"}, "a.b2.mp4"},
+                    NameCase{"OnlyExtension", ".mp4", {".mp4"}, "1.mp4"},
+                    NameCase{"NoDot", "clip", {"clip", "clip1"}, "clip2"},
+                    NameCase{"NumberNeverRestarts", "clip.mp4", {"clip.mp4", "clip1.mp4", "clip11.mp4"}, "clip2.mp4"},
+                    NameCase{"Chinese", "\xe8\xa7\x86\xe9\xa2\x91.mp4", {}, "\xe8\xa7\x86\xe9\xa2\x91.mp4"},
+                    NameCase{"ChineseTaken",
+                             "\xe8\xa7\x86\xe9\xa2\x91.mp4",
+                             {"\xe8\xa7\x86\xe9\xa2\x91.mp4"},
+                             "\xe8\xa7\x86\xe9\xa2\x91"
+                             "1.mp4"}),
+    [](const testing::TestParamInfo<NameCase>& param) { return std::string(param.param.what); });
+
+TEST_F(SortWorker, FolderUnderTheTargetNameIsPassedOver) {
+    fs::create_directories(temp.path() / "640_360" / "clip.mp4");
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    EXPECT_EQ(Sort(file).outcome, Outcome::Moved);
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / "640_360" / "clip1.mp4"));
+    EXPECT_TRUE(fs::is_empty(temp.path() / "640_360" / "clip.mp4"));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SortWorker, AFileListedTwiceMovesOnceAndIsLoggedOnce) {
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    const PassResult result = SortAll({file, file});
+    ASSERT_EQ(result.files.size(), 2u);
+    // The second attempt finds the file gone: before measuring it, or at the move when both ran at once.
+    std::multiset<Outcome> outcomes{result.files[0].outcome, result.files[1].outcome};
+    EXPECT_EQ(outcomes.count(Outcome::Moved), 1u);
+    EXPECT_EQ(outcomes.count(Outcome::MoveFailed) + outcomes.count(Outcome::NoVideoSize), 1u);
+    EXPECT_EQ(Entries(temp.path() / "640_360"), std::vector<std::string>{"clip.mp4"});
+    EXPECT_EQ(Log(), Line(file, temp.path() / "640_360" / "clip.mp4")) << "a move that failed is not recorded";
+}
+
+TEST_F(SortWorker, RootWithTrailingSeparatorGivesNoDoubledSeparator) {
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    EXPECT_EQ(Sort(file, temp.wide() + L"/").to, temp.wide() + L"/640_360/clip.mp4");
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / "640_360" / "clip.mp4"));
+}
+
+TEST_F(SortWorker, WithoutARecordNothingMoves) {
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    const PassResult result = SortAll({file}, temp.wide("missing/deeper"));
+    EXPECT_EQ(result.recordError, ENOENT);
+    EXPECT_EQ(result.files.at(0).outcome, Outcome::NotRecorded);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
+}
+
+TEST_F(SortWorker, AFileAlreadyInItsSizeFolderStays) {
+    fs::path file = CopyTestMedia("video_640x360.mp4", temp.path() / "640_360" / "clip.mp4");
+    const FileOutcome outcome = Sort(file);
+    EXPECT_EQ(outcome.outcome, Outcome::InPlace);
+    EXPECT_EQ(Entries(temp.path() / "640_360"), std::vector<std::string>{"clip.mp4"});
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(SortWorker, ASizeFolderThatIsALinkIsNeverFollowed) {
+    TempFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), temp.path() / "640_360");
+    fs::path file = Incoming("video_640x360.mp4", "private.mp4");
+    const FileOutcome outcome = Sort(file);
+    EXPECT_EQ(outcome.outcome, Outcome::FolderFailed);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing lands where the link leads";
+}
+
+TEST_F(SortWorker, SizeFolderThatCannotBeMadeLeavesTheFile) {
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    WriteFile(temp.path() / "640_360", "a file in the size folder's place");
+    const FileOutcome outcome = Sort(file);
+    EXPECT_EQ(outcome.outcome, Outcome::FolderFailed);
+    EXPECT_EQ(outcome.error, EEXIST);
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(SortWorker, NameOutsideCodePage936IsSortedAndLogged) {
+    const std::string name = "clip\xe0\xb8\x81.mp4"; // a Thai letter: GB18030 gives its narrow form
+    fs::path file = Incoming("video_640x360.mp4", name);
+    EXPECT_EQ(Sort(file).outcome, Outcome::Moved);
+    EXPECT_TRUE(fs::exists(temp.path() / "640_360" / name));
+    const std::string narrow = WideToNarrow(Utf8ToWide(name));
+    const std::string root = temp.path().string();
+    EXPECT_EQ(Log(), root + "/in/" + narrow + "->" + root + "/640_360/" + narrow + "\r\n");
+}
+
+const char* const kUnreadableNames[] = {"Arrow", "LineFeed", "CarriageReturn"};
+
+class UnreadableLine : public SortWorker, public testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadableLine, NameIsLeftAlone) {
+    fs::path file = Incoming("video_640x360.mp4", GetParam());
+    EXPECT_EQ(Sort(file).outcome, Outcome::UnloggableName);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in", "merrowin"}));
+    EXPECT_EQ(Log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnreadableLine, testing::Values("a->b.mp4", "line\nbreak.mp4", "cr\r.mp4"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(kUnreadableNames[param.index]);
+                         });
+
+TEST_F(SortWorker, RootHoldingArrowLeavesFilesAlone) {
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    fs::create_directories(temp.path() / "x->y");
+    EXPECT_EQ(Sort(file, temp.wide("x->y")).outcome, Outcome::UnloggableName);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(Entries(temp.path() / "x->y"), std::vector<std::string>{"merrowin"}) << "no size folder";
+}
+
+TEST_F(SortWorker, MissingLibraryMeasuresNothing) {
+    CMediaInfoLibrary missing("libquadrel-missing-mediainfo.so.0");
+    fs::path first = Incoming("video_640x360.mp4", "a.mp4");
+    VideoSize size;
+    EXPECT_FALSE(missing.Available());
+    EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
+    EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
+    EXPECT_TRUE(fs::exists(first));
+
+    const PassResult result = CSortingPass(temp.wide(), {disk, nullptr}, missing).Run({ToWide(first)});
+    EXPECT_EQ(result.files.at(0).outcome, Outcome::LibraryMissing);
+    EXPECT_TRUE(fs::exists(first));
+}
+
+// Four workers, many same-named files of one size: the lock gives each its own name and log line.
+TEST_F(SortWorker, SameNamesOnFourThreadsGetDistinctNames) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        TempFolder folder;
+        std::vector<std::wstring> files;
+        for (const char* sub : {"a", "b", "c", "d", "e", "f"})
+            files.push_back(ToWide(CopyTestMedia("video_640x360.mp4", folder.path() / sub / "clip.mp4")));
+        const PassResult result = CSortingPass(folder.wide(), {disk, nullptr, 4}, library).Run(files);
+
+        std::set<std::wstring> targets;
+        for (const FileOutcome& file : result.files) {
+            EXPECT_EQ(file.outcome, Outcome::Moved);
+            targets.insert(file.to);
+        }
+        EXPECT_EQ(targets.size(), files.size());
+        EXPECT_EQ(
+            Entries(folder.path() / "640_360"),
+            (std::vector<std::string>{"clip.mp4", "clip1.mp4", "clip2.mp4", "clip3.mp4", "clip4.mp4", "clip5.mp4"}));
+        const std::string log = ReadFile(folder.path() / "merrowin" / "log.log");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6);
+    }
+}
+
+} // namespace

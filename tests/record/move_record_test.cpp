@@ -1,0 +1,245 @@
+#include "record/move_record.h"
+
+#include "platform/disk_operations.h"
+#include "record/move_log.h"
+#include "support/temp_folder.h"
+#include "util/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(MoveLogPath, SameWithOrWithoutTrailingSeparator) {
+    EXPECT_EQ(MoveLogPath(L"/data/videos"), L"/data/videos/merrowin/log.log");
+    EXPECT_EQ(MoveLogPath(L"/data/videos/"), L"/data/videos/merrowin/log.log");
+    EXPECT_EQ(MoveLogPath(L"/"), L"/merrowin/log.log");
+    EXPECT_EQ(MoveLogPath(L""), L"merrowin/log.log");
+}
+
+class MoveRecord : public testing::Test {
+protected:
+    fs::path LogFile() const { return temp.path() / "merrowin" / "log.log"; }
+    fs::path Journal() const { return temp.path() / "merrowin" / "journal.log"; }
+    std::string R() const { return temp.path().string(); }
+
+    /// Records the moves (old, new relative to the folder) as a sorting pass does, and commits them.
+    int Record(const std::vector<std::pair<std::wstring, std::wstring>>& moves) {
+        CMoveRecord record(temp.wide(), disk);
+        if (int error = record.OpenForSorting(false); error != 0)
+            return error;
+        for (const auto& [from, to] : moves) {
+            EXPECT_EQ(record.Intend(temp.wide() + from, temp.wide() + to), 0);
+            record.Moved(temp.wide() + from, temp.wide() + to);
+        }
+        return record.Commit();
+    }
+
+    TempFolder temp;
+    CDiskOperations disk;
+};
+
+TEST_F(MoveRecord, WritesTableOrderInNarrowFormWithCrLf) {
+    ASSERT_EQ(Record({{L"/x\U0001F3AC.mp4", L"/640_360/x\U0001F3AC.mp4"},
+                      {L"/a.mkv", L"/640_360/a.mkv"},
+                      {L"/\u526a\u8f91.mp4", L"/640_360/\u526a\u8f91.mp4"},
+                      {L"/B.mkv", L"/640_360/B.mkv"}}),
+              0);
+    const std::string r = R();
+    // Characters outside code page 936 take their GB18030 four-byte form; the emoji sorts by its UTF-16
+    // surrogates, after the CJK characters.
+    EXPECT_EQ(ReadFile(LogFile()), r + "/B.mkv->" + r + "/640_360/B.mkv\r\n" +     //
+                                       r + "/a.mkv->" + r + "/640_360/a.mkv\r\n" + //
+                                       r + "/x\x94\x39\xc1\x30.mp4->" + r + "/640_360/x\x94\x39\xc1\x30.mp4\r\n" + r +
+                                       "/\xbc\xf4\xbc\xad.mp4->" + r + "/640_360/\xbc\xf4\xbc\xad.mp4\r\n");
+    EXPECT_FALSE(fs::exists(Journal())) << "the journal goes once the log holds its moves";
+}
+
+TEST_F(MoveRecord, APassAddsToTheLogAndComposesChains) {
+    const std::string r = R();
+    WriteFile(LogFile(), r + "/o.mp4->" + r + "/x.mp4\r\n" + r + "/gone.mp4->" + r + "/640_360/y.mp4\r\n" +
+                             "\x81 unreadable\r\n" + r + "/a->" + r + "/b->" + r + "/c\r\n\r\n");
+    ASSERT_EQ(Record({{L"/x.mp4", L"/640_360/y.mp4"}, {L"/n.mp4", L"/640_360/n.mp4"}}), 0);
+    // o.mp4 went to x.mp4 and on to y.mp4: one line from where it began. The line whose file left y.mp4 before this
+    // one came is stale. Lines that cannot be read, or hold more than two paths, stay as they stood.
+    EXPECT_EQ(ReadFile(LogFile()), r + "/a->" + r + "/b->" + r + "/c\r\n" +        //
+                                       r + "/n.mp4->" + r + "/640_360/n.mp4\r\n" + //
+                                       r + "/o.mp4->" + r + "/640_360/y.mp4\r\n" + //
+                                       "\x81 unreadable\r\n");
+}
+
+TEST_F(MoveRecord, APassWithoutMovesLeavesTheLogAsItWas) {
+    const std::string earlier = R() + "/a.mp4->" + R() + "/640_360/a.mp4\r\n";
+    WriteFile(LogFile(), earlier);
+    ASSERT_EQ(Record({}), 0);
+    EXPECT_EQ(ReadFile(LogFile()), earlier);
+}
+
+TEST_F(MoveRecord, AFailedWriteLeavesTheLogWholeAndTheJournalForTheNextRun) {
+    const std::string earlier = R() + "/a.mp4->" + R() + "/640_360/a.mp4\r\n";
+    WriteFile(LogFile(), earlier);
+    std::vector<std::pair<std::wstring, std::wstring>> moves;
+    for (int i = 0; i < 5; ++i) {
+        const std::wstring name = L"/clip" + std::to_wstring(i) + L".mp4";
+        moves.emplace_back(name, L"/640_360" + name);
+        WriteFile(temp.path() / ("640_360/clip" + std::to_string(i) + ".mp4"), "moved");
+    }
+    {
+        CMoveRecord record(temp.wide(), disk);
+        ASSERT_EQ(record.OpenForSorting(false), 0);
+        for (const auto& [from, to] : moves) {
+            ASSERT_EQ(record.Intend(temp.wide() + from, temp.wide() + to), 0);
+            record.Moved(temp.wide() + from, temp.wide() + to);
+        }
+        // A file size limit makes the log's write fail part-way, as a full disk would.
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int error = record.Commit();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+        EXPECT_EQ(error, EFBIG) << "the failure reaches the caller";
+    }
+    EXPECT_EQ(ReadFile(LogFile()), earlier);
+    EXPECT_TRUE(fs::exists(Journal()));
+
+    // The next run folds the journal in: every move is in the log.
+    ASSERT_EQ(Record({}), 0);
+    const std::string log = ReadFile(LogFile());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(log.find("/clip" + std::to_string(i) + ".mp4->"), std::string::npos) << log;
+    EXPECT_NE(log.find(earlier), std::string::npos);
+    EXPECT_FALSE(fs::exists(Journal()));
+}
+
+TEST_F(MoveRecord, AJournalFoldsOnlyTheMovesThatHappenedAndOnlyOnce) {
+    const std::string r = R();
+    WriteFile(temp.path() / "640_360/moved.mp4", "moved");
+    WriteFile(temp.path() / "stayed.mp4", "the move never happened");
+    WriteFile(temp.path() / "640_360/done.mp4", "folded before");
+    WriteFile(LogFile(), r + "/done.mp4->" + r + "/640_360/done.mp4\r\n");
+    WriteFile(Journal(), r + "/done.mp4->" + r + "/640_360/done.mp4\r\n" +         //
+                             r + "/moved.mp4->" + r + "/640_360/moved.mp4\r\n" +   //
+                             r + "/stayed.mp4->" + r + "/640_360/stayed.mp4\r\n" + //
+                             r + "/cut.mp4->" + r + "/640_3");
+    CMoveRecord record(temp.wide(), disk);
+    ASSERT_EQ(record.OpenForRestore(false), 0);
+    EXPECT_EQ(ReadFile(LogFile()), r + "/done.mp4->" + r + "/640_360/done.mp4\r\n" + //
+                                       r + "/moved.mp4->" + r + "/640_360/moved.mp4\r\n");
+    EXPECT_FALSE(fs::exists(Journal()));
+    EXPECT_EQ(record.Lines().size(), 2u);
+}
+
+TEST_F(MoveRecord, TheRecordMustBeARealFolder) {
+    WriteFile(temp.path() / "merrowin", "user data");
+    CMoveRecord onFile(temp.wide(), disk);
+    EXPECT_EQ(onFile.OpenForSorting(false), ENOTDIR);
+    EXPECT_EQ(ReadFile(temp.path() / "merrowin"), "user data");
+
+    TempFolder elsewhere;
+    fs::remove(temp.path() / "merrowin");
+    fs::create_directory_symlink(elsewhere.path(), temp.path() / "merrowin");
+    CMoveRecord onLink(temp.wide(), disk);
+    EXPECT_EQ(onLink.OpenForSorting(false), ELOOP);
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing is written through the link";
+}
+
+TEST_F(MoveRecord, OneRunPerFolderAtATime) {
+    CMoveRecord first(temp.wide(), disk);
+    ASSERT_EQ(first.OpenForSorting(false), 0);
+    CMoveRecord second(temp.wide(), disk);
+    EXPECT_EQ(second.OpenForSorting(false), EWOULDBLOCK);
+}
+
+TEST_F(MoveRecord, RetainKeepsLinesOrRemovesTheLog) {
+    const std::string r = R();
+    WriteFile(LogFile(), r + "/a->" + r + "/s/a\r\n" + r + "/b->" + r + "/s/b\r\n");
+    {
+        CMoveRecord record(temp.wide(), disk);
+        ASSERT_EQ(record.OpenForRestore(false), 0);
+        ASSERT_EQ(record.Retain([](const RecordLine& line) { return line.present.ends_with(L"/s/b"); }), 0);
+    }
+    EXPECT_EQ(ReadFile(LogFile()), r + "/b->" + r + "/s/b\r\n");
+    {
+        CMoveRecord record(temp.wide(), disk);
+        ASSERT_EQ(record.OpenForRestore(false), 0);
+        ASSERT_EQ(record.Retain([](const RecordLine&) { return false; }), 0);
+    }
+    EXPECT_FALSE(fs::exists(LogFile()));
+    CMoveRecord none(temp.wide(), disk);
+    EXPECT_EQ(none.OpenForRestore(false), ENOENT);
+}
+
+struct ReadCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::pair<std::wstring, std::wstring>> lines; ///< old, present; raw lines as {"", ""}
+};
+
+class RecordLines : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(RecordLines, AreReadFromTheLog) {
+    const ReadCase& c = GetParam();
+    TempFolder temp;
+    WriteFile(temp.path() / "merrowin" / "log.log", c.bytes);
+    CDiskOperations disk;
+    CMoveRecord record(temp.wide(), disk);
+    ASSERT_EQ(record.OpenForRestore(false), 0);
+    std::vector<std::pair<std::wstring, std::wstring>> lines;
+    for (const RecordLine& line : record.Lines())
+        lines.emplace_back(line.old, line.present);
+    EXPECT_EQ(lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordLines,
+    testing::Values(ReadCase{"CrLf", "a->b\r\nc->d\r\n", {{L"a", L"b"}, {L"c", L"d"}}},
+                    ReadCase{"LastLineWithoutEnd", "a->b\r\nc->d", {{L"a", L"b"}, {L"c", L"d"}}},
+                    ReadCase{"BareLfAndBlankLines", "\r\n\na->b\n", {{L"a", L"b"}}},
+                    ReadCase{"ThreePiecesUseTheFirstTwo", "a->b->c\r\n", {{L"a", L"b"}}},
+                    ReadCase{"NoArrowIsKeptAsItStands", "no arrow\r\n", {{L"", L""}}},
+                    ReadCase{"CodePage936", "\xbc\xf4\xbc\xad->\x80\r\n", {{L"\u526a\u8f91", L"\u20ac"}}},
+                    ReadCase{"InvalidBytesAreKeptAsTheyStand", "\x81->a\r\nok->b\r\n", {{L"", L""}, {L"ok", L"b"}}}),
+    [](const testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.what); });
+
+TEST(RecordLines, ALogCutAtEveryLengthReadsAPrefixAndKeepsEveryByte) {
+    TempFolder temp;
+    const std::string whole = WideToNarrow(L"/v/\u526a\u8f91.mp4->/v/640_360/\u526a\u8f91.mp4\r\n\r\n"
+                                           L"/v/a.mkv->/v/320_240/a.mkv\r\n/v/\u20ac->/v/1_1/\u20ac\r\n");
+    ASSERT_FALSE(whole.empty());
+    CDiskOperations disk;
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        const std::string cut = whole.substr(0, length);
+        WriteFile(temp.path() / "merrowin" / "log.log", cut);
+        CMoveRecord record(temp.wide(), disk);
+        ASSERT_EQ(record.OpenForRestore(false), 0);
+        ASSERT_LE(record.Lines().size(), 3u);
+        // Nothing is dropped: keeping every line writes back every non-blank line of the cut log.
+        ASSERT_EQ(record.Retain([](const RecordLine&) { return true; }), 0);
+        std::string expected = cut;
+        if (!expected.empty() && !expected.ends_with("\n"))
+            expected += "\r\n";
+        for (std::size_t blank; (blank = expected.find("\r\n\r\n")) != std::string::npos;)
+            expected.erase(blank, 2);
+        if (expected == "\r\n")
+            expected.clear();
+        if (expected.empty())
+            EXPECT_FALSE(fs::exists(temp.path() / "merrowin" / "log.log"));
+        else
+            EXPECT_EQ(ReadFile(temp.path() / "merrowin" / "log.log").size(), expected.size());
+    }
+}
+
+} // namespace
