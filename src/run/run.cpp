@@ -54,15 +54,23 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         if (request.restore) {
             CRestorePass pass(folder, passContext);
             PassResult restored = pass.Run();
-            // A folder without a log was not restored at all: nothing to show for it.
-            if (restored.recordPath.empty())
+            // A folder without a log was not restored at all: no pass to show, but the front ends say so.
+            if (restored.recordPath.empty()) {
+                if (!folder.empty())
+                    (context.files.Exists(SystemForm(folder)) ? result.foldersWithoutLog : result.missingFolders)
+                        .push_back(folder);
                 continue;
+            }
             result.passes.push_back(std::move(restored));
             FinishPass(result.passes.back(), context);
             continue;
         }
-        if (folder.empty() || !context.files.Exists(SystemForm(folder)))
+        if (folder.empty())
             continue;
+        if (!context.files.Exists(SystemForm(folder))) {
+            result.missingFolders.push_back(folder);
+            continue;
+        }
         std::vector<std::wstring> found;
         InvalidNames invalid;
         FindFilesBySuffix(context.files, folder, found, request.suffixes, true, &invalid);

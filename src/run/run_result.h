@@ -13,6 +13,10 @@ struct RunResult {
     std::wstring lastRoot;
     /// The run was stopped before it handled every file.
     bool stopped = false;
+    /// Folders of the request that do not exist (empty pieces are not listed): nothing was done there.
+    std::vector<std::wstring> missingFolders;
+    /// Folders a restore was asked for that hold no move log: nothing was restored there.
+    std::vector<std::wstring> foldersWithoutLog;
 
     /// How many files of the run had this outcome.
     std::uint64_t Count(Outcome outcome) const;
