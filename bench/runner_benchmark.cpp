@@ -10,30 +10,30 @@
 
 namespace {
 
-std::vector<std::wstring> Items(std::size_t count) {
-    std::vector<std::wstring> items;
+std::vector<std::string> Items(std::size_t count) {
+    std::vector<std::string> items;
     items.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        items.push_back(L"/videos/clip" + std::to_wstring(i) + L".mp4");
+        items.push_back("/videos/clip" + std::to_string(i) + ".mp4");
     return items;
 }
 
-int Trivial(const std::wstring& item, const std::wstring&, const std::uint64_t&) {
+int Trivial(const std::string& item, const std::string&, const std::uint64_t&) {
     return item.size() > 3 ? 0 : -1;
 }
 
 /// About as much arithmetic as a few microseconds of real work, kept from being optimised away.
-int Busy(const std::wstring& item, const std::wstring&, const std::uint64_t&) {
+int Busy(const std::string& item, const std::string&, const std::uint64_t&) {
     std::uint64_t hash = 1469598103934665603ull;
     for (int round = 0; round < 200; ++round) {
-        for (wchar_t c : item)
+        for (char c : item)
             hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
     }
     benchmark::DoNotOptimize(hash);
     return 0;
 }
 
-template <int (*Work)(const std::wstring&, const std::wstring&, const std::uint64_t&)>
+template <int (*Work)(const std::string&, const std::string&, const std::uint64_t&)>
 void PlainLoop(benchmark::State& state) {
     const auto items = Items(static_cast<std::size_t>(state.range(0)));
     // Called through a pointer the compiler cannot see through, as the runner must call its callback.
@@ -50,7 +50,7 @@ void PlainLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-template <int (*Work)(const std::wstring&, const std::wstring&, const std::uint64_t&)>
+template <int (*Work)(const std::string&, const std::string&, const std::uint64_t&)>
 void Runner(benchmark::State& state) {
     const auto items = Items(static_cast<std::size_t>(state.range(0)));
     const int threads = static_cast<int>(state.range(1));

@@ -9,6 +9,7 @@
 #include "app/task_bar_progress.h"
 #include "app/translation.h"
 #include "platform/file_system.h"
+#include "util/encoding.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -288,8 +289,8 @@ std::wstring CQuadrelDlg::PickFolder(const std::wstring& title) {
     return OnGuiThread([this, &title] { return W(CModalCalls::PickFolder(this, RunText(title))); });
 }
 
-void CQuadrelDlg::RecordFailed(const std::wstring& logPath, int error) {
-    ShowFileError(RecordErrorText(error), logPath);
+void CQuadrelDlg::RecordFailed(const std::string& logPath, int error) {
+    ShowFileError(RecordErrorText(error), Utf8ToWideReplacing(logPath));
 }
 
 void CQuadrelDlg::Flash() {

@@ -45,7 +45,11 @@ PathIntake SortPaths(const std::vector<std::string>& arguments) {
             intake.skipped.emplace_back(argument, TrNoop("it does not exist"));
             continue;
         }
-        (FileExists(path) ? intake.files : intake.folders).push_back(std::move(path));
+        // A folder (or a link to one) is a folder; anything else is named as a file, and the run says what it is
+        // when it is no regular file.
+        std::error_code error;
+        (std::filesystem::is_directory(WideToUtf8(path), error) ? intake.folders : intake.files)
+            .push_back(std::move(path));
     }
     return intake;
 }

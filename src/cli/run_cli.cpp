@@ -14,6 +14,7 @@
 #include "platform/system_error.h"
 #include "run/common_parent.h"
 #include "run/file_discovery.h"
+#include "run/intake.h"
 #include "run/run.h"
 #include "run/run_history.h"
 #include "util/encoding.h"
@@ -72,15 +73,12 @@ std::uint64_t NotRestored(const RunResult& result) {
 }
 
 /// How many files below folder the sorting run would look at: those matching the suffix list, but for its record.
-std::uint64_t FilesToSort(CFileOperations& disk, const std::wstring& folder,
-                          const std::vector<std::wstring>& suffixes) {
-    std::vector<std::wstring> found;
-    FindFilesBySuffix(disk, folder, found, suffixes, true);
-    const std::wstring recordFolder = AppendSeparator(folder) + L"merrowin" + kSeparator;
-    std::erase_if(found, [&](const std::wstring& file) { return file.starts_with(recordFolder); });
-    // A file matching several patterns is found once per pattern.
-    std::sort(found.begin(), found.end());
-    return static_cast<std::uint64_t>(std::unique(found.begin(), found.end()) - found.begin());
+std::uint64_t CountFilesToSort(CFileOperations& disk, const std::wstring& folder,
+                               const std::vector<std::wstring>& suffixes) {
+    std::string root;
+    if (ResolveFolder(folder, root) != 0)
+        return 0;
+    return FilesToSort(disk, root, suffixes).size();
 }
 
 /// The question before a run that sorts: how many files of which folders, where they go, and how to undo it.
@@ -92,7 +90,7 @@ std::wstring WarningText(const PathIntake& intake, bool restore, const std::vect
     std::vector<std::string> places;
     if (!restore) {
         for (const std::wstring& folder : intake.folders) {
-            const std::uint64_t count = FilesToSort(disk, folder, suffixes);
+            const std::uint64_t count = CountFilesToSort(disk, folder, suffixes);
             total += count;
             places.push_back(
                 Format(TrN("%llu file in %s and its sub-folders", "%llu files in %s and its sub-folders", count),
@@ -168,7 +166,7 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
             if (file.outcome != Outcome::MoveFailed && file.outcome != Outcome::FolderFailed)
                 continue;
             ++failed;
-            err << "quadrel-cli: " << WideToUtf8(file.from) << ": "
+            err << "quadrel-cli: " << EscapeInvalidUtf8(file.from) << ": "
                 << (file.outcome == Outcome::MoveFailed ? Tr("the move failed")
                                                         : Tr("the size folder could not be made"));
             if (file.error != 0)

@@ -33,6 +33,9 @@ constexpr Reason kSortReasons[] = {
     {Outcome::FolderFailed, TrNoop("the size folder could not be made")},
     {Outcome::LibraryMissing, TrNoop("MediaInfo could not be loaded")},
     {Outcome::NotRecorded, TrNoop("the move could not be recorded first")},
+    {Outcome::Link, TrNoop("a link: links are never moved")},
+    {Outcome::NotRegular, TrNoop("not a regular file")},
+    {Outcome::NoCommonFolder, TrNoop("the files named share no folder below /, where their size folders would go")},
     {Outcome::Stopped, TrNoop("not handled: the run was stopped")},
 };
 
@@ -101,14 +104,19 @@ const char* OutcomeName(Outcome outcome) {
         return "stopped";
     case Outcome::Refused:
         return "refused";
+    case Outcome::Link:
+        return "link";
+    case Outcome::NotRegular:
+        return "not-regular";
+    case Outcome::NoCommonFolder:
+        return "no-common-folder";
     }
     return "unknown";
 }
 
 void PrintSummary(std::ostream& out, const RunResult& result, bool restore, const std::string& timeText, bool dryRun) {
     const std::uint64_t moved = Count(result, PassKind::Sorting, Outcome::Moved);
-    const std::uint64_t invalidNames = result.InvalidNameCount();
-    const std::uint64_t leftAlone = PrintReasons(out, result, PassKind::Sorting, kSortReasons, false) + invalidNames;
+    const std::uint64_t leftAlone = PrintReasons(out, result, PassKind::Sorting, kSortReasons, false);
     // A restore sorts only the single files named with it; without any, the sorting lines say nothing.
     if (!restore || moved + leftAlone != 0) {
         Line(out, dryRun ? Tr("Would move: %s") : Tr("Moved: %s"), moved);
@@ -116,10 +124,6 @@ void PrintSummary(std::ostream& out, const RunResult& result, bool restore, cons
             Line(out, Tr("Already in their size folders: %s"), inPlace);
         Line(out, dryRun ? Tr("Would leave alone: %s") : Tr("Left alone: %s"), leftAlone);
         PrintReasons(out, result, PassKind::Sorting, kSortReasons, true);
-        if (invalidNames != 0)
-            out << "  "
-                << Format(Tr("%s: %llu"), Tr("name is not valid UTF-8"), static_cast<unsigned long long>(invalidNames))
-                << '\n';
     }
     if (restore) {
         const std::uint64_t restored = Count(result, PassKind::Restore, Outcome::Restored);
@@ -137,7 +141,7 @@ void PrintMoves(std::ostream& out, const RunResult& result) {
     for (const PassResult& pass : result.passes) {
         for (const FileOutcome& file : pass.files) {
             if (file.outcome == Outcome::Moved || file.outcome == Outcome::Restored)
-                out << WideToUtf8(file.from) << " -> " << WideToUtf8(file.to) << '\n';
+                out << EscapeInvalidUtf8(file.from) << " -> " << EscapeInvalidUtf8(file.to) << '\n';
         }
     }
     out << std::flush;
@@ -150,9 +154,9 @@ void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int
     for (const PassResult& pass : result.passes) {
         json files = json::array();
         for (const FileOutcome& file : pass.files) {
-            json item = {{"from", WideToUtf8(file.from)}, {"outcome", OutcomeName(file.outcome)}};
+            json item = {{"from", EscapeInvalidUtf8(file.from)}, {"outcome", OutcomeName(file.outcome)}};
             if (!file.to.empty())
-                item["to"] = WideToUtf8(file.to);
+                item["to"] = EscapeInvalidUtf8(file.to);
             if (file.error != 0)
                 item["error"] = WideToUtf8(SystemErrorText(file.error));
             if (file.reason != nullptr)
@@ -161,11 +165,9 @@ void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int
             counts[OutcomeName(file.outcome)] = counts.value(OutcomeName(file.outcome), 0) + 1;
         }
         json item = {{"kind", pass.kind == PassKind::Sorting ? "sort" : "restore"},
-                     {"folder", WideToUtf8(pass.root)},
-                     {"log", WideToUtf8(pass.recordPath)},
+                     {"folder", EscapeInvalidUtf8(pass.root)},
+                     {"log", EscapeInvalidUtf8(pass.recordPath)},
                      {"files", std::move(files)}};
-        if (pass.invalidNames != 0)
-            item["invalidNames"] = pass.invalidNames;
         if (pass.recordError != 0)
             item["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
         passes.push_back(std::move(item));
@@ -174,9 +176,8 @@ void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int
                      {"passes", std::move(passes)},
                      {"counts", std::move(counts)},
                      {"leftAlone", result.LeftAloneCount()},
-                     {"invalidNames", result.InvalidNameCount()},
                      {"logFailed", result.RecordFailed()},
                      {"seconds", static_cast<double>(milliseconds) / 1000.0}};
-    // Paths are written as they are; a byte that is not UTF-8 could not reach here (paths are wide text).
+    // Paths are UTF-8 with any other byte escaped, so every file can be named.
     out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
 }

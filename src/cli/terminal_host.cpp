@@ -54,9 +54,9 @@ void CTerminalHost::ShowFileError(const std::wstring& reason, const std::wstring
     err_ << "quadrel-cli: " << WideToUtf8(fileName) << ": " << WideToUtf8(reason) << '\n' << std::flush;
 }
 
-void CTerminalHost::RecordFailed(const std::wstring& logPath, int error) {
+void CTerminalHost::RecordFailed(const std::string& logPath, int error) {
     failed_ = true;
-    err_ << "quadrel-cli: " << WideToUtf8(logPath) << ": " << RecordErrorText(error) << '\n' << std::flush;
+    err_ << "quadrel-cli: " << logPath << ": " << RecordErrorText(error) << '\n' << std::flush;
 }
 
 std::wstring CTerminalHost::PickFolder(const std::wstring&) {

@@ -21,7 +21,7 @@ public:
     void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override;
     std::wstring PickFolder(const std::wstring& title) override;
     void Flash() override {}
-    void RecordFailed(const std::wstring& logPath, int error) override;
+    void RecordFailed(const std::string& logPath, int error) override;
     void Focus() override {}
     std::unique_ptr<CProgressInterface> CreateProgress() override;
 

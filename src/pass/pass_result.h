@@ -21,6 +21,9 @@ enum class Outcome {
     NotRecorded,    ///< the move could not be written to the folder's record first, so it was not made
     Stopped,        ///< the run was stopped before the file was handled
     Refused,        ///< restore: the log line is not acted on (reason says why: outside the folder, say)
+    Link,           ///< a file given by name is a symbolic link: links are never moved
+    NotRegular,     ///< a file given by name is no regular file (a pipe, a device, a socket)
+    NoCommonFolder, ///< the files given by name share no folder below the root, where their size folders would go
 };
 
 /// True for the outcomes that leave a file where it is although a move was asked for.
@@ -28,8 +31,8 @@ bool LeftAlone(Outcome outcome);
 
 /// One file of a pass: where it was and where it went (or was to go).
 struct FileOutcome {
-    std::wstring from; ///< sorting: the path as found; restore: the present path from the log
-    std::wstring to;   ///< sorting: the chosen target, empty when none was chosen; restore: the old path
+    std::string from; ///< sorting: the path as found; restore: the present path from the log (system bytes)
+    std::string to;   ///< sorting: the chosen target, empty when none was chosen; restore: the old path
     Outcome outcome = Outcome::Moved;
     int error = 0;                ///< the system's error number, when a system call failed
     const char* reason = nullptr; ///< for Refused: why the line was not acted on
@@ -40,12 +43,10 @@ enum class PassKind { Sorting, Restore };
 /// What one pass did.
 struct PassResult {
     PassKind kind = PassKind::Sorting;
-    std::wstring root;              ///< the folder of the pass, as given
+    std::string root;               ///< the folder of the pass: its real, clean path (system bytes)
     std::vector<FileOutcome> files; ///< in the order the pass was handed them (restore: log order)
-    std::wstring recordPath;        ///< the move log the pass wrote or read, when it got that far
+    std::string recordPath;         ///< the move log the pass wrote or read, when it got that far
     int recordError = 0;            ///< the record could not be opened, written or removed: the system's error
-    /// Files of the folder left alone because their names are not valid UTF-8: no text can name them.
-    std::uint64_t invalidNames = 0;
 };
 
 class CFileOperations;

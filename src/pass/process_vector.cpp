@@ -14,7 +14,7 @@ namespace {
 /// items is kept only when someone watches it.
 class CItemRun {
 public:
-    CItemRun(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second,
+    CItemRun(const std::vector<std::string>& items, const std::vector<std::string>& second,
              const ItemCallback& callback, CProgressInterface* progress, std::size_t threads,
              const std::atomic<bool>* stop)
         : items_(items), second_(second), callback_(callback), progress_(progress), threads_(threads), stop_(stop) {}
@@ -56,8 +56,8 @@ private:
     }
 
     int Call(std::size_t index) {
-        static const std::wstring kNoSecond;
-        const std::wstring& second = index < second_.size() ? second_[index] : kNoSecond;
+        static const std::string kNoSecond;
+        const std::string& second = index < second_.size() ? second_[index] : kNoSecond;
         const std::uint64_t number = index;
         try {
             return callback_(items_[index], second, number);
@@ -82,8 +82,8 @@ private:
         }
     }
 
-    const std::vector<std::wstring>& items_;
-    const std::vector<std::wstring>& second_;
+    const std::vector<std::string>& items_;
+    const std::vector<std::string>& second_;
     const ItemCallback& callback_;
     CProgressInterface* const progress_;
     const std::size_t threads_;
@@ -97,7 +97,7 @@ private:
 
 } // namespace
 
-int ProcessVector(const std::vector<std::wstring>& items, const std::vector<std::wstring>& second,
+int ProcessVector(const std::vector<std::string>& items, const std::vector<std::string>& second,
                   const ItemCallback& callback, CProgressInterface* progress, const int& threadCount,
                   const std::atomic<bool>* stop) {
     if (items.empty() || !callback)

@@ -11,7 +11,7 @@
 
 #include <cerrno>
 
-CRestorePass::CRestorePass(std::wstring folder, const PassContext& context)
+CRestorePass::CRestorePass(std::string folder, const PassContext& context)
     : folder_(std::move(folder)), context_(context) {}
 
 bool CRestorePass::WaitsForAnother(std::size_t entry) const {
@@ -26,11 +26,12 @@ PassResult CRestorePass::Run() {
     result.kind = PassKind::Restore;
     result.root = folder_;
     CFileOperations& files = context_.files;
-    if (!files.Exists(SystemForm(folder_)))
+    std::wstring wideFolder;
+    if (!files.Exists(folder_) || !Utf8ToWide(folder_, wideFolder))
         return result;
     // Nothing below the folder is reached through a link planted in it: a log line that leads through one names
     // nothing.
-    const CConfinement confinement(files, SystemForm(folder_));
+    const CConfinement confinement(files, folder_);
     CMoveRecord record(folder_, files);
     const int opened = confinement.error() != 0 ? confinement.error() : record.OpenForRestore(context_.waitForLock);
     if (opened == ENOENT)
@@ -41,6 +42,9 @@ PassResult CRestorePass::Run() {
         return result;
     }
 
+    // A log written from another spelling of the folder (with "..", "." or doubled separators) names the same
+    // files: its paths are read in their plain form. The resolution beneath the folder still refuses any link.
+    record.NormaliseLines();
     lines_ = &record.Lines();
     record_ = &record;
     for (std::uint32_t index = 0; index < lines_->size(); ++index) {
@@ -49,7 +53,7 @@ PassResult CRestorePass::Run() {
             continue;
         // A log is outside input: only a line whose two paths lie inside this folder is acted on. The others stay
         // in the log, untouched.
-        const RestoreLineVerdict verdict = CheckRestoreLine(folder_, line.old, line.present);
+        const RestoreLineVerdict verdict = CheckRestoreLine(wideFolder, line.old, line.present);
         if (verdict != RestoreLineVerdict::Accepted) {
             refused_.emplace_back(index, RestoreLineReason(verdict));
             continue;
@@ -66,10 +70,10 @@ PassResult CRestorePass::Run() {
     if (context_.progress != nullptr)
         context_.progress->StartProgress();
     // The runner hands out numbers; the paths are the pass's own, so its items carry no text.
-    const std::vector<std::wstring> items(work_.size());
+    const std::vector<std::string> items(work_.size());
     ProcessVector(
-        items, items,
-        [this](const std::wstring& path, const std::wstring& second, const std::uint64_t& number) {
+        items, {},
+        [this](const std::string& path, const std::string& second, const std::uint64_t& number) {
             return RestoreOneFile(path, second, number);
         },
         context_.progress, context_.threads, context_.stop);
@@ -96,11 +100,12 @@ PassResult CRestorePass::Run() {
     result.files.reserve(entries_.size() + refused_.size());
     for (const Entry& entry : entries_) {
         RecordLine& line = lines[entry.line];
-        result.files.push_back(FileOutcome{std::move(line.present), std::move(line.old), entry.outcome, entry.error});
+        result.files.push_back(FileOutcome{SystemForm(line.present), SystemForm(line.old), entry.outcome, entry.error});
     }
     for (const auto& [index, reason] : refused_) {
         RecordLine& line = lines[index];
-        result.files.push_back(FileOutcome{std::move(line.present), std::move(line.old), Outcome::Refused, 0, reason});
+        result.files.push_back(
+            FileOutcome{SystemForm(line.present), SystemForm(line.old), Outcome::Refused, 0, reason});
     }
     return result;
 }
@@ -135,7 +140,7 @@ void CRestorePass::MoveBackWaitingFiles() {
     }
 }
 
-int CRestorePass::RestoreOneFile(const std::wstring& /*path*/, const std::wstring& /*second*/,
+int CRestorePass::RestoreOneFile(const std::string& /*path*/, const std::string& /*second*/,
                                  const std::uint64_t& number) {
     return number < work_.size() ? Restore(work_[number]) : -1;
 }

@@ -14,7 +14,8 @@
 /// back after that file, so chains of renames unwind in order. Owns its folder and what it learns of the log.
 class CRestorePass {
 public:
-    CRestorePass(std::wstring folder, const PassContext& context);
+    /// folder: the real, clean path of the folder (system bytes).
+    CRestorePass(std::string folder, const PassContext& context);
 
     /// Restores the folder, then rewrites its log with the lines of the files that stayed (or removes it when
     /// every file went back). Only lines whose two paths lie inside the folder are acted on. Nothing happens when
@@ -24,7 +25,7 @@ public:
 
     /// The worker: moves the number-th file of the pass back to its old place. Returns -1 when a folder it needed
     /// could not be made, 0 otherwise.
-    int RestoreOneFile(const std::wstring& path, const std::wstring& second, const std::uint64_t& number);
+    int RestoreOneFile(const std::string& path, const std::string& second, const std::uint64_t& number);
 
 private:
     /// One file the log records, found through the first line that names its present place. The log's text is
@@ -40,7 +41,7 @@ private:
     void MoveBackWaitingFiles();
     int Restore(std::size_t entry);
 
-    const std::wstring folder_;
+    const std::string folder_;
     const PassContext context_;
     const std::vector<RecordLine>* lines_ = nullptr;
     CMoveRecord* record_ = nullptr;

@@ -1,40 +1,50 @@
 #include "pass/sorting_pass.h"
 
-#include "media/media_info.h"
 #include "pass/process_vector.h"
 #include "pass/progress_interface.h"
 #include "platform/file_operations.h"
 #include "util/encoding.h"
-#include "util/file_path.h"
-#include "util/path.h"
 
 namespace {
 
 /// A move-log line is old + "->" + new + CR LF, read back by splitting at "->" and line ends: a path holding any
-/// of them would come back as a different path.
+/// of them would come back as a different path. The line is stored in its narrow form, which the path must have.
 bool LogCanHold(const std::wstring& path) {
-    return path.find(L"->") == std::wstring::npos && path.find_first_of(L"\r\n") == std::wstring::npos;
+    return path.find(L"->") == std::wstring::npos && path.find_first_of(L"\r\n") == std::wstring::npos &&
+           !WideToNarrow(path).empty();
+}
+
+/// The folder part of a path below the root: everything before its last separator.
+std::string_view FolderPart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
 } // namespace
 
-CSortingPass::CSortingPass(std::wstring root, const PassContext& context, CMediaInfoLibrary& library)
+CSortingPass::CSortingPass(std::string root, const PassContext& context, CMediaInfoLibrary& library)
     : root_(std::move(root)), context_(context), library_(library), record_(root_, context.files) {}
 
-PassResult CSortingPass::Run(const std::vector<std::wstring>& files) {
-    outcomes_.clear();
-    for (const std::wstring& file : files)
-        outcomes_.push_back(FileOutcome{file, {}, Outcome::Stopped, 0});
+PassResult CSortingPass::Run(std::vector<std::string> files) {
+    return Run([&files] { return std::move(files); });
+}
+
+PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& listFiles) {
     PassResult result;
     result.kind = PassKind::Sorting;
     result.root = root_;
     result.recordPath = record_.logPath();
     // Nothing below the folder is reached through a link planted in it, and nothing moves unless every move can be
     // recorded.
-    const CConfinement confinement(context_.files, SystemForm(root_));
+    const CConfinement confinement(context_.files, root_);
     result.recordError = confinement.error();
     if (result.recordError == 0)
         result.recordError = record_.OpenForSorting(context_.waitForLock);
+    // The list is made once the folder is held, so that a run that waited sees what the run before it left.
+    files_ = listFiles();
+    outcomes_.clear();
+    for (const std::string& file : files_)
+        outcomes_.push_back(FileOutcome{file, {}, Outcome::Stopped, 0});
     if (result.recordError != 0) {
         for (FileOutcome& outcome : outcomes_)
             outcome.outcome = Outcome::NotRecorded;
@@ -42,14 +52,21 @@ PassResult CSortingPass::Run(const std::vector<std::wstring>& files) {
         return result;
     }
 
+    items_.assign(files_.size(), Item{});
+    next_ = 0;
     if (context_.progress != nullptr)
         context_.progress->StartProgress();
     ProcessVector(
-        files, files,
-        [this](const std::wstring& path, const std::wstring& second, const std::uint64_t& number) {
+        files_, {},
+        [this](const std::string& path, const std::string& second, const std::uint64_t& number) {
             return SortOneFile(path, second, number);
         },
         context_.progress, context_.threads, context_.stop);
+    {
+        // A stopped run leaves files that were never handed out: the files measured after them are placed still.
+        std::lock_guard lock(moveLock_);
+        PlaceReady(true);
+    }
     if (context_.progress != nullptr)
         context_.progress->EndProgress();
 
@@ -61,100 +78,131 @@ PassResult CSortingPass::Run(const std::vector<std::wstring>& files) {
     return result;
 }
 
-int CSortingPass::Finish(std::uint64_t number, FileOutcome outcome, int result) {
-    // Each worker writes only the slot of its own item, so no lock is needed.
-    if (number < outcomes_.size())
-        outcomes_[number] = std::move(outcome);
-    return result;
-}
-
-int CSortingPass::SortOneFile(const std::wstring& path, const std::wstring& /*second*/, const std::uint64_t& number) {
+int CSortingPass::SortOneFile(const std::string& path, const std::string& /*second*/, const std::uint64_t& number) {
     FileOutcome outcome{path, {}, Outcome::UnloggableName, 0};
-    const std::optional<FilePath> source = FilePath::From(path);
-    if (!source || !LogCanHold(path))
-        return Finish(number, outcome, -1);
+    std::wstring wide;
+    if (!Utf8ToWide(path, wide) || !LogCanHold(wide))
+        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
 
     VideoSize size;
-    switch (library_.Measure(Utf8ToWide(context_.files.ContentPath(source->system)), size)) {
+    switch (library_.Measure(Utf8ToWide(context_.files.ContentPath(path)), size)) {
     case MeasureStatus::LibraryMissing:
         outcome.outcome = Outcome::LibraryMissing;
-        return Finish(number, outcome, -1);
+        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
     case MeasureStatus::NoVideoSize:
         outcome.outcome = Outcome::NoVideoSize;
-        return Finish(number, outcome, -1);
+        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
     case MeasureStatus::Measured:
         break;
     }
 
     CFileOperations& files = context_.files;
-    const std::wstring root = AppendSeparator(root_);
-    const std::wstring sizeFolder = root + size.width + L"_" + size.height;
-    const std::string sizeFolderSystem = SystemForm(sizeFolder);
-    if (!LogCanHold(sizeFolder) || sizeFolderSystem.empty() || WideToNarrow(sizeFolder).empty())
-        return Finish(number, outcome, -1);
+    std::string sizeFolder = root_ + (root_.ends_with('/') ? "" : "/") + WideToUtf8(size.width + L"_" + size.height);
+    if (!LogCanHold(Utf8ToWide(sizeFolder)))
+        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
     // A file sorted before stays where it is: a second pass over a tidied folder changes nothing.
-    if (ParentPath(path) == sizeFolder) {
+    if (FolderPart(path) == sizeFolder) {
         outcome.outcome = Outcome::InPlace;
         outcome.to = path;
-        return Finish(number, outcome, 0);
+        return Finish(number, std::move(outcome), Item::State::Done, {}, 0);
     }
     // Another worker may create either folder between the test and the creation; CreateFolder counts that as made.
     // A size folder that exists stands in its root, so the root is looked at only when the size folder is missing.
-    if (files.Lookup(sizeFolderSystem) != EntryKind::Folder) {
-        const std::string rootSystem = SystemForm(root);
+    if (files.Lookup(sizeFolder) != EntryKind::Folder) {
         int error = 0;
-        if (!files.Exists(rootSystem))
-            error = files.CreateFolder(rootSystem);
+        if (!files.Exists(root_))
+            error = files.CreateFolder(root_);
         if (error == 0)
-            error = files.CreateFolder(sizeFolderSystem);
+            error = files.CreateFolder(sizeFolder);
         if (error != 0) {
             outcome.outcome = Outcome::FolderFailed;
             outcome.error = error;
-            return Finish(number, outcome, -1);
+            return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
         }
     }
+    return Finish(number, std::move(outcome), Item::State::Ready, std::move(sizeFolder), 0);
+}
 
+int CSortingPass::Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::string sizeFolder,
+                         int result) {
     std::lock_guard lock(moveLock_);
-    const std::wstring targetPath = FreeName(AppendSeparator(sizeFolder), path);
-    const std::optional<FilePath> target = FilePath::From(targetPath);
-    if (!target)
-        return Finish(number, outcome, 0);
-    outcome.to = targetPath;
+    if (number < items_.size()) {
+        outcomes_[number] = std::move(outcome);
+        items_[number].state = state;
+        items_[number].sizeFolder = std::move(sizeFolder);
+    }
+    PlaceReady(false);
+    return result;
+}
+
+void CSortingPass::PlaceReady(bool untilEnd) {
+    for (; next_ < items_.size(); ++next_) {
+        Item& item = items_[next_];
+        if (item.state == Item::State::Waiting && !untilEnd)
+            return;
+        if (item.state == Item::State::Ready)
+            Place(next_);
+        item.state = Item::State::Done;
+    }
+}
+
+void CSortingPass::Place(std::size_t index) {
+    FileOutcome& outcome = outcomes_[index];
+    const std::string& path = files_[index];
+    std::string target;
+    if (int error = FreeName(items_[index].sizeFolder, path, target); error != 0) {
+        // No name can be examined there (too long a name, a folder that may not be searched): the file stays.
+        outcome.outcome = Outcome::MoveFailed;
+        outcome.error = error;
+        return;
+    }
+    outcome.to = target;
+    const std::wstring wideTarget = Utf8ToWide(target);
+    if (!LogCanHold(wideTarget)) {
+        outcome.outcome = Outcome::UnloggableName;
+        return;
+    }
     // The record holds the move before it is made, so that a pass killed at any instant can be undone.
-    if (int error = record_.Intend(path, outcome.to); error != 0) {
+    const std::wstring wideFrom = Utf8ToWide(path);
+    if (int error = record_.Intend(wideFrom, wideTarget); error != 0) {
         outcome.outcome = Outcome::NotRecorded;
         outcome.error = error;
         if (intentError_ == 0)
             intentError_ = error;
-        return Finish(number, outcome, 0);
+        return;
     }
-    int error = files.Move(source->system, target->system);
+    CFileOperations& files = context_.files;
+    int error = files.Move(path, target);
     if (error != 0)
-        error = files.Move(source->system, target->system);
+        error = files.Move(path, target);
     if (error != 0) {
         outcome.outcome = Outcome::MoveFailed;
         outcome.error = error;
-        return Finish(number, outcome, 0);
+        return;
     }
     // Only a move that happened is recorded: a target left free may be taken by a later file.
-    record_.Moved(path, outcome.to);
+    record_.Moved(wideFrom, wideTarget);
     outcome.outcome = Outcome::Moved;
-    return Finish(number, outcome, 0);
 }
 
-std::wstring CSortingPass::FreeName(const std::wstring& folder, const std::wstring& path) {
+int CSortingPass::FreeName(const std::string& folder, const std::string& path, std::string& target) {
     CFileOperations& files = context_.files;
-    std::wstring target = folder + FileNamePart(path, true);
+    const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+    target = folder + "/" + std::string(name);
     // Anything at all under the name takes it: a folder, a link or an unreadable file would make the move fail,
-    // leaving the file unsorted while a free name exists.
-    if (files.Lookup(SystemForm(target)) == EntryKind::Missing)
-        return target;
-    const std::wstring stem = FileNamePart(path, false);
-    const std::wstring extension = ExtensionPart(path);
-    std::uint64_t& n = lastNumber_[folder + L'\0' + stem + L'\0' + extension];
+    // leaving the file unsorted while a free name exists. A name that cannot be examined ends the search.
+    EntryKind kind = EntryKind::Other;
+    if (int error = files.Examine(target, kind); error != 0 || kind == EntryKind::Missing)
+        return error;
+    const std::size_t dot = name.rfind('.');
+    const std::string stem(name.substr(0, dot));
+    const std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+    std::uint64_t& n = lastNumber_[folder + '\0' + stem + '\0' + extension];
     do {
         ++n;
-        target = folder + stem + std::to_wstring(n) + extension;
-    } while (files.Lookup(SystemForm(target)) != EntryKind::Missing);
-    return target;
+        target = folder + "/" + stem + std::to_string(n) + extension;
+        if (int error = files.Examine(target, kind); error != 0)
+            return error;
+    } while (kind != EntryKind::Missing);
+    return 0;
 }

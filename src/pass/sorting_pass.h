@@ -1,9 +1,11 @@
 #pragma once
 
+#include "media/media_info.h"
 #include "pass/pass_result.h"
 #include "record/move_record.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,32 +16,55 @@ class CMediaInfoLibrary;
 /// One sorting pass over one folder: measures each file and moves it into root/WIDTH_HEIGHT under a free name,
 /// each move written to the folder's record before it is made. Owns its root, its record and the lock of its
 /// workers.
+///
+/// Paths are the system's bytes: the root is a real, clean absolute path and every file lies below it. Files are
+/// measured in parallel, but free names are taken and moves made in the order of the file list, so the same tree
+/// always gives the same moves, whatever the number of workers and their timing, and a dry run shows exactly the
+/// moves of the real one.
 class CSortingPass {
 public:
-    CSortingPass(std::wstring root, const PassContext& context, CMediaInfoLibrary& library);
+    CSortingPass(std::string root, const PassContext& context, CMediaInfoLibrary& library);
 
-    /// Opens the folder's record (nothing moves when it cannot be written, or another run holds it), sorts files
-    /// on the context's threads, then adds the moves to the move log. The result holds one outcome per file, in
-    /// the order given.
-    PassResult Run(const std::vector<std::wstring>& files);
+    /// Opens the folder's record (nothing moves when it cannot be written, or another run holds it), asks
+    /// listFiles for the files once it holds the folder, sorts them on the context's threads, then adds the moves
+    /// to the move log. The result holds one outcome per file, in list order.
+    PassResult Run(const std::function<std::vector<std::string>()>& listFiles);
+    /// The same for a list made beforehand.
+    PassResult Run(std::vector<std::string> files);
 
-    /// The worker: sorts the file at path and records the outcome as the number-th of the pass. Returns 0 when the
-    /// move step ran, -1 when the file was left alone before it.
-    int SortOneFile(const std::wstring& path, const std::wstring& second, const std::uint64_t& number);
+    /// The worker: measures the number-th file of the pass and makes its folder, then takes free names and moves
+    /// files in list order as far as they are measured. Returns 0 when the file reached its move step, -1 when it
+    /// was left alone before it.
+    int SortOneFile(const std::string& path, const std::string& second, const std::uint64_t& number);
 
 private:
-    /// The first free name for the file in folder; called under moveLock_.
-    std::wstring FreeName(const std::wstring& folder, const std::wstring& path);
-    int Finish(std::uint64_t number, FileOutcome outcome, int result);
+    /// Where a file of the pass stands.
+    struct Item {
+        enum class State : std::uint8_t { Waiting, Ready, Done } state = State::Waiting;
+        std::string sizeFolder; ///< set once Ready
+    };
 
-    const std::wstring root_;
+    /// Marks the number-th file Ready (with its size folder) or Done, then places every file, in list order, up
+    /// to the first that is still being measured.
+    int Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::string sizeFolder, int result);
+    /// Places the files from next_ on that are ready; with untilEnd, skips those never measured. Under moveLock_.
+    void PlaceReady(bool untilEnd);
+    /// Takes a free name in the file's size folder, records the move and makes it. Under moveLock_.
+    void Place(std::size_t index);
+    /// The first free name for the file in folder, or the lookup's error. Under moveLock_.
+    int FreeName(const std::string& folder, const std::string& path, std::string& target);
+
+    const std::string root_;
     const PassContext context_;
     CMediaInfoLibrary& library_;
     CMoveRecord record_;
     std::mutex moveLock_;
+    std::vector<std::string> files_;
+    std::vector<Item> items_;
+    std::size_t next_ = 0; ///< the first file not yet placed
     /// The last number tried per size folder, stem and extension: names found taken stay taken during the pass,
     /// so the search goes on from there instead of testing every candidate again for each file.
-    std::map<std::wstring, std::uint64_t> lastNumber_;
+    std::map<std::string, std::uint64_t> lastNumber_;
     std::vector<FileOutcome> outcomes_;
     int intentError_ = 0; ///< the first failure to record a move; written under moveLock_
 };

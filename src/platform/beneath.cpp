@@ -209,11 +209,11 @@ BeneathKind BeneathRoot::Lookup(std::wstring_view relative) const {
     if (!parent.valid()) {
         if (errno == ELOOP)
             return BeneathKind::Link;
-        return errno == ENOENT || errno == ENOTDIR ? BeneathKind::None : BeneathKind::Other;
+        return errno == ENOENT || errno == ENOTDIR ? BeneathKind::None : BeneathKind::Unreachable;
     }
     struct stat info {};
     if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? BeneathKind::None : BeneathKind::Other;
+        return errno == ENOENT || errno == ENOTDIR ? BeneathKind::None : BeneathKind::Unreachable;
     return KindOf(info.st_mode);
 }
 

@@ -6,11 +6,13 @@
 
 /// What a path names, found without following a link at any of its pieces.
 enum class BeneathKind {
-    None,   ///< nothing there, or a piece on the way is not a folder
-    File,   ///< a regular file
-    Folder, ///< a real folder
-    Link,   ///< a symbolic link, at the last piece or on the way
-    Other,  ///< a FIFO, socket or device, or the path could not be examined
+    None,        ///< nothing there, or a piece on the way is not a folder
+    File,        ///< a regular file
+    Folder,      ///< a real folder
+    Link,        ///< a symbolic link, at the last piece or on the way
+    Other,       ///< a FIFO, socket or device
+    Unreachable, ///< the path could not be examined (a name too long, a folder that may not be searched): errno
+                 ///< says why
 };
 
 /// How paths below the root are resolved.

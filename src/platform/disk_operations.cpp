@@ -64,28 +64,41 @@ int CDiskOperations::Open(const std::string& path, int flags, mode_t mode) const
     return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
 }
 
-EntryKind CDiskOperations::Lookup(const std::string& path) {
+int CDiskOperations::Examine(const std::string& path, EntryKind& kind) {
+    kind = EntryKind::Other;
+    if (int error = CheckPathNames(path); error != 0)
+        return error;
     std::wstring relative;
     if (Beneath(path, relative)) {
+        errno = 0;
         switch (root_->Lookup(relative)) {
         case BeneathKind::None:
-            return EntryKind::Missing;
+            kind = EntryKind::Missing;
+            return 0;
         case BeneathKind::File:
-            return EntryKind::File;
+            kind = EntryKind::File;
+            return 0;
         case BeneathKind::Folder:
-            return EntryKind::Folder;
+            kind = EntryKind::Folder;
+            return 0;
+        case BeneathKind::Unreachable:
+            return LastError();
         default:
-            return EntryKind::Other;
+            return 0;
         }
     }
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return EntryKind::Missing;
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return errno;
+        kind = EntryKind::Missing;
+        return 0;
+    }
     if (S_ISREG(info.st_mode))
-        return EntryKind::File;
-    if (S_ISDIR(info.st_mode))
-        return EntryKind::Folder;
-    return EntryKind::Other;
+        kind = EntryKind::File;
+    else if (S_ISDIR(info.st_mode))
+        kind = EntryKind::Folder;
+    return 0;
 }
 
 bool CDiskOperations::Exists(const std::string& path) {

@@ -13,7 +13,7 @@ public:
     CDiskOperations();
     ~CDiskOperations() override;
 
-    EntryKind Lookup(const std::string& path) override;
+    int Examine(const std::string& path, EntryKind& kind) override;
     bool Exists(const std::string& path) override;
     bool IsReadableFile(const std::string& path) override;
     std::string ContentPath(const std::string& path) override { return path; }

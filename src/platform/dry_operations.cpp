@@ -29,25 +29,41 @@ std::string Key(const std::string& path) {
 
 } // namespace
 
-EntryKind CDryOperations::RawLookup(const std::string& path) {
+int CDryOperations::RawExamine(const std::string& path, EntryKind& kind) {
     auto node = overlay_.find(path);
-    return node != overlay_.end() ? node->second.kind : disk_.Lookup(path);
+    if (node == overlay_.end())
+        return disk_.Examine(path, kind);
+    kind = node->second.kind;
+    return 0;
 }
 
-EntryKind CDryOperations::LookupLocked(const std::string& path) {
+int CDryOperations::ExamineLocked(const std::string& path, EntryKind& kind) {
+    kind = EntryKind::Other;
+    // The system refuses a name too long before it looks at the way there, made in the overlay or not.
+    if (int error = CheckPathNames(path); error != 0)
+        return error;
     // Below the confining root every piece on the way must be a real folder, as the disk operations require:
     // a link on the way makes the path a link, anything else makes it name nothing.
     if (!rootPrefix_.empty() && path.size() > rootPrefix_.size() && path.starts_with(rootPrefix_)) {
         for (std::size_t slash = path.find('/', rootPrefix_.size()); slash != std::string::npos;
              slash = path.find('/', slash + 1)) {
-            const EntryKind way = RawLookup(path.substr(0, slash));
+            EntryKind way = EntryKind::Other;
+            if (int error = RawExamine(path.substr(0, slash), way); error != 0)
+                return error;
             if (way == EntryKind::Other)
-                return EntryKind::Other;
-            if (way != EntryKind::Folder)
-                return EntryKind::Missing;
+                return 0;
+            if (way != EntryKind::Folder) {
+                kind = EntryKind::Missing;
+                return 0;
+            }
         }
     }
-    return RawLookup(path);
+    return RawExamine(path, kind);
+}
+
+EntryKind CDryOperations::LookupLocked(const std::string& path) {
+    EntryKind kind = EntryKind::Other;
+    return ExamineLocked(path, kind) == 0 ? kind : EntryKind::Other;
 }
 
 int CDryOperations::Confine(const std::string& root) {
@@ -56,9 +72,9 @@ int CDryOperations::Confine(const std::string& root) {
     return 0;
 }
 
-EntryKind CDryOperations::Lookup(const std::string& path) {
+int CDryOperations::Examine(const std::string& path, EntryKind& kind) {
     std::lock_guard lock(lock_);
-    return LookupLocked(Key(path));
+    return ExamineLocked(Key(path), kind);
 }
 
 bool CDryOperations::Exists(const std::string& path) {
@@ -89,8 +105,12 @@ std::string CDryOperations::ContentPath(const std::string& path) {
 }
 
 int CDryOperations::CanMakeEntry(const std::string& path) {
+    if (int error = CheckPathNames(path); error != 0)
+        return error;
     const std::string folder = FolderOf(path);
-    const EntryKind kind = LookupLocked(folder);
+    EntryKind kind = EntryKind::Other;
+    if (int error = ExamineLocked(folder, kind); error != 0)
+        return error;
     if (kind == EntryKind::Missing)
         return ENOENT;
     if (kind == EntryKind::File)
@@ -104,7 +124,10 @@ int CDryOperations::CanMakeEntry(const std::string& path) {
 int CDryOperations::CreateFolder(const std::string& given) {
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
-    switch (LookupLocked(path)) {
+    EntryKind kind = EntryKind::Other;
+    if (int error = ExamineLocked(path, kind); error != 0)
+        return error;
+    switch (kind) {
     case EntryKind::Folder:
         return 0;
     case EntryKind::Missing:
@@ -122,11 +145,19 @@ int CDryOperations::Move(const std::string& givenFrom, const std::string& givenT
     const std::string from = Key(givenFrom);
     const std::string to = Key(givenTo);
     std::lock_guard lock(lock_);
-    const EntryKind kind = LookupLocked(from);
+    EntryKind kind = EntryKind::Other;
+    if (int error = ExamineLocked(from, kind); error != 0)
+        return error;
     if (kind == EntryKind::Missing)
         return ENOENT;
-    if (LookupLocked(to) != EntryKind::Missing)
+    EntryKind there = EntryKind::Other;
+    if (int error = ExamineLocked(to, there); error != 0)
+        return error;
+    if (there != EntryKind::Missing)
         return EEXIST;
+    // Only regular files move, as on the disk.
+    if (kind != EntryKind::File)
+        return kind == EntryKind::Folder ? EISDIR : EINVAL;
     if (int error = CanMakeEntry(from); error != 0)
         return error;
     if (int error = CanMakeEntry(to); error != 0)

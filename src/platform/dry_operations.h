@@ -10,7 +10,7 @@
 /// so what it shows is what the run would do. Safe on several threads at once.
 class CDryOperations final : public CFileOperations {
 public:
-    EntryKind Lookup(const std::string& path) override;
+    int Examine(const std::string& path, EntryKind& kind) override;
     bool Exists(const std::string& path) override;
     bool IsReadableFile(const std::string& path) override;
     std::string ContentPath(const std::string& path) override;
@@ -34,12 +34,13 @@ private:
         std::string content;
     };
 
+    int ExamineLocked(const std::string& path, EntryKind& kind);
     EntryKind LookupLocked(const std::string& path);
     /// The error the system would give for making an entry at path: its folder must be there and writable.
     int CanMakeEntry(const std::string& path);
 
     /// What lies at path as the overlay shows it, the way to it not examined.
-    EntryKind RawLookup(const std::string& path);
+    int RawExamine(const std::string& path, EntryKind& kind);
 
     std::mutex lock_;
     std::string rootPrefix_;

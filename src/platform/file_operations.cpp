@@ -1,6 +1,26 @@
 #include "platform/file_operations.h"
 
 #include <cerrno>
+#include <climits>
+
+int CheckPathNames(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return EINVAL;
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end - start > NAME_MAX)
+            return ENAMETOOLONG;
+        start = end + 1;
+    }
+    return 0;
+}
+
+EntryKind CFileOperations::Lookup(const std::string& path) {
+    EntryKind kind = EntryKind::Other;
+    return Examine(path, kind) == 0 ? kind : EntryKind::Other;
+}
 
 int CFileOperations::CreateDirectories(const std::string& path) {
     if (path.empty())

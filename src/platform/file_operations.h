@@ -14,8 +14,12 @@ class CFileOperations {
 public:
     virtual ~CFileOperations() = default;
 
-    /// What lies at path (lstat: a link is Other, whatever it points to).
-    virtual EntryKind Lookup(const std::string& path) = 0;
+    /// What lies at path (lstat: a link is Other, whatever it points to): 0 with kind set, Missing when nothing is
+    /// there or a piece on the way is no folder; or the system's error when the path cannot be examined (a name
+    /// longer than the system allows, a folder that may not be searched), with kind Other.
+    virtual int Examine(const std::string& path, EntryKind& kind) = 0;
+    /// Examine without its error: a path that cannot be examined is Other, which takes a name like anything else.
+    EntryKind Lookup(const std::string& path);
     /// True when path exists, following links (a root or folder given by the user may be a link).
     virtual bool Exists(const std::string& path) = 0;
     /// True when path is (or links to) a regular file that opens for reading.
@@ -63,6 +67,11 @@ public:
     /// Creates every missing folder of the chain, from the root (or the current folder for a relative path).
     int CreateDirectories(const std::string& path);
 };
+
+/// The error the system gives for a path before it looks at the disk: ENAMETOOLONG when a piece is longer than a
+/// name may be, EINVAL for an empty path or one holding a NUL; 0 otherwise. The disk and the dry overlay both ask
+/// it first, so that they answer alike.
+int CheckPathNames(std::string_view path);
 
 /// Confines a set of file operations to a folder for its own lifetime.
 class CConfinement {

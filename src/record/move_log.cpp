@@ -1,11 +1,8 @@
 #include "record/move_log.h"
 
-#include "util/path.h"
-
-std::wstring MoveLogPath(const std::wstring& folder) {
-    std::wstring path = AppendSeparator(folder);
-    path += L"merrowin";
-    path += kSeparator;
-    path += L"log.log";
-    return path;
+std::string MoveLogPath(std::string_view folder) {
+    std::string path(folder);
+    if (!path.empty() && !path.ends_with('/'))
+        path += '/';
+    return path + "merrowin/log.log";
 }

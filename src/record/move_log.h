@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 /// folder + separator (unless there is one) + "merrowin/log.log".
-std::wstring MoveLogPath(const std::wstring& folder);
+std::string MoveLogPath(std::string_view folder);

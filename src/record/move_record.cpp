@@ -2,6 +2,7 @@
 
 #include "platform/file_operations.h"
 #include "record/move_log.h"
+#include "record/restore_line.h"
 #include "util/encoding.h"
 #include "util/file_path.h"
 #include "util/path.h"
@@ -49,13 +50,11 @@ std::string LineBytes(const RecordLine& line) {
 
 } // namespace
 
-CMoveRecord::CMoveRecord(std::wstring folder, CFileOperations& files)
-    : folder_(std::move(folder)), files_(files), logPath_(MoveLogPath(folder_)) {
-    const std::wstring recordFolder = AppendSeparator(folder_) + L"merrowin";
-    recordFolder_ = SystemForm(recordFolder);
-    log_ = SystemForm(logPath_);
-    journal_ = SystemForm(recordFolder + kSeparator + L"journal.log");
-    returns_ = SystemForm(recordFolder + kSeparator + L"returns.log");
+CMoveRecord::CMoveRecord(std::string folder, CFileOperations& files)
+    : files_(files), recordFolder_(std::move(folder)), log_(MoveLogPath(recordFolder_)) {
+    recordFolder_ = log_.substr(0, log_.size() - std::string_view("/log.log").size());
+    journal_ = recordFolder_ + "/journal.log";
+    returns_ = recordFolder_ + "/returns.log";
 }
 
 CMoveRecord::~CMoveRecord() {
@@ -71,8 +70,8 @@ int CMoveRecord::OpenForRestore(bool wait) {
 }
 
 int CMoveRecord::Open(bool wait, bool create) {
-    if (recordFolder_.empty() || log_.empty())
-        return EINVAL;
+    if (int error = CheckPathNames(log_); error != 0)
+        return error;
     switch (files_.Lookup(recordFolder_)) {
     case EntryKind::Folder:
         break;
@@ -185,6 +184,15 @@ int CMoveRecord::FoldJournal() {
     if (int error = WriteLog(); error != 0)
         return error;
     return files_.RemoveFile(journal_);
+}
+
+void CMoveRecord::NormaliseLines() {
+    for (RecordLine& line : lines_) {
+        if (!line.raw.empty())
+            continue;
+        line.old = LexicallyNormal(line.old);
+        line.present = LexicallyNormal(line.present);
+    }
 }
 
 int CMoveRecord::Intend(const std::wstring& from, const std::wstring& to) {

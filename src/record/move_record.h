@@ -34,7 +34,8 @@ std::string RecordBytes(std::vector<const RecordLine*> lines);
 /// can be found from the record. Every file is reached through the pass's file operations.
 class CMoveRecord {
 public:
-    CMoveRecord(std::wstring folder, CFileOperations& files);
+    /// folder: the real, clean path of the folder (system bytes).
+    CMoveRecord(std::string folder, CFileOperations& files);
     ~CMoveRecord();
     CMoveRecord(const CMoveRecord&) = delete;
     CMoveRecord& operator=(const CMoveRecord&) = delete;
@@ -57,6 +58,9 @@ public:
     /// writes it in table order; then the journal goes. On failure the journal stays, for the next run to fold.
     int Commit();
 
+    /// Spells every readable line's paths plainly (LexicallyNormal), so that a line written from another spelling
+    /// of the folder names its files as this one does.
+    void NormaliseLines();
     /// The lines of the log, in file order.
     const std::vector<RecordLine>& Lines() const { return lines_; }
     /// Keeps only the lines for which keep is true: rewrites the log with them, or removes it when none is left.
@@ -74,8 +78,8 @@ public:
         return Finish(content);
     }
 
-    /// The paths of the record's files, for messages.
-    const std::wstring& logPath() const { return logPath_; }
+    /// The path of the move log (system bytes).
+    const std::string& logPath() const { return log_; }
 
 private:
     int Open(bool wait, bool create);
@@ -92,9 +96,7 @@ private:
     /// Replaces the log with content, or removes it when content is empty.
     int WriteContent(const std::string& content);
 
-    const std::wstring folder_;
     CFileOperations& files_;
-    std::wstring logPath_;
     std::string recordFolder_;
     std::string log_;
     std::string journal_;

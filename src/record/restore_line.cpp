@@ -118,3 +118,23 @@ const char* RestoreLineReason(RestoreLineVerdict verdict) {
     }
     return "unknown";
 }
+
+std::wstring LexicallyNormal(std::wstring_view path) {
+    if (path.empty() || path.front() != L'/')
+        return std::wstring(path);
+    std::wstring normal;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find(L'/', start);
+        if (end == std::wstring_view::npos)
+            end = path.size();
+        const std::wstring_view piece = path.substr(start, end - start);
+        if (piece == L"..") {
+            const std::size_t slash = normal.rfind(L'/');
+            normal.erase(slash == std::wstring::npos ? 0 : slash);
+        } else if (!piece.empty() && piece != L".")
+            normal.append(L"/").append(piece);
+        start = end + 1;
+    }
+    return normal.empty() ? std::wstring(L"/") : normal;
+}

@@ -19,6 +19,11 @@ enum class RestoreLineVerdict {
 /// normalised; the empty path is not. Only the text is examined.
 bool IsNormalisedPath(std::wstring_view path);
 
+/// The plain spelling of an absolute path, from its text alone: doubled separators are one, "." pieces go, and a
+/// ".." piece takes away the piece before it (at the root it stays at the root); no trailing separator but for
+/// "/". Any other path is returned as it stands.
+std::wstring LexicallyNormal(std::wstring_view path);
+
 /// True when path lies strictly inside folder, piece by piece; folder itself is not inside. Both are taken as they
 /// stand (no normalising); a trailing separator of folder is allowed.
 bool IsStrictlyInside(std::wstring_view path, std::wstring_view folder);

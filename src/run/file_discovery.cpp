@@ -1,19 +1,12 @@
 #include "run/file_discovery.h"
 
 #include "platform/file_operations.h"
-#include "platform/file_system.h"
 #include "platform/wildcard.h"
 #include "util/encoding.h"
-#include "util/path.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace {
-
-struct FolderEntry {
-    std::wstring name;
-    bool isFolder = false;
-};
 
 /// The wildcard patterns of a suffix list: "*" or "*.*" anywhere means every file; otherwise one pattern per
 /// non-empty entry, kept in order and as written (duplicates too).
@@ -38,52 +31,45 @@ std::vector<std::wstring> PatternsOf(const std::vector<std::wstring>& suffixes) 
 
 } // namespace
 
-std::size_t FindFilesBySuffix(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result,
-                              const std::vector<std::wstring>& suffixes, bool includeSubfolders,
-                              InvalidNames* invalid) {
-    std::size_t folders = 0;
+std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
+                              const std::vector<std::wstring>& suffixes, bool includeSubfolders) {
+    // A file that several patterns match is handed on once: a second attempt would find it gone.
+    std::unordered_set<std::string> seen(result.begin(), result.end());
     for (const std::wstring& pattern : PatternsOf(suffixes)) {
-        InvalidNames walk;
-        WalkFolder(files, folder, result, pattern, includeSubfolders, &walk);
-        if (invalid != nullptr)
-            invalid->files += walk.files;
-        // Every walk meets the same folders.
-        folders = std::max(folders, walk.folders);
+        std::vector<std::string> found;
+        WalkFolder(files, folder, found, pattern, includeSubfolders);
+        for (std::string& file : found) {
+            if (seen.insert(file).second)
+                result.push_back(std::move(file));
+        }
     }
-    if (invalid != nullptr)
-        invalid->folders += folders;
     return result.size();
 }
 
-std::size_t WalkFolder(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result,
-                       const std::wstring& pattern, bool recurse, InvalidNames* invalid) {
-    const std::wstring base = AppendSeparator(folder);
+std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
+                                     const std::vector<std::wstring>& suffixes) {
+    std::vector<std::string> found;
+    FindFilesBySuffix(files, folder, found, suffixes, true);
+    const std::string recordFolder = folder + (folder.ends_with('/') ? "" : "/") + "merrowin/";
+    std::erase_if(found, [&](const std::string& file) { return file.starts_with(recordFolder); });
+    return found;
+}
+
+std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
+                       const std::wstring& pattern, bool recurse) {
+    const std::string base = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
     // One listing serves both the files of this pattern and the sub-folders, which are walked whatever the
     // pattern. Links and special files never appear in it, so the walk cannot run in circles.
-    std::string system;
-    if (!WideToUtf8(base, system))
-        return result.size();
-    std::vector<FolderEntry> entries;
-    for (CFileOperations::Entry& listed : files.List(system)) {
-        FolderEntry entry;
-        entry.isFolder = listed.isFolder;
-        if (Utf8ToWide(listed.name, entry.name)) {
-            entries.push_back(std::move(entry));
-            continue;
-        }
-        if (invalid != nullptr && (entry.isFolder ? recurse : WildcardMatch(pattern, Utf8ToWideReplacing(listed.name))))
-            ++(entry.isFolder ? invalid->folders : invalid->files);
-    }
-    for (const FolderEntry& entry : entries) {
-        // Every name that lists has a narrow form but for a few private-use characters; a file with one of those
-        // is still handed on, so that it is left alone and reported rather than never seen.
-        if (!entry.isFolder && WildcardMatch(pattern, entry.name))
+    const std::vector<CFileOperations::Entry> entries =
+        files.List(base.size() > 1 && base.ends_with('/') ? base.substr(0, base.size() - 1) : base);
+    for (const CFileOperations::Entry& entry : entries) {
+        if (!entry.isFolder && WildcardMatch(pattern, Utf8ToWideReplacing(entry.name)))
             result.push_back(base + entry.name);
     }
     if (recurse) {
-        for (const FolderEntry& entry : entries) {
+        for (const CFileOperations::Entry& entry : entries) {
             if (entry.isFolder)
-                WalkFolder(files, base + entry.name, result, pattern, true, invalid);
+                WalkFolder(files, base + entry.name, result, pattern, true);
         }
     }
     return result.size();

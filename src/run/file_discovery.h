@@ -6,22 +6,19 @@
 
 class CFileOperations;
 
-/// What a walk passed over because the names are not valid UTF-8: no wide text can name them, so no later step
-/// could move them.
-struct InvalidNames {
-    std::size_t files = 0;   ///< files that match the pattern
-    std::size_t folders = 0; ///< sub-folders the walk could not enter (counted only when it recurses)
-};
-
 /// Appends to result the files of folder (and of its sub-folders when includeSubfolders is set) that match the
-/// suffix list: one complete walk per pattern. Returns the number of entries in result. When invalid is given,
-/// adds what the walks passed over: files summed over the walks, as result holds a file once per pattern it
-/// matches; each folder once.
-std::size_t FindFilesBySuffix(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result,
-                              const std::vector<std::wstring>& suffixes, bool includeSubfolders,
-                              InvalidNames* invalid = nullptr);
+/// suffix list: one complete walk per pattern, each file once, where the first pattern that matches it puts it.
+/// Paths are the system's bytes, names that are not valid UTF-8 included (they are matched with their bad bytes
+/// as U+FFFD). Returns the number of entries in result.
+std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
+                              const std::vector<std::wstring>& suffixes, bool includeSubfolders);
 
-/// Appends the files of folder matching pattern, then walks its sub-folders when recurse is set.
-/// Returns the number of entries in result. When invalid is given, adds what the walk passed over.
-std::size_t WalkFolder(CFileOperations& files, const std::wstring& folder, std::vector<std::wstring>& result,
-                       const std::wstring& pattern, bool recurse, InvalidNames* invalid = nullptr);
+/// The files a sorting pass over folder works on: those the suffix list finds, but for the folder's own record
+/// ("merrowin"), which is no video and must stay where it is.
+std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
+                                     const std::vector<std::wstring>& suffixes);
+
+/// Appends the files of folder matching pattern, then walks its sub-folders when recurse is set: the files of a
+/// folder before those of its sub-folders, names in byte order. Returns the number of entries in result.
+std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
+                       const std::wstring& pattern, bool recurse);

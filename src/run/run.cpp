@@ -8,6 +8,7 @@
 #include "platform/system_error.h"
 #include "run/common_parent.h"
 #include "run/file_discovery.h"
+#include "run/intake.h"
 #include "run/run_history.h"
 #include "run/run_host.h"
 #include "settings/sort_settings.h"
@@ -28,6 +29,61 @@ void FinishPass(const PassResult& pass, const RunContext& context) {
         context.host.RecordFailed(pass.recordPath, pass.recordError);
 }
 
+/// The wide text of a real path, for the history line; its bytes shown as well as they can be when it has none.
+std::wstring WideForm(const std::string& path) {
+    std::wstring wide;
+    return Utf8ToWide(path, wide) ? wide : Utf8ToWideReplacing(path);
+}
+
+/// The single files of a run, sorted in one pass under the nearest folder they share. Files named as such are
+/// taken at their word: a link or a pipe among them is left alone and said so, never followed. Files that share
+/// no folder below the root are left alone too: the size folders and the move log would go to the root.
+PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunContext& context,
+                           const PassContext& passContext) {
+    std::vector<std::string> accepted;
+    std::vector<std::wstring> acceptedWide;
+    std::vector<FileOutcome> refused;
+    for (const std::wstring& file : given) {
+        std::string real;
+        GivenKind kind = GivenKind::Missing;
+        if (ResolveFile(file, real, kind) != 0)
+            continue;
+        std::wstring wide;
+        switch (kind) {
+        case GivenKind::File:
+            if (!Utf8ToWide(real, wide)) {
+                refused.push_back(FileOutcome{real, {}, Outcome::UnloggableName, 0});
+                break;
+            }
+            accepted.push_back(std::move(real));
+            acceptedWide.push_back(std::move(wide));
+            break;
+        case GivenKind::Link:
+            refused.push_back(FileOutcome{real, {}, Outcome::Link, 0});
+            break;
+        case GivenKind::Other:
+            refused.push_back(FileOutcome{real, {}, Outcome::NotRegular, 0});
+            break;
+        default:
+            break; // nothing there, or a folder: no file
+        }
+    }
+    PassResult result;
+    if (!accepted.empty()) {
+        const std::string root = SystemForm(CommonParentFolder(acceptedWide));
+        if (root != "/") {
+            CSortingPass pass(root, passContext, context.library);
+            result = pass.Run(std::move(accepted));
+        } else {
+            for (std::string& file : accepted)
+                result.files.push_back(FileOutcome{std::move(file), {}, Outcome::NoCommonFolder, 0});
+        }
+    }
+    result.files.insert(result.files.end(), std::make_move_iterator(refused.begin()),
+                        std::make_move_iterator(refused.end()));
+    return result;
+}
+
 } // namespace
 
 RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
@@ -35,15 +91,9 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
     const PassContext passContext{context.files, context.progress, context.threads, context.stop, context.waitForLock};
     const auto stopped = [&] { return context.stop != nullptr && context.stop->load(); };
 
-    std::vector<std::wstring> acceptedFiles;
-    for (const std::wstring& file : request.files) {
-        if (context.files.IsReadableFile(SystemForm(file)))
-            acceptedFiles.push_back(file);
-    }
-    if (!acceptedFiles.empty()) {
-        result.lastRoot = CommonParentFolder(acceptedFiles);
-        CSortingPass pass(result.lastRoot, passContext, context.library);
-        result.passes.push_back(pass.Run(acceptedFiles));
+    if (PassResult single = SortSingleFiles(request.files, context, passContext); !single.files.empty()) {
+        result.lastRoot = WideForm(single.root);
+        result.passes.push_back(std::move(single));
         FinishPass(result.passes.back(), context);
     }
 
@@ -51,35 +101,28 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         if (stopped())
             break;
         result.lastRoot = folder;
+        if (folder.empty())
+            continue;
+        std::string root;
+        if (ResolveFolder(folder, root) != 0) {
+            result.missingFolders.push_back(folder);
+            continue;
+        }
+        result.lastRoot = WideForm(root);
         if (request.restore) {
-            CRestorePass pass(folder, passContext);
+            CRestorePass pass(root, passContext);
             PassResult restored = pass.Run();
             // A folder without a log was not restored at all: no pass to show, but the front ends say so.
             if (restored.recordPath.empty()) {
-                if (!folder.empty())
-                    (context.files.Exists(SystemForm(folder)) ? result.foldersWithoutLog : result.missingFolders)
-                        .push_back(folder);
+                result.foldersWithoutLog.push_back(folder);
                 continue;
             }
             result.passes.push_back(std::move(restored));
             FinishPass(result.passes.back(), context);
             continue;
         }
-        if (folder.empty())
-            continue;
-        if (!context.files.Exists(SystemForm(folder))) {
-            result.missingFolders.push_back(folder);
-            continue;
-        }
-        std::vector<std::wstring> found;
-        InvalidNames invalid;
-        FindFilesBySuffix(context.files, folder, found, request.suffixes, true, &invalid);
-        // The folder's own record is no video, and must stay where it is.
-        const std::wstring recordFolder = AppendSeparator(folder) + L"merrowin" + kSeparator;
-        std::erase_if(found, [&](const std::wstring& file) { return file.starts_with(recordFolder); });
-        CSortingPass pass(folder, passContext, context.library);
-        result.passes.push_back(pass.Run(found));
-        result.passes.back().invalidNames = invalid.files;
+        CSortingPass pass(root, passContext, context.library);
+        result.passes.push_back(pass.Run([&] { return FilesToSort(context.files, root, request.suffixes); }));
         FinishPass(result.passes.back(), context);
     }
     result.stopped = stopped();

@@ -27,7 +27,7 @@ public:
     /// A folder's move record could not be opened or written (error: the system's error number, EWOULDBLOCK when
     /// another run holds the folder, EFBIG for a log too large to be ours, ELOOP for a record folder that is a
     /// link): the moves of that pass were not made, or are recorded only in its journal.
-    virtual void RecordFailed(const std::wstring& logPath, int error) = 0;
+    virtual void RecordFailed(const std::string& logPath, int error) = 0;
     /// Gives the keyboard focus back to the window.
     virtual void Focus() = 0;
 

@@ -12,7 +12,6 @@ std::uint64_t RunResult::Count(Outcome outcome) const {
 std::uint64_t RunResult::LeftAloneCount() const {
     std::uint64_t count = 0;
     for (const PassResult& pass : passes) {
-        count += pass.invalidNames;
         for (const FileOutcome& file : pass.files)
             count += LeftAlone(file.outcome) ? 1 : 0;
     }
@@ -25,11 +24,4 @@ bool RunResult::RecordFailed() const {
             return true;
     }
     return false;
-}
-
-std::uint64_t RunResult::InvalidNameCount() const {
-    std::uint64_t count = 0;
-    for (const PassResult& pass : passes)
-        count += pass.invalidNames;
-    return count;
 }

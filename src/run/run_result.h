@@ -20,9 +20,7 @@ struct RunResult {
 
     /// How many files of the run had this outcome.
     std::uint64_t Count(Outcome outcome) const;
-    /// How many files were passed over because their names are not valid UTF-8.
-    std::uint64_t InvalidNameCount() const;
-    /// How many files were left where they were although a move was asked for (invalid names included).
+    /// How many files were left where they were although a move was asked for .
     std::uint64_t LeftAloneCount() const;
     /// True when a move log could not be written: the moves it was to record are then recorded nowhere.
     bool RecordFailed() const;

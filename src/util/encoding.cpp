@@ -207,6 +207,29 @@ std::wstring Utf8ToWideReplacing(std::string_view bytes) {
     return out;
 }
 
+std::string EscapeInvalidUtf8(std::string_view bytes) {
+    std::string shown;
+    shown.reserve(bytes.size());
+    while (!bytes.empty()) {
+        std::wstring ignored;
+        // The longest valid prefix goes as it is; the byte that stops it is escaped.
+        std::string_view rest = bytes;
+        const Stop stop = ConverterFor(kUtf8ToWide).Append(rest, ignored);
+        shown.append(bytes.substr(0, bytes.size() - rest.size()));
+        if (stop != Stop::Invalid) {
+            shown.append(rest); // nothing left, or no converter: the bytes as they are
+            break;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(rest.front());
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0xF];
+        bytes = rest.substr(1);
+    }
+    return shown;
+}
+
 // The settings library's text passes through unchanged, lone surrogates too, where iconv would refuse it whole:
 // these two work character by character.
 

@@ -36,6 +36,10 @@ std::wstring Utf8ToWide(std::string_view bytes);
 /// or showing a name that is not valid UTF-8: the result never names the file.
 std::wstring Utf8ToWideReplacing(std::string_view bytes);
 
+/// The bytes of a file name as a person can read them: valid UTF-8 as it is, every other byte as \xNN (so
+/// "bad\xff.mp4"). Only for showing: the result never names the file.
+std::string EscapeInvalidUtf8(std::string_view bytes);
+
 /// Wide text to UTF-16 (the settings library's characters), character by character: a character above U+FFFF
 /// becomes a surrogate pair, one above U+10FFFF becomes U+FFFD, anything else (a lone surrogate too) stays.
 std::u16string WideToUtf16(std::wstring_view text);

@@ -111,7 +111,7 @@ TEST_F(SortingRun, PickedFolderIsSortedAfterTheWarning) {
     EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
     EXPECT_TRUE(fs::exists(work / "320_240" / "b.mkv"));
     EXPECT_FALSE(fs::exists(work / "a.mp4"));
-    const std::string log = ReadFile(FromWide(MoveLogPath(ToWide(work))));
+    const std::string log = ReadFile(fs::path(MoveLogPath((work).string())));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
     // Not remembered: the settings file is written with the lists as they were.
     EXPECT_EQ(ReadFile(app / "quadrel.ini"), "\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_REMPATH = false\r\n"
@@ -137,7 +137,7 @@ TEST_F(SortingRun, SingleFilesThenFoldersEachInTheirOwnPass) {
     EXPECT_TRUE(fs::exists(work / "first" / "352_288" / "c.mov"));
     EXPECT_TRUE(fs::exists(work / "second" / "128_96" / "d.mpg"));
     for (const char* folder : {"files", "first", "second"})
-        EXPECT_TRUE(fs::exists(FromWide(MoveLogPath(ToWide(work / folder))))) << folder;
+        EXPECT_TRUE(fs::exists(fs::path(MoveLogPath((work / folder).string())))) << folder;
 
     EXPECT_EQ(host.flashes, 3);
     EXPECT_EQ(host.progressObjects, 1);
@@ -199,7 +199,7 @@ TEST_F(SortingRun, RestoreRunSortsSingleFilesAndRestoresFolders) {
     EXPECT_TRUE(fs::exists(work / "single" / "176_144" / "c.avi"));
     EXPECT_TRUE(fs::exists(work / "folder" / "a.mp4"));
     EXPECT_TRUE(fs::exists(work / "folder" / "deep" / "b.mkv"));
-    EXPECT_FALSE(fs::exists(FromWide(MoveLogPath(ToWide(work / "folder")))));
+    EXPECT_FALSE(fs::exists(fs::path(MoveLogPath((work / "folder").string()))));
     EXPECT_EQ(HistoryLines().size(), 2u);
 }
 
@@ -211,7 +211,7 @@ TEST_F(SortingRun, HistoryFailureSkipsTheRestOfTheEnding) {
     Run();
 
     EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
-    EXPECT_TRUE(fs::exists(FromWide(MoveLogPath(ToWide(work)))));
+    EXPECT_TRUE(fs::exists(fs::path(MoveLogPath((work).string()))));
     ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"file error"}));
     EXPECT_NE(host.messages[1].caption.find(L"no-such-folder"), std::wstring::npos);
     EXPECT_FALSE(fs::exists(app / "quadrel.ini"));
@@ -231,7 +231,7 @@ TEST_F(SortingRun, AFolderWhoseRecordCannotBeWrittenIsLeftAloneAndReported) {
     EXPECT_TRUE(fs::exists(work / "a.mp4")) << "no move without its record";
     EXPECT_TRUE(fs::exists(work / "other" / "320_240" / "b.mkv")) << "the next folder is sorted";
     ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"file error", L"information"}));
-    EXPECT_EQ(host.messages[1].caption, MoveLogPath(ToWide(work)));
+    EXPECT_EQ(host.messages[1].caption, ToWide(MoveLogPath(work.string())));
     EXPECT_FALSE(host.messages[1].text.empty());
     EXPECT_EQ(ReadFile(work / "merrowin"), "in the way");
 }

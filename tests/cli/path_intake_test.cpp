@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,13 +76,16 @@ TEST_F(PathIntakeTest, UnusablePathsAreSkippedWithAReason) {
     }
 }
 
-TEST_F(PathIntakeTest, AFileThatCannotBeReadCountsAsAFolder) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    std::filesystem::permissions(temp.path() / "a.mp4", std::filesystem::perms::none);
-    PathIntake intake = SortPaths({N("a.mp4")});
-    EXPECT_TRUE(intake.files.empty());
-    EXPECT_EQ(intake.folders, Paths{W("a.mp4")});
+// Only folders (and links to them) are folders: anything else named is a file, which the run leaves alone and
+// names when it is a link, a pipe or unreadable, rather than taking it for a folder.
+TEST_F(PathIntakeTest, EverythingButAFolderIsAFile) {
+    ASSERT_EQ(::mkfifo(N("pipe.mp4").c_str(), 0600), 0);
+    std::filesystem::create_symlink(temp.path() / "a.mp4", temp.path() / "link.mp4");
+    std::filesystem::create_directory_symlink(temp.path() / "f1", temp.path() / "folder-link");
+    std::filesystem::permissions(temp.path() / "b.mp4", std::filesystem::perms::none);
+    PathIntake intake = SortPaths({N("pipe.mp4"), N("link.mp4"), N("b.mp4"), N("folder-link")});
+    EXPECT_EQ(intake.files, (Paths{W("pipe.mp4"), W("link.mp4"), W("b.mp4")}));
+    EXPECT_EQ(intake.folders, Paths{W("folder-link")});
 }
 
 TEST(ReadPathListTest, NamesEndAtTheSeparatorOnlyAndEmptyNamesAreLeftOut) {

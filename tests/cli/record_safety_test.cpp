@@ -291,6 +291,9 @@ TEST_P(KilledPassTest, EveryMovedFileIsRecordedAndARestoreGivesTheTreeBack) {
     const auto before = Snapshot(v());
     std::unique_ptr<CliProcess> sort = Start({"-y", V()}, GetParam().pauseAfter);
     ASSERT_TRUE(sort->WaitFor(kPaused)) << sort->err;
+    // Files are measured in parallel but moved in list order: the moves may trail the count by a moment.
+    for (int wait = 0; wait < 1000 && Displaced(before) == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sort->Signal(SIGKILL);
     EXPECT_EQ(sort->Finish(), 128 + SIGKILL);
     ASSERT_GT(Displaced(before), 0u);

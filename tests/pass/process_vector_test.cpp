@@ -33,14 +33,14 @@ void Reset(std::size_t items) {
     finished = 0;
 }
 
-std::vector<std::wstring> Items(std::size_t count) {
-    std::vector<std::wstring> items;
+std::vector<std::string> Items(std::size_t count) {
+    std::vector<std::string> items;
     for (std::size_t i = 0; i < count; ++i)
-        items.push_back(std::to_wstring(i));
+        items.push_back(std::to_string(i));
     return items;
 }
 
-int Record(const std::wstring& item, const std::wstring&, const std::uint64_t&) {
+int Record(const std::string& item, const std::string&, const std::uint64_t&) {
     int now = ++running;
     for (int most = mostRunning; now > most && !mostRunning.compare_exchange_weak(most, now);) {
     }
@@ -71,7 +71,7 @@ class ProcessVectorRun : public testing::TestWithParam<RunCase> {};
 TEST_P(ProcessVectorRun, CallsEveryItemOnceAndReturnsWhenAllAreDone) {
     const RunCase c = GetParam();
     Reset(c.items);
-    const std::vector<std::wstring> items = Items(c.items);
+    const std::vector<std::string> items = Items(c.items);
     RecordingProgress progress;
 
     const int succeeded = ProcessVector(items, items, Record, &progress, c.threads);
@@ -123,7 +123,7 @@ std::condition_variable gate;
 int arrived = 0;
 bool allArrived = false;
 
-int WaitForOthers(const std::wstring&, const std::wstring&, const std::uint64_t&) {
+int WaitForOthers(const std::string&, const std::string&, const std::uint64_t&) {
     std::unique_lock lock(gateLock);
     if (++arrived == 4)
         gate.notify_all();
@@ -136,23 +136,23 @@ int WaitForOthers(const std::wstring&, const std::wstring&, const std::uint64_t&
 TEST(ProcessVector, RunsTheGivenNumberOfThreadsAtOnce) {
     arrived = 0;
     allArrived = false;
-    const std::vector<std::wstring> items = Items(4);
+    const std::vector<std::string> items = Items(4);
     EXPECT_EQ(ProcessVector(items, items, WaitForOthers, nullptr, 4), 4);
     EXPECT_TRUE(allArrived);
 }
 
-int ThrowSome(const std::wstring& item, const std::wstring&, const std::uint64_t&) {
+int ThrowSome(const std::string& item, const std::string&, const std::uint64_t&) {
     ++finished;
-    if (item == L"1")
+    if (item == "1")
         throw std::runtime_error("worker failed");
-    if (item == L"2")
+    if (item == "2")
         throw 42;
     return 0;
 }
 
 TEST(ProcessVector, ContainsAThrowingCallbackAndCountsItAsLeftAlone) {
     Reset(0);
-    const std::vector<std::wstring> items = Items(5);
+    const std::vector<std::string> items = Items(5);
     RecordingProgress progress;
     EXPECT_EQ(ProcessVector(items, items, ThrowSome, &progress, 2), 3);
     EXPECT_EQ(finished.load(), 5);
@@ -160,9 +160,9 @@ TEST(ProcessVector, ContainsAThrowingCallbackAndCountsItAsLeftAlone) {
     EXPECT_EQ(progress.values().back(), std::make_pair(std::uint64_t{5}, std::uint64_t{5}));
 }
 
-std::vector<std::wstring> seenSeconds;
+std::vector<std::string> seenSeconds;
 
-int RecordSecond(const std::wstring&, const std::wstring& second, const std::uint64_t&) {
+int RecordSecond(const std::string&, const std::string& second, const std::uint64_t&) {
     std::lock_guard lock(recordLock);
     seenSeconds.push_back(second);
     return 0;
@@ -170,23 +170,23 @@ int RecordSecond(const std::wstring&, const std::wstring& second, const std::uin
 
 TEST(ProcessVector, TakesAtLeastOneThreadAndToleratesAShortSecondList) {
     seenSeconds.clear();
-    const std::vector<std::wstring> items = Items(3);
-    const std::vector<std::wstring> second = {L"x"};
+    const std::vector<std::string> items = Items(3);
+    const std::vector<std::string> second = {"x"};
     for (int threads : {0, -3}) {
         seenSeconds.clear();
         EXPECT_EQ(ProcessVector(items, second, RecordSecond, nullptr, threads), 3);
-        EXPECT_EQ(seenSeconds, (std::vector<std::wstring>{L"x", L"", L""}));
+        EXPECT_EQ(seenSeconds, (std::vector<std::string>{"x", "", ""}));
     }
 }
 
 TEST(ProcessVector, HandsOutNothingOnceStoppedAndLetsTheItemsInFlightFinish) {
-    std::vector<std::wstring> items(2000, L"item");
+    std::vector<std::string> items(2000, "item");
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
     std::atomic<int> done{0};
     const int succeeded = ProcessVector(
         items, items,
-        [&](const std::wstring&, const std::wstring&, const std::uint64_t&) {
+        [&](const std::string&, const std::string&, const std::uint64_t&) {
             if (++calls == 100)
                 stop.store(true);
             std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -56,13 +56,13 @@ protected:
         for (const auto& [name, content] : tree)
             WriteFile(folder / name, content);
     }
-    PassResult Restore(const std::wstring& piece) { return CRestorePass(piece, {disk, &progress}).Run(); }
-    PassResult Restore() { return Restore(ToWide(folder)); }
+    PassResult Restore(const std::string& piece) { return CRestorePass(piece, {disk, &progress}).Run(); }
+    PassResult Restore() { return Restore(folder.string()); }
     /// One sorting pass over the folder, as a run does it.
     void Sort() {
-        std::vector<std::wstring> files;
-        FindFilesBySuffix(disk, ToWide(folder), files, {L"*"}, true);
-        PassResult sorted = CSortingPass(ToWide(folder), {disk, nullptr}, library).Run(files);
+        std::vector<std::string> files;
+        FindFilesBySuffix(disk, folder.string(), files, {L"*"}, true);
+        PassResult sorted = CSortingPass(folder.string(), {disk, nullptr}, library).Run(files);
         ASSERT_EQ(sorted.recordError, 0);
     }
 
@@ -96,11 +96,11 @@ TEST_F(RestorePass, PutsASortedTreeBackAndDeletesTheLog) {
     EXPECT_TRUE(fs::is_directory(folder / "merrowin"));
     EXPECT_EQ(progress.events(), (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(progress.values().back(), std::make_pair(std::uint64_t{3}, std::uint64_t{3}));
-    EXPECT_EQ(result.root, ToWide(folder));
-    EXPECT_EQ(result.recordPath, ToWide(logPath));
+    EXPECT_EQ(result.root, folder.string());
+    EXPECT_EQ(result.recordPath, logPath.string());
     EXPECT_EQ(Outcomes(result), std::vector<Outcome>(3, Outcome::Restored));
-    EXPECT_EQ(result.files[1].from, ToWide(folder / "640_360" / "a.mp4"));
-    EXPECT_EQ(result.files[1].to, ToWide(folder / "a.mp4"));
+    EXPECT_EQ(result.files[1].from, (folder / "640_360" / "a.mp4").string());
+    EXPECT_EQ(result.files[1].to, (folder / "a.mp4").string());
 }
 
 TEST_F(RestorePass, SortedVideosGoBackToTheOriginalTree) {
@@ -266,7 +266,7 @@ TEST_F(RestorePass, TheSameFolderTwiceRestoresOnceThenFindsNoLog) {
 }
 
 TEST_F(RestorePass, AMissingFolderOrAnEmptyPieceDoesNothing) {
-    for (const std::wstring& piece : {ToWide(root.path() / "missing"), std::wstring()}) {
+    for (const std::string& piece : {(root.path() / "missing").string(), std::string()}) {
         const PassResult result = Restore(piece);
         EXPECT_TRUE(result.files.empty());
         EXPECT_EQ(result.root, piece);

@@ -43,13 +43,13 @@ std::string Line(const fs::path& from, const fs::path& to) {
 class SortWorker : public testing::Test {
 protected:
     /// One pass over files under root (the temporary folder unless given).
-    PassResult SortAll(const std::vector<fs::path>& files, const std::wstring& root = {}) {
-        std::vector<std::wstring> paths;
+    PassResult SortAll(const std::vector<fs::path>& files, const std::string& root = {}) {
+        std::vector<std::string> paths;
         for (const fs::path& file : files)
-            paths.push_back(ToWide(file));
-        return CSortingPass(root.empty() ? temp.wide() : root, {disk, nullptr}, library).Run(paths);
+            paths.push_back(file.string());
+        return CSortingPass(root.empty() ? temp.path().string() : root, {disk, nullptr}, library).Run(paths);
     }
-    FileOutcome Sort(const fs::path& file, const std::wstring& root = {}) {
+    FileOutcome Sort(const fs::path& file, const std::string& root = {}) {
         PassResult result = SortAll({file}, root);
         return result.files.at(0);
     }
@@ -85,7 +85,7 @@ TEST_P(SortsVideo, IntoItsSizeFolder) {
     const FileOutcome outcome = Sort(file);
     fs::path target = temp.path() / (std::string(c.width) + "_" + c.height) / c.media;
     EXPECT_EQ(outcome.outcome, Outcome::Moved);
-    EXPECT_EQ(outcome.to, ToWide(target));
+    EXPECT_EQ(outcome.to, target.string());
     EXPECT_TRUE(fs::is_regular_file(target));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(Log(), Line(file, target));
@@ -142,7 +142,7 @@ TEST_P(FreeName, CountsOnFromTheFileName) {
     const FileOutcome outcome = Sort(file);
     fs::path target = sizeFolder / fs::path(c.lands);
     EXPECT_EQ(outcome.outcome, Outcome::Moved);
-    EXPECT_EQ(outcome.to, ToWide(target));
+    EXPECT_EQ(outcome.to, target.string());
     EXPECT_EQ(fs::file_size(target), fs::file_size(TestMedia("video_640x360.mp4")));
     EXPECT_FALSE(fs::exists(file));
     for (const char* taken : c.taken)
@@ -187,13 +187,13 @@ TEST_F(SortWorker, AFileListedTwiceMovesOnceAndIsLoggedOnce) {
 
 TEST_F(SortWorker, RootWithTrailingSeparatorGivesNoDoubledSeparator) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    EXPECT_EQ(Sort(file, temp.wide() + L"/").to, temp.wide() + L"/640_360/clip.mp4");
+    EXPECT_EQ(Sort(file, temp.path().string() + "/").to, temp.path().string() + "/640_360/clip.mp4");
     EXPECT_TRUE(fs::is_regular_file(temp.path() / "640_360" / "clip.mp4"));
 }
 
 TEST_F(SortWorker, WithoutARecordNothingMoves) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
-    const PassResult result = SortAll({file}, temp.wide("missing/deeper"));
+    const PassResult result = SortAll({file}, (temp.path() / "missing/deeper").string());
     EXPECT_EQ(result.recordError, ENOENT);
     EXPECT_EQ(result.files.at(0).outcome, Outcome::NotRecorded);
     EXPECT_TRUE(fs::exists(file));
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UnreadableLine, testing::Values("a->b.mp4", "lin
 TEST_F(SortWorker, RootHoldingArrowLeavesFilesAlone) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
     fs::create_directories(temp.path() / "x->y");
-    EXPECT_EQ(Sort(file, temp.wide("x->y")).outcome, Outcome::UnloggableName);
+    EXPECT_EQ(Sort(file, (temp.path() / "x->y").string()).outcome, Outcome::UnloggableName);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Entries(temp.path() / "x->y"), std::vector<std::string>{"merrowin"}) << "no size folder";
 }
@@ -271,7 +271,7 @@ TEST_F(SortWorker, MissingLibraryMeasuresNothing) {
     EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
     EXPECT_TRUE(fs::exists(first));
 
-    const PassResult result = CSortingPass(temp.wide(), {disk, nullptr}, missing).Run({ToWide(first)});
+    const PassResult result = CSortingPass(temp.path().string(), {disk, nullptr}, missing).Run({first.string()});
     EXPECT_EQ(result.files.at(0).outcome, Outcome::LibraryMissing);
     EXPECT_TRUE(fs::exists(first));
 }
@@ -281,12 +281,12 @@ TEST_F(SortWorker, SameNamesOnFourThreadsGetDistinctNames) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         TempFolder folder;
-        std::vector<std::wstring> files;
+        std::vector<std::string> files;
         for (const char* sub : {"a", "b", "c", "d", "e", "f"})
-            files.push_back(ToWide(CopyTestMedia("video_640x360.mp4", folder.path() / sub / "clip.mp4")));
-        const PassResult result = CSortingPass(folder.wide(), {disk, nullptr, 4}, library).Run(files);
+            files.push_back(CopyTestMedia("video_640x360.mp4", folder.path() / sub / "clip.mp4").string());
+        const PassResult result = CSortingPass(folder.path().string(), {disk, nullptr, 4}, library).Run(files);
 
-        std::set<std::wstring> targets;
+        std::set<std::string> targets;
         for (const FileOutcome& file : result.files) {
             EXPECT_EQ(file.outcome, Outcome::Moved);
             targets.insert(file.to);

@@ -70,7 +70,7 @@ TEST_P(Beneath, RefusesPathsThatAreNotPlainRelativePieces) {
          {secret, std::wstring(L"../victim/secret.txt"), std::wstring(L"sub/../../victim/x"), std::wstring(L".."),
           std::wstring(L"./a.mp4"), std::wstring(L"sub//a.mp4"), std::wstring(L"sub/"), std::wstring()}) {
         SCOPED_TRACE(FromWide(path).string());
-        EXPECT_EQ(root.Lookup(path), BeneathKind::Other);
+        EXPECT_EQ(root.Lookup(path), BeneathKind::Unreachable);
         EXPECT_FALSE(root.CreateFolder(path));
         EXPECT_FALSE(root.CreateFolders(path + L"/x"));
         EXPECT_EQ(root.OpenForWriting(path, true), -1);

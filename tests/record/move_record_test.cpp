@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(MoveLogPath, SameWithOrWithoutTrailingSeparator) {
-    EXPECT_EQ(MoveLogPath(L"/data/videos"), L"/data/videos/merrowin/log.log");
-    EXPECT_EQ(MoveLogPath(L"/data/videos/"), L"/data/videos/merrowin/log.log");
-    EXPECT_EQ(MoveLogPath(L"/"), L"/merrowin/log.log");
-    EXPECT_EQ(MoveLogPath(L""), L"merrowin/log.log");
+    EXPECT_EQ(MoveLogPath("/data/videos"), "/data/videos/merrowin/log.log");
+    EXPECT_EQ(MoveLogPath("/data/videos/"), "/data/videos/merrowin/log.log");
+    EXPECT_EQ(MoveLogPath("/"), "/merrowin/log.log");
+    EXPECT_EQ(MoveLogPath(""), "merrowin/log.log");
 }
 
 class MoveRecord : public testing::Test {
@@ -33,7 +33,7 @@ protected:
 
     /// Records the moves (old, new relative to the folder) as a sorting pass does, and commits them.
     int Record(const std::vector<std::pair<std::wstring, std::wstring>>& moves) {
-        CMoveRecord record(temp.wide(), disk);
+        CMoveRecord record(temp.path().string(), disk);
         if (int error = record.OpenForSorting(false); error != 0)
             return error;
         for (const auto& [from, to] : moves) {
@@ -93,7 +93,7 @@ TEST_F(MoveRecord, AFailedWriteLeavesTheLogWholeAndTheJournalForTheNextRun) {
         WriteFile(temp.path() / ("640_360/clip" + std::to_string(i) + ".mp4"), "moved");
     }
     {
-        CMoveRecord record(temp.wide(), disk);
+        CMoveRecord record(temp.path().string(), disk);
         ASSERT_EQ(record.OpenForSorting(false), 0);
         for (const auto& [from, to] : moves) {
             ASSERT_EQ(record.Intend(temp.wide() + from, temp.wide() + to), 0);
@@ -133,7 +133,7 @@ TEST_F(MoveRecord, AJournalFoldsOnlyTheMovesThatHappenedAndOnlyOnce) {
                              r + "/moved.mp4->" + r + "/640_360/moved.mp4\r\n" +   //
                              r + "/stayed.mp4->" + r + "/640_360/stayed.mp4\r\n" + //
                              r + "/cut.mp4->" + r + "/640_3");
-    CMoveRecord record(temp.wide(), disk);
+    CMoveRecord record(temp.path().string(), disk);
     ASSERT_EQ(record.OpenForRestore(false), 0);
     EXPECT_EQ(ReadFile(LogFile()), r + "/done.mp4->" + r + "/640_360/done.mp4\r\n" + //
                                        r + "/moved.mp4->" + r + "/640_360/moved.mp4\r\n");
@@ -143,22 +143,22 @@ TEST_F(MoveRecord, AJournalFoldsOnlyTheMovesThatHappenedAndOnlyOnce) {
 
 TEST_F(MoveRecord, TheRecordMustBeARealFolder) {
     WriteFile(temp.path() / "merrowin", "user data");
-    CMoveRecord onFile(temp.wide(), disk);
+    CMoveRecord onFile(temp.path().string(), disk);
     EXPECT_EQ(onFile.OpenForSorting(false), ENOTDIR);
     EXPECT_EQ(ReadFile(temp.path() / "merrowin"), "user data");
 
     TempFolder elsewhere;
     fs::remove(temp.path() / "merrowin");
     fs::create_directory_symlink(elsewhere.path(), temp.path() / "merrowin");
-    CMoveRecord onLink(temp.wide(), disk);
+    CMoveRecord onLink(temp.path().string(), disk);
     EXPECT_EQ(onLink.OpenForSorting(false), ELOOP);
     EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing is written through the link";
 }
 
 TEST_F(MoveRecord, OneRunPerFolderAtATime) {
-    CMoveRecord first(temp.wide(), disk);
+    CMoveRecord first(temp.path().string(), disk);
     ASSERT_EQ(first.OpenForSorting(false), 0);
-    CMoveRecord second(temp.wide(), disk);
+    CMoveRecord second(temp.path().string(), disk);
     EXPECT_EQ(second.OpenForSorting(false), EWOULDBLOCK);
 }
 
@@ -166,18 +166,18 @@ TEST_F(MoveRecord, RetainKeepsLinesOrRemovesTheLog) {
     const std::string r = R();
     WriteFile(LogFile(), r + "/a->" + r + "/s/a\r\n" + r + "/b->" + r + "/s/b\r\n");
     {
-        CMoveRecord record(temp.wide(), disk);
+        CMoveRecord record(temp.path().string(), disk);
         ASSERT_EQ(record.OpenForRestore(false), 0);
         ASSERT_EQ(record.Retain([](const RecordLine& line) { return line.present.ends_with(L"/s/b"); }), 0);
     }
     EXPECT_EQ(ReadFile(LogFile()), r + "/b->" + r + "/s/b\r\n");
     {
-        CMoveRecord record(temp.wide(), disk);
+        CMoveRecord record(temp.path().string(), disk);
         ASSERT_EQ(record.OpenForRestore(false), 0);
         ASSERT_EQ(record.Retain([](const RecordLine&) { return false; }), 0);
     }
     EXPECT_FALSE(fs::exists(LogFile()));
-    CMoveRecord none(temp.wide(), disk);
+    CMoveRecord none(temp.path().string(), disk);
     EXPECT_EQ(none.OpenForRestore(false), ENOENT);
 }
 
@@ -194,7 +194,7 @@ TEST_P(RecordLines, AreReadFromTheLog) {
     TempFolder temp;
     WriteFile(temp.path() / "merrowin" / "log.log", c.bytes);
     CDiskOperations disk;
-    CMoveRecord record(temp.wide(), disk);
+    CMoveRecord record(temp.path().string(), disk);
     ASSERT_EQ(record.OpenForRestore(false), 0);
     std::vector<std::pair<std::wstring, std::wstring>> lines;
     for (const RecordLine& line : record.Lines())
@@ -223,7 +223,7 @@ TEST(RecordLines, ALogCutAtEveryLengthReadsAPrefixAndKeepsEveryByte) {
         SCOPED_TRACE(length);
         const std::string cut = whole.substr(0, length);
         WriteFile(temp.path() / "merrowin" / "log.log", cut);
-        CMoveRecord record(temp.wide(), disk);
+        CMoveRecord record(temp.path().string(), disk);
         ASSERT_EQ(record.OpenForRestore(false), 0);
         ASSERT_LE(record.Lines().size(), 3u);
         // Nothing is dropped: keeping every line writes back every non-blank line of the cut log.

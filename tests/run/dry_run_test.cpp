@@ -66,16 +66,16 @@ void PrintTo(const DryCase& c, std::ostream* out) {
 }
 
 std::string Describe(const RunResult& result, const fs::path& root) {
-    const std::wstring prefix = ToWide(root);
-    auto relative = [&](std::wstring path) {
+    const std::string prefix = root.string();
+    auto relative = [&](std::string path) {
         if (path.starts_with(prefix))
-            path = L"@" + path.substr(prefix.size());
-        return WideToUtf8(path);
+            path = "@" + path.substr(prefix.size());
+        return path;
     };
     std::string text;
     for (const PassResult& pass : result.passes) {
         text += (pass.kind == PassKind::Sorting ? "sort " : "restore ") + relative(pass.root) + " log " +
-                std::to_string(pass.recordError) + " invalid " + std::to_string(pass.invalidNames) + "\n";
+                std::to_string(pass.recordError) + "\n";
         for (const FileOutcome& file : pass.files)
             text += "  " + relative(file.from) + " -> " + relative(file.to) + " : " +
                     std::to_string(static_cast<int>(file.outcome)) + " " + std::to_string(file.error) + "\n";

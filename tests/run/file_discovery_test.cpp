@@ -33,11 +33,14 @@ protected:
         ASSERT_EQ(::mkfifo((root.path() / "fifo.mp4").c_str(), 0600), 0);
     }
 
-    std::vector<std::wstring> Paths(const std::vector<std::string>& relative) const {
-        std::vector<std::wstring> paths;
+    std::vector<std::string> Paths(const std::vector<std::string>& relative) const {
+        std::vector<std::string> paths;
         for (const std::string& name : relative)
-            paths.push_back(root.wide() + L"/" + ToWide(name));
+            paths.push_back(Root() + "/" + name);
         return paths;
+    }
+    std::string Root(const std::string& relative = {}) const {
+        return relative.empty() ? root.path().string() : (root.path() / relative).string();
     }
 
     TempFolder root;
@@ -54,8 +57,11 @@ const std::vector<std::string> kEveryFile = {".h.mp4",
                                              "x.mkv",
                                              "y.c",
                                              "\xF0\x9F\x98\x80.mp4",
+                                             "\xfe.txt",
+                                             "\xff\xfe.mp4",
                                              ".hid/e.mp4",
                                              "1920_1080/f.mp4",
+                                             "bad\xff/z.mp4",
                                              "emo\xf0\x9f\x8e\xac/x.mp4",
                                              "sub/c.mp4",
                                              "sub/d.mkv",
@@ -66,8 +72,10 @@ const std::vector<std::string> kMp4 = {".h.mp4",
                                        "clip.mp4",
                                        "se\xc3\xb1or.mp4",
                                        "\xF0\x9F\x98\x80.mp4",
+                                       "\xff\xfe.mp4",
                                        ".hid/e.mp4",
                                        "1920_1080/f.mp4",
+                                       "bad\xff/z.mp4",
                                        "emo\xf0\x9f\x8e\xac/x.mp4",
                                        "sub/c.mp4",
                                        "sub/deep/g.mp4"};
@@ -91,9 +99,9 @@ void PrintTo(const SuffixCase& c, std::ostream* out) {
 
 class FileDiscoverySuffixes : public FileDiscovery, public testing::WithParamInterface<SuffixCase> {};
 
-TEST_P(FileDiscoverySuffixes, ListsMatchingFilesPatternByPatternDepthFirst) {
-    std::vector<std::wstring> result;
-    const std::size_t count = FindFilesBySuffix(disk, root.wide(), result, GetParam().suffixes, true);
+TEST_P(FileDiscoverySuffixes, ListsMatchingFilesPatternByPatternDepthFirstEachOnce) {
+    std::vector<std::string> result;
+    const std::size_t count = FindFilesBySuffix(disk, Root(), result, GetParam().suffixes, true);
     EXPECT_EQ(result, Paths(GetParam().expected));
     EXPECT_EQ(count, result.size());
 }
@@ -104,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FileDiscoverySuffixes,
                                          SuffixCase{"StarWinsOverOthers", {L"mp4", L"*"}, kEveryFile},
                                          SuffixCase{"DotBareAndWildcard",
                                                     {L".mp4", L"mkv", L"clip*"},
-                                                    Join({kMp4, {"x.mkv", "sub/d.mkv"}, {"clip.mp4", "clip1.txt"}})},
-                                         SuffixCase{"CaseVariantsListTwice", {L"mp4", L"MP4"}, Join({kMp4, kMp4})},
+                                                    Join({kMp4, {"x.mkv", "sub/d.mkv"}, {"clip1.txt"}})},
+                                         SuffixCase{"CaseVariantsListOnce", {L"mp4", L"MP4"}, kMp4},
                                          SuffixCase{"QuestionMarkIsOneCharacterExtension", {L"?"}, {"y.c"}},
                                          SuffixCase{"EmptyEntriesSkipped", {L"", L"mkv", L""}, {"x.mkv", "sub/d.mkv"}},
                                          SuffixCase{"OnlyEmptyEntries", {L"", L""}, {}},
@@ -113,60 +121,29 @@ INSTANTIATE_TEST_SUITE_P(Table, FileDiscoverySuffixes,
                          [](const testing::TestParamInfo<SuffixCase>& param) { return param.param.name; });
 
 TEST_F(FileDiscovery, AppendsToTheGivenListAndAcceptsATrailingSeparator) {
-    std::vector<std::wstring> result = {L"kept"};
-    EXPECT_EQ(FindFilesBySuffix(disk, root.wide() + L"/", result, {L"mkv"}, true), 3u);
-    std::vector<std::wstring> expected = {L"kept"};
-    for (const std::wstring& path : Paths({"x.mkv", "sub/d.mkv"}))
+    std::vector<std::string> result = {"kept"};
+    EXPECT_EQ(FindFilesBySuffix(disk, Root() + "/", result, {L"mkv"}, true), 3u);
+    std::vector<std::string> expected = {"kept"};
+    for (const std::string& path : Paths({"x.mkv", "sub/d.mkv"}))
         expected.push_back(path);
     EXPECT_EQ(result, expected);
 }
 
 TEST_F(FileDiscovery, WithoutRecursionListsOnlyTheFolderItself) {
-    const std::vector<std::wstring> expected =
-        Paths({".h.mp4", "A.MP4", "b.mp4", "clip.mp4", "se\xc3\xb1or.mp4", "\xF0\x9F\x98\x80.mp4"});
-    std::vector<std::wstring> result;
-    EXPECT_EQ(WalkFolder(disk, root.wide(), result, L"*.mp4", false), 6u);
+    const std::vector<std::string> expected =
+        Paths({".h.mp4", "A.MP4", "b.mp4", "clip.mp4", "se\xc3\xb1or.mp4", "\xF0\x9F\x98\x80.mp4", "\xff\xfe.mp4"});
+    std::vector<std::string> result;
+    EXPECT_EQ(WalkFolder(disk, Root(), result, L"*.mp4", false), 7u);
     EXPECT_EQ(result, expected);
     result.clear();
-    FindFilesBySuffix(disk, root.wide(), result, {L"mp4"}, false);
+    FindFilesBySuffix(disk, Root(), result, {L"mp4"}, false);
     EXPECT_EQ(result, expected);
-}
-
-// Nothing can name them, so they are never listed; but the caller learns how many files it passed over, and how
-// many folders it could not enter.
-TEST_F(FileDiscovery, NamesThatAreNotUtf8AreCountedNotListed) {
-    const struct {
-        const char* label;
-        std::vector<std::wstring> suffixes;
-        bool recurse;
-        InvalidNames expected;
-    } cases[] = {
-        {"every file", {L"*"}, true, {2, 1}},           {"videos", {L"mp4"}, true, {1, 1}},
-        {"no match", {L"mkv"}, true, {0, 1}},           {"one walk per pattern", {L"mp4", L"MP4"}, true, {2, 1}},
-        {"without recursion", {L"mp4"}, false, {1, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::vector<std::wstring> result;
-        InvalidNames invalid{10, 20};
-        FindFilesBySuffix(disk, root.wide(), result, c.suffixes, c.recurse, &invalid);
-        EXPECT_EQ(invalid.files, 10 + c.expected.files);
-        EXPECT_EQ(invalid.folders, 20 + c.expected.folders);
-        for (const std::wstring& path : result)
-            EXPECT_EQ(path.find(L'\ufffd'), std::wstring::npos);
-    }
-    std::vector<std::wstring> result;
-    InvalidNames invalid;
-    WalkFolder(disk, root.wide(), result, L"*.mp4", true, &invalid);
-    EXPECT_EQ(result, Paths(kMp4));
-    EXPECT_EQ(invalid.files, 1u);
-    EXPECT_EQ(invalid.folders, 1u);
 }
 
 TEST_F(FileDiscovery, AMissingFolderContributesNothing) {
-    std::vector<std::wstring> result;
-    EXPECT_EQ(FindFilesBySuffix(disk, root.wide(L"missing"), result, {L"*"}, true), 0u);
-    EXPECT_EQ(FindFilesBySuffix(disk, root.wide(L"b.mp4"), result, {L"*"}, true), 0u);
+    std::vector<std::string> result;
+    EXPECT_EQ(FindFilesBySuffix(disk, Root("missing"), result, {L"*"}, true), 0u);
+    EXPECT_EQ(FindFilesBySuffix(disk, Root("b.mp4"), result, {L"*"}, true), 0u);
     EXPECT_TRUE(result.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "app/dialog_host.h"
 #include "pass/null_progress.h"
 #include "support/recording_progress.h"
+#include "util/encoding.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -65,8 +66,8 @@ public:
     }
     void Flash() override { ++flashes; }
     /// Recorded as a file error whose text is the error number; the dialog words it.
-    void RecordFailed(const std::wstring& logPath, int error) override {
-        messages.push_back({L"file error", std::to_wstring(error), logPath, liveProgress});
+    void RecordFailed(const std::string& logPath, int error) override {
+        messages.push_back({L"file error", std::to_wstring(error), Utf8ToWideReplacing(logPath), liveProgress});
     }
     void Focus() override { ++focuses; }
     std::unique_ptr<CProgressInterface> CreateProgress() override {
