@@ -177,6 +177,39 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             {},
                             {""}},
+                    DryCase{"TwoLongestNamesOfOneSize",
+                            [](const fs::path& r) {
+                                // The numbered name would be one byte too long: the second file stays, with its error.
+                                const std::string name = std::string(251, 'n') + ".mp4";
+                                Video(r / "a" / name);
+                                Video(r / "b" / name);
+                            },
+                            {},
+                            {""}},
+                    DryCase{"AnUnsearchableSizeFolder",
+                            [](const fs::path& r) {
+                                Video(r / "a.mp4");
+                                Video(r / "b/a.mp4");
+                                fs::create_directories(r / "640_360");
+                                fs::permissions(r / "640_360", fs::perms::owner_read | fs::perms::owner_write);
+                            },
+                            {},
+                            {""}},
+                    DryCase{"ALinkAndAPipeNamedAsFiles",
+                            [](const fs::path& r) {
+                                Video(r / "v/a.mp4");
+                                fs::create_symlink(r / "v/a.mp4", r / "v/link.mp4");
+                                ASSERT_EQ(::mkfifo((r / "v/pipe.mp4").c_str(), 0600), 0);
+                            },
+                            {"v/link.mp4", "v/pipe.mp4", "v/a.mp4"},
+                            {}},
+                    DryCase{"SpellingsOfOneFolder",
+                            [](const fs::path& r) {
+                                Video(r / "v/a.mp4");
+                                Video(r / "v/sub/a.mp4");
+                            },
+                            {"v/sub/../sub/a.mp4"},
+                            {"v/sub/..", "v/.", "v//", "./v"}},
                     DryCase{"RestoreWithChainsMissingFilesAndTakenPlaces",
                             [](const fs::path& r) {
                                 WriteFile(r / "v/640_360/a.mp4", "A");

@@ -2,6 +2,8 @@
 
 #include "media/media_info.h"
 #include "platform/disk_operations.h"
+#include "platform/dry_operations.h"
+#include "platform/startup.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
@@ -9,13 +11,34 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+class ProcessEnvironment : public testing::Environment {
+public:
+    void SetUp() override { PrepareProcess(); }
+};
+const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
+
+/// Every regular file below folder with its content, and every folder.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        tree[name] = entry.is_regular_file() ? ReadFile(entry.path()) : entry.is_directory() ? "<folder>" : "<other>";
+    }
+    return tree;
+}
 
 struct TimeCase {
     std::int32_t milliseconds;
@@ -38,12 +61,180 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeTaken,
 
 class ExecutedRun : public ::testing::Test {
 protected:
+    RunResult Sort(std::vector<std::wstring> files, std::vector<std::wstring> folders,
+                   CFileOperations* operations = nullptr) {
+        RunRequest request{std::move(files), std::move(folders), false, {L"*"}};
+        return ExecuteRun(request, RunContext{host, operations != nullptr ? *operations : disk, library, nullptr, 4});
+    }
+    RunResult Restore(const std::wstring& folder) {
+        RunRequest request{{}, {folder}, true, {L"*"}};
+        return ExecuteRun(request, RunContext{host, disk, library, nullptr, 4});
+    }
+    static std::vector<Outcome> Outcomes(const RunResult& result) {
+        std::vector<Outcome> outcomes;
+        for (const PassResult& pass : result.passes) {
+            for (const FileOutcome& file : pass.files)
+                outcomes.push_back(file.outcome);
+        }
+        return outcomes;
+    }
+
     TempFolder temp;
     fs::path work = temp.path() / "work";
     ScriptedHost host;
     CMediaInfoLibrary library;
     CDiskOperations disk;
 };
+
+/// A folder spelt another way than its real path, and how to spell it when the test runs in the temporary folder.
+struct SpellingCase {
+    const char* name;
+    std::string spelling; ///< "@" stands for the temporary folder; relative spellings start from it
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FolderSpelling : public ExecutedRun, public ::testing::WithParamInterface<SpellingCase> {
+protected:
+    void SetUp() override {
+        CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+        CopyTestMedia("video_320x240.mkv", work / "sub" / "b.mkv");
+        fs::create_directory_symlink(work, temp.path() / "link");
+        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
+        ASSERT_EQ(::chdir((work / "sub").c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(previous_), 0); }
+    std::wstring Spelt() const {
+        std::string spelling = GetParam().spelling;
+        if (const std::size_t at = spelling.find('@'); at != std::string::npos)
+            spelling.replace(at, 1, temp.path().string());
+        return ToWide(spelling);
+    }
+
+private:
+    char previous_[4096] = {};
+};
+
+// Whatever spelling sorted a folder, its log records real, clean paths: the real path restores it, and so does the
+// spelling itself.
+TEST_P(FolderSpelling, SortsUnderTheRealPathAndRestores) {
+    const auto before = Snapshot(work);
+    const RunResult sorted = Sort({}, {Spelt()});
+    ASSERT_EQ(sorted.passes.size(), 1u);
+    EXPECT_EQ(sorted.passes[0].root, work.string());
+    EXPECT_EQ(Outcomes(sorted), (std::vector<Outcome>{Outcome::Moved, Outcome::Moved}));
+    const std::string log = ReadFile(work / "merrowin" / "log.log");
+    EXPECT_EQ(log, work.string() + "/a.mp4->" + work.string() + "/640_360/a.mp4\r\n" + work.string() + "/sub/b.mkv->" +
+                       work.string() + "/320_240/b.mkv\r\n");
+
+    const RunResult restored = Restore(ToWide(work));
+    EXPECT_EQ(Outcomes(restored), (std::vector<Outcome>{Outcome::Restored, Outcome::Restored}));
+    auto after = Snapshot(work);
+    for (const char* made : {"640_360", "320_240", "merrowin", "merrowin/lock"})
+        after.erase(made);
+    EXPECT_EQ(after, before);
+
+    Sort({}, {Spelt()});
+    EXPECT_EQ(Outcomes(Restore(Spelt())), (std::vector<Outcome>{Outcome::Restored, Outcome::Restored}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, FolderSpelling,
+    ::testing::Values(SpellingCase{"Parent", ".."}, SpellingCase{"CurrentThenParent", "./.."},
+                      SpellingCase{"UpAndDown", "../sub/.."}, SpellingCase{"DoubledSeparator", "@//work"},
+                      SpellingCase{"DotPiece", "@/./work"}, SpellingCase{"TrailingDot", "@/work/."},
+                      SpellingCase{"TrailingSeparator", "@/work/"}, SpellingCase{"ThroughALink", "@/link"}),
+    [](const ::testing::TestParamInfo<SpellingCase>& param) { return param.param.name; });
+
+TEST_F(ExecutedRun, ASingleFileGivenWithDotDotIsSortedUnderItsRealFolder) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    fs::create_directories(work / "sub");
+    const RunResult sorted = Sort({ToWide(work / "sub" / ".." / "a.mp4")}, {});
+    ASSERT_EQ(sorted.passes.size(), 1u);
+    EXPECT_EQ(sorted.passes[0].root, work.string());
+    EXPECT_EQ(sorted.passes[0].files.at(0).from, (work / "a.mp4").string());
+    EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
+    EXPECT_EQ(Outcomes(Restore(ToWide(work / "sub" / ".."))), std::vector<Outcome>{Outcome::Restored});
+    EXPECT_TRUE(fs::exists(work / "a.mp4"));
+}
+
+// A log written before paths were resolved holds the spellings the user typed: it restores all the same, and a
+// line that climbs out of the folder is still refused.
+TEST_F(ExecutedRun, ALogWithUncleanSpellingsRestores) {
+    CopyTestMedia("video_640x360.mp4", work / "640_360" / "a.mp4");
+    CopyTestMedia("video_640x360.mp4", work / "640_360" / "b.mp4");
+    CopyTestMedia("video_640x360.mp4", work / "640_360" / "c.mp4");
+    const std::string w = work.string();
+    WriteFile(work / "merrowin" / "log.log", w + "/sub/../a.mp4->" + w + "/./640_360//a.mp4\r\n" + w + "/x/./b.mp4->" +
+                                                 w + "/640_360/b.mp4\r\n" + w + "/../c.mp4->" + w +
+                                                 "/640_360/c.mp4\r\n");
+    const RunResult restored = Restore(ToWide(work));
+    EXPECT_EQ(Outcomes(restored), (std::vector<Outcome>{Outcome::Restored, Outcome::Restored, Outcome::Refused}));
+    EXPECT_TRUE(fs::exists(work / "a.mp4"));
+    EXPECT_TRUE(fs::exists(work / "x" / "b.mp4"));
+    EXPECT_TRUE(fs::exists(work / "640_360" / "c.mp4"));
+    EXPECT_FALSE(fs::exists(temp.path() / "c.mp4"));
+}
+
+// Size folders and a move log at the file system's root would follow from files that share nothing else.
+TEST_F(ExecutedRun, SingleFilesThatShareOnlyTheRootAreLeftAlone) {
+    TempFolder other("/var/tmp");
+    CopyTestMedia("video_640x360.mp4", work / "x.mp4");
+    CopyTestMedia("video_640x360.mp4", other.path() / "y.mp4");
+    for (CFileOperations* files : {static_cast<CFileOperations*>(&disk), static_cast<CFileOperations*>(nullptr)}) {
+        CDryOperations dry;
+        const RunResult result =
+            Sort({ToWide(work / "x.mp4"), ToWide(other.path() / "y.mp4")}, {}, files != nullptr ? files : &dry);
+        EXPECT_EQ(Outcomes(result), (std::vector<Outcome>{Outcome::NoCommonFolder, Outcome::NoCommonFolder}));
+    }
+    EXPECT_TRUE(fs::exists(work / "x.mp4"));
+    EXPECT_TRUE(fs::exists(other.path() / "y.mp4"));
+    EXPECT_FALSE(fs::exists("/640_360"));
+    EXPECT_FALSE(fs::exists("/merrowin/log.log"));
+}
+
+// Named directly, a link or a pipe is left alone with its reason, in the preview as in the run, and no size folder
+// is made for it.
+TEST_F(ExecutedRun, ALinkOrAPipeNamedAsAFileIsLeftAlone) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    fs::create_symlink(work / "a.mp4", work / "link.mp4");
+    ASSERT_EQ(::mkfifo((work / "pipe.mp4").c_str(), 0600), 0);
+    const auto before = Snapshot(work);
+    CDryOperations dry;
+    for (CFileOperations* files : {static_cast<CFileOperations*>(&dry), static_cast<CFileOperations*>(&disk)}) {
+        const RunResult result = Sort({ToWide(work / "link.mp4"), ToWide(work / "pipe.mp4")}, {}, files);
+        EXPECT_EQ(Outcomes(result), (std::vector<Outcome>{Outcome::Link, Outcome::NotRegular}));
+    }
+    EXPECT_EQ(Snapshot(work), before);
+}
+
+// Two names of the longest length in one size folder: the numbered name is one byte too long. The search ends with
+// that error instead of running for ever, and the other file moves.
+TEST_F(ExecutedRun, TheFreeNameSearchEndsOnAnyLookupError) {
+    const std::string name = std::string(251, 'n') + ".mp4";
+    CopyTestMedia("video_640x360.mp4", work / "a" / name);
+    CopyTestMedia("video_640x360.mp4", work / "b" / name);
+    const RunResult result = Sort({}, {ToWide(work)});
+    ASSERT_EQ(result.passes.size(), 1u);
+    const std::vector<FileOutcome>& files = result.passes[0].files;
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].outcome, Outcome::Moved);
+    EXPECT_EQ(files[1].outcome, Outcome::MoveFailed);
+    EXPECT_EQ(files[1].error, ENAMETOOLONG);
+    EXPECT_TRUE(fs::exists(work / "640_360" / name));
+    EXPECT_TRUE(fs::exists(work / "b" / name));
+}
+
+TEST_F(ExecutedRun, MissingFoldersAndFoldersWithoutALogAreNamed) {
+    fs::create_directories(work / "empty");
+    const RunResult sorted = Sort({}, {ToWide(work / "missing"), L""});
+    EXPECT_EQ(sorted.missingFolders, std::vector<std::wstring>{ToWide(work / "missing")});
+    const RunResult restored = Restore(ToWide(work / "empty"));
+    EXPECT_EQ(restored.foldersWithoutLog, std::vector<std::wstring>{ToWide(work / "empty")});
+    EXPECT_TRUE(restored.passes.empty());
+}
 
 TEST_F(ExecutedRun, AStoppedRunHandlesNoFurtherFileAndStartsNoFurtherPass) {
     CopyTestMedia("video_640x360.mp4", work / "first" / "a.mp4");
