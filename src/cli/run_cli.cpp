@@ -225,6 +225,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     const bool listOnInput = options.filesFrom && *options.filesFrom == "-";
     std::istream* terminal = listOnInput ? nullptr : environment.terminal;
     CTerminalHost host(terminal, environment.errIsTerminal && !options.json && !options.quiet, err);
+    host.DescribeRun(options.restore, !intake.files.empty(), options.dryRun);
     // A restore of folders alone asks nothing, as in the dialog; a dry run moves nothing and asks nothing either.
     const bool sorts = !options.restore || !intake.files.empty();
     if (sorts && !options.dryRun && !options.yes) {

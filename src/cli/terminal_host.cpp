@@ -64,9 +64,27 @@ std::wstring CTerminalHost::PickFolder(const std::wstring&) {
     return {};
 }
 
+void CTerminalHost::Flash() {
+    ++passesDone_;
+}
+
+void CTerminalHost::DescribeRun(bool restore, bool singleFiles, bool dryRun) {
+    restore_ = restore;
+    singleFiles_ = singleFiles;
+    dryRun_ = dryRun;
+}
+
+std::string CTerminalHost::PassLabel() const {
+    // Each pass of a run flashes once it is done, also one that could not start, so the count says which pass of
+    // the run comes next.
+    if (restore_ && !(singleFiles_ && passesDone_ == 0))
+        return Tr("restoring");
+    return dryRun_ ? Tr("measuring") : Tr("moving");
+}
+
 std::unique_ptr<CProgressInterface> CTerminalHost::CreateProgress() {
     if (progressBar_)
-        return std::make_unique<CTerminalProgress>(err_, columns_);
+        return std::make_unique<CTerminalProgress>(err_, columns_, [this] { return PassLabel(); });
     return std::make_unique<CNullProgress>();
 }
 

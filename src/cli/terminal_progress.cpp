@@ -75,14 +75,14 @@ int DisplayWidth(const std::string& text) {
 
 std::string ProgressLine(const ProgressView& view, int columns) {
     columns = std::max(columns, 1);
-    std::string label = Format(Tr("pass %d"), view.pass);
+    std::string label = view.label;
     const std::string count = Format("%llu/%llu", static_cast<unsigned long long>(view.completed),
                                      static_cast<unsigned long long>(view.total));
     std::string rate;
     std::string left;
     if (view.seconds >= kFirstRateSeconds && view.completed != 0) {
         const double perSecond = static_cast<double>(view.completed) / view.seconds;
-        rate = Format(Tr("%.1f/s"), perSecond);
+        rate = Format(Tr("%.1f files/s"), perSecond);
         if (view.completed < view.total) {
             const double seconds = static_cast<double>(view.total - view.completed) / perSecond;
             left = Format(Tr("%s left"), RemainingText(static_cast<std::int64_t>(std::ceil(seconds))).c_str());
@@ -98,7 +98,7 @@ std::string ProgressLine(const ProgressView& view, int columns) {
     };
     const std::vector<const std::string*> pieces = {&label, &count, &rate, &left};
     int bar = kBarWidth;
-    // What gives way when the line is too wide: the bar shrinks, then goes, then the pass, the rate, the time left.
+    // What gives way when the line is too wide: the bar shrinks, then goes, then the label, the rate, the time left.
     while (width(pieces, bar) > columns) {
         const int room = columns - width(pieces, 0) - 3;
         if (bar != 0 && room >= kNarrowestBar) {
@@ -151,13 +151,15 @@ int TerminalColumns(int fd) {
     return 80;
 }
 
-CTerminalProgress::CTerminalProgress(std::ostream& out, std::function<int()> columns)
-    : out_(out), columns_(std::move(columns)) {}
+CTerminalProgress::CTerminalProgress(std::ostream& out, std::function<int()> columns,
+                                     std::function<std::string()> label)
+    : out_(out), columns_(std::move(columns)), label_(std::move(label)) {}
 
 int CTerminalProgress::StartProgress() {
     std::lock_guard lock(mutex_);
     view_ = ProgressView{};
-    view_.pass = ++passes_;
+    if (label_)
+        view_.label = label_();
     active_ = true;
     start_ = std::chrono::steady_clock::now();
     Draw(true);
