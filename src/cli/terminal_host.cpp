@@ -39,10 +39,20 @@ bool CTerminalHost::AskYesNo(const std::wstring& text, const std::wstring& capti
         return false;
     if (!caption.empty())
         err_ << WideToUtf8(caption) << '\n';
+    return Ask(text) == Answer::Yes;
+}
+
+Answer CTerminalHost::Ask(const std::wstring& text) {
+    if (answers_ == nullptr)
+        return Answer::No;
     err_ << WideToUtf8(text) << ' ' << Tr("[y/N]") << ' ' << std::flush;
     std::string line;
-    std::getline(*answers_, line);
-    return IsYesAnswer(line);
+    if (!std::getline(*answers_, line)) {
+        // The terminal echoed no line break, so what follows would stand after the question.
+        err_ << '\n' << std::flush;
+        return Answer::None;
+    }
+    return IsYesAnswer(line) ? Answer::Yes : Answer::No;
 }
 
 void CTerminalHost::ShowInformation(const std::wstring& text, const std::wstring&) {

@@ -7,6 +7,13 @@
 #include <memory>
 #include <string>
 
+/// How a question on the terminal was answered.
+enum class Answer {
+    Yes,
+    No,
+    None, ///< no line came: the input ended, or a signal broke off the wait
+};
+
 /// The run's window on a terminal: questions are asked on the terminal, messages go to standard error, and the
 /// progress bar too when it is a terminal.
 class CTerminalHost final : public CRunHost {
@@ -17,6 +24,9 @@ public:
 
     /// Prints the caption (when there is one), the text and "[y/N]", and reads one line of answer.
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override;
+    /// Prints the text and "[y/N]" and reads one line of answer; without one, ends the question's line. Without a
+    /// terminal, answers No unasked.
+    Answer Ask(const std::wstring& text);
     void ShowInformation(const std::wstring& text, const std::wstring& caption) override;
     void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override;
     std::wstring PickFolder(const std::wstring& title) override;

@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdlib>
 #include <cwchar>
 #include <ostream>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -24,11 +21,6 @@ constexpr int kNarrowestTip = 16;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 // Before this much time the rate is mostly noise.
 constexpr double kFirstRateSeconds = 0.5;
-
-int CharWidth(wchar_t c) {
-    const int width = ::wcwidth(c);
-    return width < 0 ? 1 : width;
-}
 
 /// text with every character the terminal would act on (line breaks, escapes) turned into '?'.
 std::wstring Printable(const std::string& text) {
@@ -65,13 +57,6 @@ std::string Bar(std::uint64_t completed, std::uint64_t total, int width) {
 }
 
 } // namespace
-
-int DisplayWidth(const std::string& text) {
-    int width = 0;
-    for (wchar_t c : Utf8ToWideReplacing(text))
-        width += CharWidth(c);
-    return width;
-}
 
 std::string ProgressLine(const ProgressView& view, int columns) {
     columns = std::max(columns, 1);
@@ -137,18 +122,6 @@ std::string ProgressLine(const ProgressView& view, int columns) {
     if (!tip.empty() && room >= kNarrowestTip)
         line += ' ' + Fit(tip, room);
     return line;
-}
-
-int TerminalColumns(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    if (const char* columns = std::getenv("COLUMNS")) {
-        const long value = std::strtol(columns, nullptr, 10);
-        if (value > 0 && value < 10000)
-            return static_cast<int>(value);
-    }
-    return 80;
 }
 
 CTerminalProgress::CTerminalProgress(std::ostream& out, std::function<int()> columns,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/terminal_text.h"
 #include "pass/progress_interface.h"
 
 #include <chrono>
@@ -22,12 +23,6 @@ struct ProgressView {
 /// terminal columns (wide characters count twice). What does not fit is left out: first the tip, then the bar, the
 /// label, the rate and the time left; the count goes last. Never holds a line break.
 std::string ProgressLine(const ProgressView& view, int columns);
-
-/// How many columns the terminal on fd has: its window size, else the COLUMNS variable, else 80.
-int TerminalColumns(int fd);
-
-/// The terminal columns text takes (UTF-8; wide characters count twice, control characters once).
-int DisplayWidth(const std::string& text);
 
 /// A progress bar on a terminal: one line per pass, redrawn in place a few times a second to fit the terminal's
 /// width. Safe to call from the runner's worker threads.

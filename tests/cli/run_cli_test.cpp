@@ -48,7 +48,7 @@ TEST_F(RunCliTest, TheWarningSaysWhatWillHappenAndIsAskedOnTheTerminal) {
     EXPECT_TRUE(declined.err.starts_with("quadrel-cli is about to sort 2 files by picture size:\n  2 files in " + V() +
                                          " and its sub-folders\nEach video moves into a sub-folder named WIDTH_HEIGHT"))
         << declined.err;
-    EXPECT_NE(declined.err.find("to undo the moves, run: quadrel-cli --restore FOLDER\nGo ahead? [y/N] "),
+    EXPECT_NE(declined.err.find("to undo the moves, run:\n  quadrel-cli --restore " + V() + "\nGo ahead? [y/N] "),
               std::string::npos)
         << declined.err;
     EXPECT_NE(declined.err.find("quadrel-cli: not confirmed. Nothing was moved.\n"), std::string::npos);

@@ -30,13 +30,18 @@ Asked Ask(std::istream* terminal) {
 }
 
 TEST(TerminalHostTest, TheTerminalAnswerDecides) {
-    const std::pair<const char*, bool> cases[] = {{"y\n", true}, {" YES \n", true}, {"是\n", true},   {"n\n", false},
-                                                  {"\n", false}, {"", false},       {"yess\n", false}};
+    const std::pair<const char*, Answer> cases[] = {
+        {"y\n", Answer::Yes}, {" YES \n", Answer::Yes}, {"是\n", Answer::Yes},  {"n\n", Answer::No},
+        {"\n", Answer::No},   {"yess\n", Answer::No},   {"no end", Answer::No}, {"", Answer::None}};
     for (const auto& [input, expected] : cases) {
         std::istringstream terminal(input);
         Asked asked = Ask(&terminal);
-        EXPECT_EQ(asked.answer, expected) << input;
-        EXPECT_EQ(asked.shown, "提示\n继续？ [y/N] ");
+        EXPECT_EQ(asked.answer, expected == Answer::Yes) << input;
+        // Without an answer, the question's line is ended all the same.
+        EXPECT_EQ(asked.shown, expected == Answer::None ? "提示\n继续？ [y/N] \n" : "提示\n继续？ [y/N] ") << input;
+        std::ostringstream err;
+        std::istringstream again(input);
+        EXPECT_EQ(CTerminalHost(&again, false, err).Ask(L"继续？"), expected) << input;
     }
 }
 
