@@ -6,12 +6,32 @@
 
 #include <algorithm>
 #include <ostream>
+#include <regex>
 
 namespace {
 
 int UsageError(std::ostream& err, const std::string& message) {
     err << "quadrel-cli: " << message << '\n' << Tr("Run with --help for more information.") << '\n';
     return kExitUsage;
+}
+
+/// The parser's error in the user's language. CLI11 words its errors in English from a few fixed templates; each
+/// one these options can meet is matched and worded anew, and any other keeps the parser's words after ours.
+std::string ParseErrorText(const CLI::ParseError& error) {
+    const std::string what = error.what();
+    std::smatch part;
+    if (std::regex_match(what, part, std::regex("The following argument(s?) (?:was|were) not expected: (.*)")))
+        return Format(TrN("unknown option: %s", "unknown options: %s", part[1].length() == 0 ? 1 : 2),
+                      part[2].str().c_str());
+    if (std::regex_match(what, part, std::regex("(\\S+): \\d+ required \\S+ missing")))
+        return Format(Tr("%s needs a value"), part[1].str().c_str());
+    if (std::regex_match(what, part, std::regex("(\\S+): At Most \\d+ required but received \\d+")))
+        return Format(Tr("%s may be given only once"), part[1].str().c_str());
+    if (std::regex_match(what, part, std::regex("Could not convert: (\\S+) = (.*)")))
+        return Format(Tr("%s takes no value, but was given \"%s\""), part[1].str().c_str(), part[2].str().c_str());
+    if (std::regex_match(what, part, std::regex("(\\S+): too many inputs for a flag")))
+        return Format(Tr("%s takes no value"), part[1].str().c_str());
+    return Format(Tr("the arguments could not be read: %s"), what.c_str());
 }
 
 } // namespace
@@ -34,7 +54,7 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
     app.add_flag("-y,--yes", options.yes, Tr("Go ahead without asking"));
     app.add_flag("-n,--dry-run", options.dryRun, Tr("Print every old -> new move the run would make; move nothing"));
     app.add_flag("-v,--verbose", options.verbose, Tr("Print one old -> new line per move made"));
-    app.add_flag("-q,--quiet", options.quiet, Tr("Print errors only: no progress bar, no summary"));
+    app.add_flag("-q,--quiet", options.quiet, Tr("Print errors only: no progress bar, no summary; not with -v"));
     app.add_flag("--json", options.json,
                  Tr("Print the result as one JSON document (UTF-8): every file with its outcome, and the counts"));
     app.add_flag("--wait", options.wait,
@@ -55,7 +75,19 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
                   "            or the history line not written); the rest was done\n"
                   "  2         usage error, or refused or not confirmed; nothing was moved\n"
                   "  130, 143  stopped by SIGINT or SIGTERM; the files in flight finish and\n"
-                  "            every move made is logged"));
+                  "            every move made is logged") +
+               std::string("\n\n") +
+               Tr("Examples:\n"
+                  "  quadrel-cli -n ~/Videos\n"
+                  "      show every move a sort would make, and make none\n"
+                  "  quadrel-cli ~/Videos\n"
+                  "      sort, after saying what will happen and asking\n"
+                  "  quadrel-cli --restore ~/Videos\n"
+                  "      undo: put every file back from the folder's move log\n"
+                  "  find ~/Downloads -name '*.mp4' -print0 | quadrel-cli --files-from - -0 -y\n"
+                  "      sort the files a search found, under their common parent folder\n"
+                  "  quadrel-cli -n --json ~/Videos | jq '.counts'\n"
+                  "      the outcome of every file as JSON, for scripts"));
 
     try {
         app.parse(argc, argv);
@@ -64,10 +96,13 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        return UsageError(err, e.what());
+        return UsageError(err, ParseErrorText(e));
     }
     if (options.paths.empty() && !options.filesFrom)
         return UsageError(err, Tr("no PATH given, and no --files-from"));
+    // One asks for more output, the other for less: which one wins would be a guess.
+    if (options.verbose && options.quiet)
+        return UsageError(err, Tr("-v (--verbose) and -q (--quiet) contradict each other; give one of them"));
     if (options.nulSeparated && !options.filesFrom)
         return UsageError(err, Tr("-0 needs --files-from"));
     if (std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -19,10 +20,16 @@ namespace {
 // A signal handler can reach nothing else; lock-free atomics are safe to set from one.
 std::atomic<bool> stopRequested{false};
 std::atomic<int> stopSignal{0};
+// /dev/null, opened before any signal is caught.
+int nullInput = -1;
 
 void RequestStop(int signal) {
     stopSignal.store(signal);
     stopRequested.store(true);
+    // A signal interrupts a read of the answer that is waiting, but one that comes just before the read would leave
+    // it waiting for a line. With standard input on /dev/null, every read from now on ends at once.
+    if (nullInput >= 0)
+        ::dup2(nullInput, STDIN_FILENO);
 }
 
 /// SIGINT and SIGTERM stop the run between files; a second one ends the process at once, which the move record
@@ -52,6 +59,7 @@ int main(int argc, char** argv) {
     const std::wstring executable = ExecutablePath();
     ProgramFiles files = LocateCliFiles(executable);
     UseMessageCatalogue(CatalogueFolder(executable, files.portable));
+    nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     CatchStopSignals();
     // The run appends to the day's history file but never creates its folder. A folder that cannot be made is
     // reported by the run, when it cannot write the history line.

@@ -6,6 +6,7 @@
 #include "cli/path_intake.h"
 #include "cli/run_summary.h"
 #include "cli/terminal_host.h"
+#include "cli/terminal_text.h"
 #include "media/media_info.h"
 #include "pass/progress_interface.h"
 #include "platform/clock.h"
@@ -29,6 +30,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +63,17 @@ private:
     bool paused_ = false;
 };
 
+/// True once a signal asked the program to stop.
+bool Stopped(const CliEnvironment& environment) {
+    return environment.stop != nullptr && environment.stop->load();
+}
+
+/// The exit code of a run a signal stopped: 128 + the signal, as a shell reports a process the signal ended.
+int StoppedExitCode(const CliEnvironment& environment) {
+    const int signal = environment.stopSignal != nullptr ? environment.stopSignal->load() : 0;
+    return signal != 0 ? 128 + signal : kExitEndedEarly;
+}
+
 std::uint64_t NotRestored(const RunResult& result) {
     std::uint64_t count = 0;
     for (const PassResult& pass : result.passes) {
@@ -72,62 +85,121 @@ std::uint64_t NotRestored(const RunResult& result) {
     return count;
 }
 
-/// How many files below folder the sorting run would look at: those matching the suffix list, but for its record.
-std::uint64_t CountFilesToSort(CFileOperations& disk, const std::wstring& folder,
-                               const std::vector<std::wstring>& suffixes) {
+/// The files below folder that its sorting pass is handed, as the run finds them; none when it is no folder.
+std::vector<std::string> FilesToSort(CFileOperations& disk, const std::wstring& folder,
+                                     const std::vector<std::wstring>& suffixes) {
     std::string root;
     if (ResolveFolder(folder, root) != 0)
-        return 0;
-    return FilesToSort(disk, root, suffixes).size();
+        return {};
+    return FilesToSort(disk, root, suffixes);
 }
 
-/// The question before a run that sorts: how many files of which folders, where they go, and how to undo it.
-std::wstring WarningText(const PathIntake& intake, bool restore, const std::vector<std::wstring>& suffixes) {
+/// The entries of the suffix list that match no file below the folders, each once; an empty list, or one of empty
+/// entries alone, as the one text it was typed as. A list given on the command line is checked entry by entry, the
+/// settings file's only as a whole, since it serves many folders. Empty when the folders hold no file at all, or
+/// when the list takes every file.
+std::vector<std::wstring> UnmatchedSuffixes(const std::vector<std::wstring>& folders,
+                                            const std::vector<std::wstring>& suffixes, bool typed) {
+    CDiskOperations disk;
+    const auto anyFile = [&](const std::vector<std::wstring>& list) {
+        return std::any_of(folders.begin(), folders.end(),
+                           [&](const std::wstring& folder) { return !FilesToSort(disk, folder, list).empty(); });
+    };
+    std::vector<std::wstring> entries;
+    for (const std::wstring& suffix : suffixes) {
+        if (suffix == L"*" || suffix == L"*.*")
+            return {};
+        // An empty entry selects nothing, which is all it means between two separators.
+        if (!suffix.empty() && std::find(entries.begin(), entries.end(), suffix) == entries.end())
+            entries.push_back(suffix);
+    }
+    std::vector<std::wstring> unmatched;
+    for (const std::wstring& entry : entries) {
+        if (!anyFile({entry}))
+            unmatched.push_back(entry);
+    }
+    if (entries.empty()) {
+        std::wstring list;
+        for (const std::wstring& suffix : suffixes)
+            list += (&suffix == &suffixes.front() ? L"" : L"|") + suffix;
+        unmatched.push_back(list);
+    }
+    if (unmatched.empty() || (!typed && unmatched.size() < entries.size()) || !anyFile({L"*"}))
+        return {};
+    return unmatched;
+}
+
+/// The question before a run that sorts, in lines of at most columns terminal columns: how many files of which
+/// folders, where they go, and the command that undoes it.
+std::wstring WarningText(const PathIntake& intake, bool restore, const std::vector<std::wstring>& suffixes,
+                         int columns) {
     // Past this many, the folders are counted rather than named.
     constexpr std::size_t kFoldersNamed = 10;
+    // A list line that does not fit goes on below its start.
+    constexpr int kListHanging = 4;
     CDiskOperations disk;
     std::uint64_t total = 0;
     std::vector<std::string> places;
+    std::vector<std::wstring> logFolders;
     if (!restore) {
         for (const std::wstring& folder : intake.folders) {
-            const std::uint64_t count = CountFilesToSort(disk, folder, suffixes);
+            const std::uint64_t count = FilesToSort(disk, folder, suffixes).size();
             total += count;
             places.push_back(
                 Format(TrN("%llu file in %s and its sub-folders", "%llu files in %s and its sub-folders", count),
                        static_cast<unsigned long long>(count), WideToUtf8(folder).c_str()));
+            logFolders.push_back(folder);
         }
     }
     if (!intake.files.empty()) {
         const auto count = static_cast<unsigned long long>(intake.files.size());
+        const std::wstring parent = CommonParentFolder(intake.files);
         total += count;
         places.push_back(Format(TrN("%llu single file, sorted under %s", "%llu single files, sorted under %s", count),
-                                count, WideToUtf8(CommonParentFolder(intake.files)).c_str()));
+                                count, WideToUtf8(parent).c_str()));
+        logFolders.push_back(parent);
+    }
+    std::vector<std::wstring> undo;
+    for (const std::wstring& folder : logFolders) {
+        if (std::find(undo.begin(), undo.end(), folder) == undo.end())
+            undo.push_back(folder);
     }
 
-    std::string text = Format(TrN("quadrel-cli is about to sort %llu file by picture size:",
-                                  "quadrel-cli is about to sort %llu files by picture size:", total),
-                              static_cast<unsigned long long>(total));
+    std::vector<std::string> lines;
+    const auto paragraph = [&](const std::string& text) { lines.push_back(WrapLine(text, columns, 0)); };
+    paragraph(Format(TrN("quadrel-cli is about to sort %llu file by picture size:",
+                         "quadrel-cli is about to sort %llu files by picture size:", total),
+                     static_cast<unsigned long long>(total)));
     for (std::size_t i = 0; i < places.size() && i < kFoldersNamed; ++i)
-        text += "\n  " + places[i];
+        lines.push_back(WrapLine("  " + places[i], columns, kListHanging));
     if (places.size() > kFoldersNamed) {
         const auto more = static_cast<unsigned long long>(places.size() - kFoldersNamed);
-        text += "\n  " + Format(TrN("and %llu more folder", "and %llu more folders", more), more);
+        lines.push_back(WrapLine("  " + Format(TrN("and %llu more folder", "and %llu more folders", more), more),
+                                 columns, kListHanging));
     }
-    text += '\n';
-    text += Tr("Each video moves into a sub-folder named WIDTH_HEIGHT (such as 1920_1080) of the folder named above; "
-               "other files, links and videos already in their size folder stay where they are.");
-    text += '\n';
-    text += Tr("Every move is written to that folder's merrowin/log.log; to undo the moves, run: "
-               "quadrel-cli --restore FOLDER");
+    paragraph(Tr("Each video moves into a sub-folder named WIDTH_HEIGHT (such as 1920_1080) of the folder named "
+                 "above; other files, links and videos already in their size folder stay where they are."));
+    if (undo.size() > kFoldersNamed) {
+        paragraph(Tr("Every move is written to that folder's merrowin/log.log; to undo the moves, run quadrel-cli "
+                     "--restore with the same folders."));
+    } else {
+        paragraph(Tr("Every move is written to that folder's merrowin/log.log; to undo the moves, run:"));
+        // The command stays on one line, whatever the width, so that it can be copied and pasted as it stands.
+        std::string command = "  quadrel-cli --restore";
+        for (const std::wstring& folder : undo)
+            command += ' ' + ShellWord(WideToUtf8(folder));
+        lines.push_back(command);
+    }
     if (restore && !intake.folders.empty()) {
         const auto folders = static_cast<unsigned long long>(intake.folders.size());
-        text += '\n';
-        text += Format(TrN("The %llu folder given is restored from its move log.",
-                           "The %llu folders given are restored from their move logs.", folders),
-                       folders);
+        paragraph(Format(TrN("The %llu folder given is restored from its move log.",
+                             "The %llu folders given are restored from their move logs.", folders),
+                         folders));
     }
-    text += '\n';
-    text += Tr("Go ahead?");
+    paragraph(Tr("Go ahead?"));
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
     return Utf8ToWideReplacing(text);
 }
 
@@ -219,10 +291,23 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         return kExitEndedEarly;
     }
 
+    // The suffixes choose the files of the folders a run sorts; a list that chooses none is most likely mistyped.
+    if (!options.restore) {
+        for (const std::wstring& suffix :
+             UnmatchedSuffixes(intake.folders, settings.suffixes, options.suffixes.has_value()))
+            err << "quadrel-cli: "
+                << Format(Tr("no file matched \"%s\"; patterns are separated by \"|\""), WideToUtf8(suffix).c_str())
+                << '\n';
+    }
+
     // Standard input that holds the list of paths has no answer left to give.
     const bool listOnInput = options.filesFrom && *options.filesFrom == "-";
     std::istream* terminal = listOnInput ? nullptr : environment.terminal;
-    CTerminalHost host(terminal, environment.errIsTerminal && !options.json && !options.quiet, err);
+    const auto columns = [&environment] {
+        return environment.columns > 0 ? environment.columns : TerminalColumns(STDERR_FILENO);
+    };
+    CTerminalHost host(terminal, environment.errIsTerminal && !options.json && !options.quiet, err, columns);
+    host.DescribeRun(options.restore, !intake.files.empty(), options.dryRun);
     // A restore of folders alone asks nothing, as in the dialog; a dry run moves nothing and asks nothing either.
     const bool sorts = !options.restore || !intake.files.empty();
     if (sorts && !options.dryRun && !options.yes) {
@@ -235,10 +320,19 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
                 << '\n';
             return kExitUsage;
         }
-        if (!host.AskYesNo(WarningText(intake, options.restore, settings.suffixes), {})) {
-            err << "quadrel-cli: " << Tr("not confirmed. Nothing was moved.") << '\n';
+        const Answer answer = host.Ask(WarningText(intake, options.restore, settings.suffixes, columns()));
+        if (answer != Answer::Yes && !Stopped(environment)) {
+            err << "quadrel-cli: "
+                << (answer == Answer::None ? Tr("no answer: the input ended. Nothing was moved.")
+                                           : Tr("not confirmed. Nothing was moved."))
+                << '\n';
             return kExitUsage;
         }
+    }
+    // A signal before the run began (at the question, say) stops it before anything moves.
+    if (Stopped(environment)) {
+        err << "quadrel-cli: " << Tr("interrupted. Nothing was moved.") << '\n';
+        return StoppedExitCode(environment);
     }
 
     std::optional<CMediaInfoLibrary> ownLibrary;
@@ -300,8 +394,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     if (result.stopped) {
         err << "quadrel-cli: "
             << Tr("stopped; the files already handled stay where they went, recorded in their move logs.") << '\n';
-        const int signal = environment.stopSignal != nullptr ? environment.stopSignal->load() : 0;
-        return signal != 0 ? 128 + signal : kExitEndedEarly;
+        return StoppedExitCode(environment);
     }
     return code;
 }

@@ -9,15 +9,16 @@ class CMediaInfoLibrary;
 
 /// The outside world of one quadrel-cli invocation.
 struct CliEnvironment {
-    std::istream* terminal = nullptr;        ///< where the warning is answered; null when standard input is no terminal
-    std::istream* input = nullptr;           ///< standard input, which --files-from - reads
-    std::ostream* out = nullptr;             ///< the dry-run listing and the summary
-    std::ostream* err = nullptr;             ///< messages, the warning and the progress bar
-    bool errIsTerminal = false;              ///< draw the progress bar on err
-    std::wstring settingsFile;               ///< the dialog's settings file, read when it exists
-    std::wstring historyFolder;              ///< where the day's history file goes; empty: beside the executable
-    CMediaInfoLibrary* library = nullptr;    ///< measures the files; null: the library by its usual name
-    const std::atomic<bool>* stop = nullptr; ///< set when the run is to stop (a signal came)
+    std::istream* terminal = nullptr; ///< where the warning is answered; null when standard input is no terminal
+    std::istream* input = nullptr;    ///< standard input, which --files-from - reads
+    std::ostream* out = nullptr;      ///< the dry-run listing and the summary
+    std::ostream* err = nullptr;      ///< messages, the warning and the progress bar
+    bool errIsTerminal = false;       ///< draw the progress bar on err
+    int columns = 0;           ///< the terminal's width, which the question and the bar fit; 0: asked of standard error
+    std::wstring settingsFile; ///< the dialog's settings file, read when it exists
+    std::wstring historyFolder;                   ///< where the day's history file goes; empty: beside the executable
+    CMediaInfoLibrary* library = nullptr;         ///< measures the files; null: the library by its usual name
+    const std::atomic<bool>* stop = nullptr;      ///< set when the run is to stop (a signal came)
     const std::atomic<int>* stopSignal = nullptr; ///< the signal that stopped it, for the exit code
     std::uint64_t pauseAfter = 0; ///< for tests: the run holds still once this many files are done, until stopped
 };

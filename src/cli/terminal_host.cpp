@@ -39,10 +39,20 @@ bool CTerminalHost::AskYesNo(const std::wstring& text, const std::wstring& capti
         return false;
     if (!caption.empty())
         err_ << WideToUtf8(caption) << '\n';
+    return Ask(text) == Answer::Yes;
+}
+
+Answer CTerminalHost::Ask(const std::wstring& text) {
+    if (answers_ == nullptr)
+        return Answer::No;
     err_ << WideToUtf8(text) << ' ' << Tr("[y/N]") << ' ' << std::flush;
     std::string line;
-    std::getline(*answers_, line);
-    return IsYesAnswer(line);
+    if (!std::getline(*answers_, line)) {
+        // The terminal echoed no line break, so what follows would stand after the question.
+        err_ << '\n' << std::flush;
+        return Answer::None;
+    }
+    return IsYesAnswer(line) ? Answer::Yes : Answer::No;
 }
 
 void CTerminalHost::ShowInformation(const std::wstring& text, const std::wstring&) {
@@ -64,9 +74,27 @@ std::wstring CTerminalHost::PickFolder(const std::wstring&) {
     return {};
 }
 
+void CTerminalHost::Flash() {
+    ++passesDone_;
+}
+
+void CTerminalHost::DescribeRun(bool restore, bool singleFiles, bool dryRun) {
+    restore_ = restore;
+    singleFiles_ = singleFiles;
+    dryRun_ = dryRun;
+}
+
+std::string CTerminalHost::PassLabel() const {
+    // Each pass of a run flashes once it is done, also one that could not start, so the count says which pass of
+    // the run comes next.
+    if (restore_ && !(singleFiles_ && passesDone_ == 0))
+        return Tr("restoring");
+    return dryRun_ ? Tr("measuring") : Tr("moving");
+}
+
 std::unique_ptr<CProgressInterface> CTerminalHost::CreateProgress() {
     if (progressBar_)
-        return std::make_unique<CTerminalProgress>(err_, columns_);
+        return std::make_unique<CTerminalProgress>(err_, columns_, [this] { return PassLabel(); });
     return std::make_unique<CNullProgress>();
 }
 

@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdlib>
 #include <cwchar>
 #include <ostream>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -24,11 +21,6 @@ constexpr int kNarrowestTip = 16;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 // Before this much time the rate is mostly noise.
 constexpr double kFirstRateSeconds = 0.5;
-
-int CharWidth(wchar_t c) {
-    const int width = ::wcwidth(c);
-    return width < 0 ? 1 : width;
-}
 
 /// text with every character the terminal would act on (line breaks, escapes) turned into '?'.
 std::wstring Printable(const std::string& text) {
@@ -66,23 +58,16 @@ std::string Bar(std::uint64_t completed, std::uint64_t total, int width) {
 
 } // namespace
 
-int DisplayWidth(const std::string& text) {
-    int width = 0;
-    for (wchar_t c : Utf8ToWideReplacing(text))
-        width += CharWidth(c);
-    return width;
-}
-
 std::string ProgressLine(const ProgressView& view, int columns) {
     columns = std::max(columns, 1);
-    std::string label = Format(Tr("pass %d"), view.pass);
+    std::string label = view.label;
     const std::string count = Format("%llu/%llu", static_cast<unsigned long long>(view.completed),
                                      static_cast<unsigned long long>(view.total));
     std::string rate;
     std::string left;
     if (view.seconds >= kFirstRateSeconds && view.completed != 0) {
         const double perSecond = static_cast<double>(view.completed) / view.seconds;
-        rate = Format(Tr("%.1f/s"), perSecond);
+        rate = Format(Tr("%.1f files/s"), perSecond);
         if (view.completed < view.total) {
             const double seconds = static_cast<double>(view.total - view.completed) / perSecond;
             left = Format(Tr("%s left"), RemainingText(static_cast<std::int64_t>(std::ceil(seconds))).c_str());
@@ -98,7 +83,7 @@ std::string ProgressLine(const ProgressView& view, int columns) {
     };
     const std::vector<const std::string*> pieces = {&label, &count, &rate, &left};
     int bar = kBarWidth;
-    // What gives way when the line is too wide: the bar shrinks, then goes, then the pass, the rate, the time left.
+    // What gives way when the line is too wide: the bar shrinks, then goes, then the label, the rate, the time left.
     while (width(pieces, bar) > columns) {
         const int room = columns - width(pieces, 0) - 3;
         if (bar != 0 && room >= kNarrowestBar) {
@@ -139,25 +124,15 @@ std::string ProgressLine(const ProgressView& view, int columns) {
     return line;
 }
 
-int TerminalColumns(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    if (const char* columns = std::getenv("COLUMNS")) {
-        const long value = std::strtol(columns, nullptr, 10);
-        if (value > 0 && value < 10000)
-            return static_cast<int>(value);
-    }
-    return 80;
-}
-
-CTerminalProgress::CTerminalProgress(std::ostream& out, std::function<int()> columns)
-    : out_(out), columns_(std::move(columns)) {}
+CTerminalProgress::CTerminalProgress(std::ostream& out, std::function<int()> columns,
+                                     std::function<std::string()> label)
+    : out_(out), columns_(std::move(columns)), label_(std::move(label)) {}
 
 int CTerminalProgress::StartProgress() {
     std::lock_guard lock(mutex_);
     view_ = ProgressView{};
-    view_.pass = ++passes_;
+    if (label_)
+        view_.label = label_();
     active_ = true;
     start_ = std::chrono::steady_clock::now();
     Draw(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/terminal_text.h"
 #include "pass/progress_interface.h"
 
 #include <chrono>
@@ -11,30 +12,25 @@
 
 /// What one progress line shows.
 struct ProgressView {
-    int pass = 1;
+    std::string label; ///< what the pass does, such as "moving"
     std::uint64_t completed = 0;
     std::uint64_t total = 0;
     double seconds = 0; ///< since the pass started: gives the rate and the time left
     std::string tip;    ///< UTF-8; control characters are shown as '?'
 };
 
-/// The text of one bar line, such as "pass 2 [########--------] 5/20 3.1/s 5 s left tip", in at most columns
-/// terminal columns (wide characters count twice). What does not fit is left out: first the tip, then the time
-/// left, the rate, the bar and the pass; the count goes last. Never holds a line break.
+/// The text of one bar line, such as "moving [########--------] 5/20 3.1 files/s 5 s left tip", in at most columns
+/// terminal columns (wide characters count twice). What does not fit is left out: first the tip, then the bar, the
+/// label, the rate and the time left; the count goes last. Never holds a line break.
 std::string ProgressLine(const ProgressView& view, int columns);
-
-/// How many columns the terminal on fd has: its window size, else the COLUMNS variable, else 80.
-int TerminalColumns(int fd);
-
-/// The terminal columns text takes (UTF-8; wide characters count twice, control characters once).
-int DisplayWidth(const std::string& text);
 
 /// A progress bar on a terminal: one line per pass, redrawn in place a few times a second to fit the terminal's
 /// width. Safe to call from the runner's worker threads.
 class CTerminalProgress final : public CProgressInterface {
 public:
-    /// columns: asked before each redraw, since the terminal may be resized during the run.
-    CTerminalProgress(std::ostream& out, std::function<int()> columns);
+    /// columns: asked before each redraw, since the terminal may be resized during the run. label: asked as each
+    /// pass starts, for what the pass does; empty: no label.
+    CTerminalProgress(std::ostream& out, std::function<int()> columns, std::function<std::string()> label = {});
 
     int StartProgress() override;
     int SetProgress(std::uint64_t completed, std::uint64_t total) override;
@@ -46,9 +42,9 @@ private:
 
     std::ostream& out_;
     std::function<int()> columns_;
+    std::function<std::string()> label_;
     std::mutex mutex_;
     bool active_ = false;
-    int passes_ = 0;
     ProgressView view_;
     std::chrono::steady_clock::time_point start_{};
     std::chrono::steady_clock::time_point lastDraw_{};

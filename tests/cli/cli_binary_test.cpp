@@ -1,6 +1,8 @@
 // End-to-end runs of the real quadrel-cli on real videos. Each test runs its own copy of the binary, portable
 // unless the test says otherwise, with the home and XDG folders inside the test's own folder, so every file it
 // would write lands there.
+#include "cli/terminal_session.h"
+#include "cli/terminal_text.h"
 #include "cli/tree_snapshot.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
@@ -11,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,6 +85,18 @@ protected:
         result.out = ReadFile(temp.path() / "out.txt");
         result.err = ReadFile(temp.path() / "err.txt");
         return result;
+    }
+
+    /// Starts the copy of quadrel-cli on a terminal columns wide, in an English locale unless language names
+    /// others (such as "LANGUAGE=zh_CN"); its standard output goes to out.txt.
+    std::unique_ptr<TerminalSession> StartOnTerminal(const std::vector<std::string>& arguments, int columns,
+                                                     const std::vector<std::string>& language = {}) const {
+        std::vector<std::string> environment = {"LANG=C.UTF-8", "HOME=" + home().string(),
+                                                "XDG_CONFIG_HOME=" + (temp.path() / "config").string(),
+                                                "XDG_STATE_HOME=" + (temp.path() / "state").string()};
+        environment.insert(environment.end(), language.begin(), language.end());
+        return std::make_unique<TerminalSession>((bin() / "quadrel-cli").string(), arguments, environment,
+                                                 temp.path().string(), (temp.path() / "out.txt").string(), columns);
     }
 
     /// The files beside the binary other than the binary itself, the portable marker and the message catalogues.
@@ -387,6 +402,258 @@ TEST_F(CliBinaryTest, UsageErrorsAndHelp) {
     Result chinese = Run({"--help"}, "LANGUAGE=zh_CN");
     EXPECT_NE(chinese.out.find("退出码："), std::string::npos) << chinese.out;
     EXPECT_EQ(Run({"--version"}).code, 0);
+}
+
+/// The question as shown: what the terminal shows up to "[y/N]".
+std::string Question(const std::string& screen) {
+    return screen.substr(0, screen.find(" [y/N] "));
+}
+
+/// text with its line breaks and indents made single blanks, and without the blanks between two characters beyond
+/// ASCII (where Chinese text may break without one): the same for a text however it was wrapped, unless a word was
+/// broken.
+std::string Joined(const std::string& text) {
+    std::string joined;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ' && text[i] != '\n') {
+            joined += text[i];
+            continue;
+        }
+        std::size_t next = text.find_first_not_of(" \n", i);
+        if (next == std::string::npos)
+            break;
+        const bool between = !joined.empty() && (joined.back() & 0x80) != 0 && (text[next] & 0x80) != 0;
+        if (!between)
+            joined += ' ';
+        i = next - 1;
+    }
+    return joined;
+}
+
+class CliQuestionTest : public CliBinaryTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliQuestionTest, TheQuestionFitsANarrowTerminalAndItsUndoCommandWorksWhenPasted) {
+    // A folder whose name a shell would split and cut at its quote.
+    const fs::path folder = temp.path() / "my vid's films";
+    fs::rename(videos(), folder);
+    const auto before = Snapshot(folder);
+    const std::vector<std::string> language = {GetParam()};
+
+    auto wide = StartOnTerminal({folder.string()}, 1000, language);
+    ASSERT_TRUE(wide->WaitFor(" [y/N] ")) << wide->screen();
+    const std::string unwrapped = Question(wide->screen());
+    wide->Type("n\n");
+    EXPECT_EQ(wide->Finish(), 2);
+
+    constexpr int kColumns = 40;
+    auto narrow = StartOnTerminal({folder.string()}, kColumns, language);
+    ASSERT_TRUE(narrow->WaitFor(" [y/N] ")) << narrow->screen();
+    const std::string question = Question(narrow->screen());
+    narrow->Type("y\n");
+    ASSERT_EQ(narrow->Finish(), 0) << narrow->screen();
+    EXPECT_TRUE(fs::exists(folder / "640_360" / "a.mp4"));
+
+    std::string undo;
+    for (const std::string& line : Lines(question + "\n")) {
+        // The command is never broken, so that it can be pasted; every other line fits, but for a single word.
+        if (line.starts_with("  quadrel-cli --restore ")) {
+            undo = line;
+            continue;
+        }
+        EXPECT_TRUE(DisplayWidth(line) <= kColumns || line.find(' ', line.find_first_not_of(' ')) == std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(Joined(question), Joined(unwrapped)) << question;
+    ASSERT_NE(unwrapped.find("\n" + undo + "\n"), std::string::npos) << unwrapped;
+
+    const std::string paste = "cd / && PATH=" + Quote(bin().string()) + ":\"$PATH\" " + undo + " </dev/null >" +
+                              Quote((temp.path() / "out.txt").string()) + " 2>&1";
+    ASSERT_EQ(std::system(paste.c_str()), 0) << undo << "\n" << ReadFile(temp.path() / "out.txt");
+    EXPECT_EQ(TreeDifference(before, Snapshot(folder)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CliQuestionTest, ::testing::Values("LANGUAGE=en", "LANGUAGE=zh_CN"),
+                         [](const auto& param) { return std::string(param.param).substr(9); });
+
+/// A key typed at the question that is no answer, and how the program ends.
+struct BrokenOffCase {
+    const char* name;
+    const char* keys;
+    int code;
+    const char* said; ///< the last line on the terminal
+};
+
+const BrokenOffCase kBrokenOffCases[] = {
+    {"CtrlC", "\x03", 130, "quadrel-cli: interrupted. Nothing was moved."},
+    {"EndOfInput", "\x04", 2, "quadrel-cli: no answer: the input ended. Nothing was moved."},
+};
+
+void PrintTo(const BrokenOffCase& broken, std::ostream* out) {
+    *out << broken.name;
+}
+
+class CliBrokenOffTest : public CliBinaryTest, public ::testing::WithParamInterface<BrokenOffCase> {};
+
+TEST_P(CliBrokenOffTest, AQuestionBrokenOffMovesNothingAndSaysSoOnce) {
+    const auto before = Snapshot(videos());
+    auto session = StartOnTerminal({videos().string()}, 80);
+    ASSERT_TRUE(session->WaitFor(" [y/N] ")) << session->screen();
+    session->Type(GetParam().keys);
+    EXPECT_EQ(session->Finish(), GetParam().code) << session->screen();
+    const std::string screen = session->screen();
+    EXPECT_TRUE(screen.ends_with("\n" + std::string(GetParam().said) + "\n")) << screen;
+    EXPECT_EQ(screen.find("Nothing was moved"), screen.rfind("Nothing was moved")) << screen;
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+    EXPECT_FALSE(fs::exists(videos() / "merrowin"));
+    EXPECT_TRUE(BesideBinary().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CliBrokenOffTest, ::testing::ValuesIn(kBrokenOffCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+/// The number after text in out, such as 3 for "Moved: " in "Moved: 3 files"; 0 when text is not there.
+unsigned long long CountAfter(const std::string& out, const std::string& text) {
+    const std::size_t found = out.find(text);
+    return found == std::string::npos ? 0 : std::stoull(out.substr(found + text.size()));
+}
+
+TEST_F(CliBinaryTest, TheQuestionCountsWhatTheSummaryCountsAndTheBarSaysWhatItDoes) {
+    // Files that several patterns match count once, and those left alone for their names count too, on both sides.
+    CopyTestMedia("video_640x360.mp4", videos() / "sub" / "\xff.mp4");
+    auto session = StartOnTerminal({"--suffixes", "mp4|MP4|mkv", videos().string()}, 200);
+    ASSERT_TRUE(session->WaitFor(" [y/N] ")) << session->screen();
+    const unsigned long long asked = CountAfter(session->screen(), "about to sort ");
+    EXPECT_EQ(session->screen().find("more than one pattern"), std::string::npos) << session->screen();
+    session->Type("y\n");
+    session->Finish();
+    const std::string out = ReadFile(temp.path() / "out.txt");
+    EXPECT_EQ(asked, CountAfter(out, "Moved: ") + CountAfter(out, "Already in their size folders: ") +
+                         CountAfter(out, "Left alone: "))
+        << session->screen() << out;
+    EXPECT_NE(session->screen().find("\rmoving ["), std::string::npos) << session->screen();
+    EXPECT_TRUE(fs::exists(videos() / "320_240" / "b.mkv"));
+}
+
+/// A suffix list, where it comes from, and the patterns reported as matching no file.
+struct SuffixCase {
+    const char* name;
+    const char* suffixes;
+    bool inSettings; ///< the dialog's settings file holds the list, instead of --suffixes
+    std::vector<std::string> reported;
+};
+
+const SuffixCase kSuffixCases[] = {
+    {"Commas", "mp4,mkv", false, {"mp4,mkv"}},
+    {"Semicolons", "mp4;mkv", false, {"mp4;mkv"}},
+    {"Empty", "", false, {""}},
+    {"SeparatorOnly", "|", false, {"|"}},
+    {"OneOfThree", "mp4|mvk|.mkv", false, {"mvk"}},
+    {"EveryOneMatches", "mp4|.mkv|*song*||", false, {}},
+    {"EveryFile", "*|mvk", false, {}},
+    // The settings file's list serves many folders: only one that matches nothing at all is reported.
+    {"SettingsOneOfTwo", "mp4|mvk", true, {}},
+    {"SettingsCommas", "mp4,mkv", true, {"mp4,mkv"}},
+};
+
+void PrintTo(const SuffixCase& suffix, std::ostream* out) {
+    *out << suffix.name;
+}
+
+class CliSuffixTest : public CliBinaryTest, public ::testing::WithParamInterface<SuffixCase> {};
+
+TEST_P(CliSuffixTest, ASuffixThatMatchesNoFileIsReported) {
+    std::vector<std::string> arguments = {"-n", videos().string()};
+    if (GetParam().inSettings)
+        WriteFile(bin() / "quadrel.ini",
+                  std::string("\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_FILE_SUFFIXS = ") + GetParam().suffixes + "\r\n");
+    else
+        arguments.insert(arguments.begin(), {"--suffixes", GetParam().suffixes});
+    Result dry = Run(arguments);
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    std::string expected;
+    for (const std::string& pattern : GetParam().reported)
+        expected += "quadrel-cli: no file matched \"" + pattern + "\"; patterns are separated by \"|\"\n";
+    EXPECT_EQ(dry.err, expected);
+    EXPECT_NE(dry.out.find("Would move: "), std::string::npos) << dry.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CliSuffixTest, ::testing::ValuesIn(kSuffixCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CliBinaryTest, ASuffixThatMatchesNoFileIsReportedInChinese) {
+    Result dry = Run({"-n", "--suffixes", "mp4,mkv", videos().string()}, "LANGUAGE=zh_CN");
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.err, "quadrel-cli: 没有文件匹配“mp4,mkv”；各模式之间以“|”分隔\n");
+}
+
+/// Arguments the parser refuses, and its message in English and in Chinese.
+struct ParserErrorCase {
+    std::vector<std::string> arguments;
+    const char* english;
+    const char* chinese;
+};
+
+TEST_F(CliBinaryTest, TheParsersErrorsSpeakTheUsersLanguage) {
+    const std::string folder = videos().string();
+    const ParserErrorCase cases[] = {
+        {{"--bogus", folder}, "unknown option: --bogus", "未知选项：--bogus"},
+        {{folder, "--suffixes"}, "--suffixes needs a value", "--suffixes 需要一个值"},
+        {{"--suffixes", "a", "--suffixes", "b", folder},
+         "--suffixes may be given only once",
+         "--suffixes 只能给出一次"},
+        {{"--yes=maybe", folder}, "--yes takes no value, but was given \"maybe\"", "--yes 不接受值，却给出了“maybe”"},
+        {{"-v", "-q", folder},
+         "-v (--verbose) and -q (--quiet) contradict each other; give one of them",
+         "-v（--verbose）与 -q（--quiet）互相矛盾；请只给出其中一个"},
+    };
+    const auto before = Snapshot(videos());
+    for (const ParserErrorCase& error : cases) {
+        Result english = Run(error.arguments);
+        EXPECT_EQ(english.code, 2);
+        EXPECT_EQ(english.err,
+                  "quadrel-cli: " + std::string(error.english) + "\nRun with --help for more information.\n");
+        Result chinese = Run(error.arguments, "LANGUAGE=zh_CN");
+        EXPECT_EQ(chinese.code, 2);
+        EXPECT_EQ(chinese.err,
+                  "quadrel-cli: " + std::string(error.chinese) + "\n运行 quadrel-cli --help 查看更多信息。\n");
+    }
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+}
+
+/// The manual page's text as a terminal shows it, near enough: groff's escapes for '-' and '\'' undone.
+std::string ManPageText() {
+    std::string text = ReadFile(QUADREL_CLI_MAN_PAGE);
+    for (const auto& [escape, plain] : {std::pair<std::string, std::string>{"\\-", "-"}, {"\\(aq", "'"}}) {
+        for (std::size_t found; (found = text.find(escape)) != std::string::npos;)
+            text.replace(found, escape.size(), plain);
+    }
+    return text;
+}
+
+TEST_F(CliBinaryTest, TheHelpEndsWithExamplesThatTheManualPageShowsToo) {
+    Result help = Run({"--help"});
+    ASSERT_EQ(help.code, 0);
+    const std::size_t examples = help.out.find("\nExamples:\n");
+    ASSERT_NE(examples, std::string::npos) << help.out;
+    EXPECT_GT(examples, help.out.find("Exit codes:"));
+    const std::string manPage = ManPageText();
+    const std::size_t manExamples = manPage.find(".SH EXAMPLES");
+    ASSERT_NE(manExamples, std::string::npos);
+    std::vector<std::string> commands;
+    for (const std::string& line : Lines(help.out.substr(examples + 11))) {
+        if (line.starts_with("  ") && !line.starts_with("   "))
+            commands.push_back(line.substr(2));
+    }
+    EXPECT_EQ(commands.size(), 5u) << help.out;
+    for (const char* kind : {" -n ", " --restore ", "-print0 | quadrel-cli --files-from - -0", "--json"})
+        EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [kind](const std::string& command) {
+            return command.find(kind) != std::string::npos;
+        })) << kind;
+    for (const std::string& command : commands)
+        EXPECT_NE(manPage.find(command, manExamples), std::string::npos) << command;
+
+    Result chinese = Run({"--help"}, "LANGUAGE=zh_CN");
+    EXPECT_NE(chinese.out.find("\n示例：\n"), std::string::npos) << chinese.out;
 }
 
 } // namespace

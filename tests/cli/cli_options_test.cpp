@@ -81,8 +81,16 @@ TEST(CliOptionsTest, HelpAndVersionEndWithZeroOnStandardOutput) {
 }
 
 TEST(CliOptionsTest, UsageErrorsEndWithTwoAndSaySoUnderTheProgramsName) {
-    const std::vector<std::vector<const char*>> cases = {
-        {}, {"--bogus", "a"}, {"--suffixes"}, {"-y"}, {"--files-from"}, {"-0", "a"}, {"-"}, {"a", "-", "b"}};
+    const std::vector<std::vector<const char*>> cases = {{},
+                                                         {"--bogus", "a"},
+                                                         {"--suffixes"},
+                                                         {"-y"},
+                                                         {"--files-from"},
+                                                         {"-0", "a"},
+                                                         {"-"},
+                                                         {"a", "-", "b"},
+                                                         {"-v", "-q", "a"},
+                                                         {"--quiet", "--verbose", "a"}};
     for (const auto& arguments : cases) {
         Parsed parsed = Parse(arguments);
         EXPECT_EQ(parsed.code, 2) << arguments.size();

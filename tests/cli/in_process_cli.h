@@ -23,6 +23,7 @@ struct CliWorld {
     bool errIsTerminal = false;
     CMediaInfoLibrary* library = nullptr;
     std::istream* input = nullptr; ///< standard input, for --files-from -
+    int columns = 1000;            ///< the terminal's width: wide enough that no line of the question breaks
 };
 
 /// Runs quadrel-cli in this process with the arguments, its settings file (absent: the suffix list "*") and
@@ -40,6 +41,7 @@ inline CliRun RunInProcess(const TempFolder& temp, std::vector<std::string> argu
     environment.out = &out;
     environment.err = &err;
     environment.errIsTerminal = world.errIsTerminal;
+    environment.columns = world.columns;
     environment.settingsFile = temp.wide("quadrel.ini");
     environment.historyFolder = temp.wide();
     environment.library = world.library;

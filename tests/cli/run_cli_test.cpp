@@ -48,7 +48,7 @@ TEST_F(RunCliTest, TheWarningSaysWhatWillHappenAndIsAskedOnTheTerminal) {
     EXPECT_TRUE(declined.err.starts_with("quadrel-cli is about to sort 2 files by picture size:\n  2 files in " + V() +
                                          " and its sub-folders\nEach video moves into a sub-folder named WIDTH_HEIGHT"))
         << declined.err;
-    EXPECT_NE(declined.err.find("to undo the moves, run: quadrel-cli --restore FOLDER\nGo ahead? [y/N] "),
+    EXPECT_NE(declined.err.find("to undo the moves, run:\n  quadrel-cli --restore " + V() + "\nGo ahead? [y/N] "),
               std::string::npos)
         << declined.err;
     EXPECT_NE(declined.err.find("quadrel-cli: not confirmed. Nothing was moved.\n"), std::string::npos);
@@ -61,7 +61,7 @@ TEST_F(RunCliTest, TheWarningSaysWhatWillHappenAndIsAskedOnTheTerminal) {
     EXPECT_TRUE(fs::exists(V("640_360/clip.mp4")));
     EXPECT_TRUE(fs::exists(V("176_144/x.avi")));
     // The progress bar of the one pass, ended with its last count.
-    EXPECT_NE(accepted.err.find("pass 1 ["), std::string::npos) << accepted.err;
+    EXPECT_NE(accepted.err.find("moving ["), std::string::npos) << accepted.err;
     EXPECT_NE(accepted.err.find("] 2/2\x1b[K\n"), std::string::npos) << accepted.err;
     EXPECT_EQ(BeforeTime(accepted.out), "Moved: 2 files\nLeft alone: 0 files\n");
     EXPECT_TRUE(accepted.out.ends_with(" s\n")) << accepted.out;

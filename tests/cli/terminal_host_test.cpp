@@ -30,13 +30,18 @@ Asked Ask(std::istream* terminal) {
 }
 
 TEST(TerminalHostTest, TheTerminalAnswerDecides) {
-    const std::pair<const char*, bool> cases[] = {{"y\n", true}, {" YES \n", true}, {"是\n", true},   {"n\n", false},
-                                                  {"\n", false}, {"", false},       {"yess\n", false}};
+    const std::pair<const char*, Answer> cases[] = {
+        {"y\n", Answer::Yes}, {" YES \n", Answer::Yes}, {"是\n", Answer::Yes},  {"n\n", Answer::No},
+        {"\n", Answer::No},   {"yess\n", Answer::No},   {"no end", Answer::No}, {"", Answer::None}};
     for (const auto& [input, expected] : cases) {
         std::istringstream terminal(input);
         Asked asked = Ask(&terminal);
-        EXPECT_EQ(asked.answer, expected) << input;
-        EXPECT_EQ(asked.shown, "提示\n继续？ [y/N] ");
+        EXPECT_EQ(asked.answer, expected == Answer::Yes) << input;
+        // Without an answer, the question's line is ended all the same.
+        EXPECT_EQ(asked.shown, expected == Answer::None ? "提示\n继续？ [y/N] \n" : "提示\n继续？ [y/N] ") << input;
+        std::ostringstream err;
+        std::istringstream again(input);
+        EXPECT_EQ(CTerminalHost(&again, false, err).Ask(L"继续？"), expected) << input;
     }
 }
 
@@ -65,26 +70,64 @@ TEST(TerminalHostTest, TheProgressBarIsDrawnOnlyWhenAskedFor) {
         progress->StartProgress();
         progress->SetProgress(1, 1);
         progress->EndProgress();
-        EXPECT_EQ(err.str().find("pass 1 [") != std::string::npos, bar) << err.str();
+        EXPECT_EQ(err.str().find("moving [") != std::string::npos, bar) << err.str();
     }
 }
 
-TEST(TerminalProgressTest, AWideLineShowsThePassBarCountRateTimeLeftAndTip) {
-    EXPECT_EQ(ProgressLine({1, 0, 0, 0, ""}, 200), "pass 1 [------------------------------] 0/0");
-    EXPECT_EQ(ProgressLine({2, 5, 10, 2.0, "x"}, 200), "pass 2 [###############---------------] 5/10 2.5/s 2 s left x");
-    EXPECT_EQ(ProgressLine({3, 10, 10, 4.0, ""}, 200), "pass 3 [##############################] 10/10 2.5/s");
+/// A run as the host is told of it, and the label each of its passes shows: "" for a pass that could not start
+/// (its record failed), which draws nothing but is done all the same.
+struct LabelCase {
+    bool restore;
+    bool singleFiles;
+    bool dryRun;
+    std::vector<std::string> labels;
+};
+
+TEST(TerminalHostTest, EachPassIsLabelledWithWhatItDoes) {
+    const LabelCase cases[] = {
+        {false, false, false, {"moving", "moving"}},      {false, true, true, {"measuring", "", "measuring"}},
+        {true, false, false, {"restoring", "restoring"}}, {true, true, false, {"moving", "restoring", "restoring"}},
+        {true, true, true, {"measuring", "restoring"}},   {true, true, false, {"", "restoring"}},
+    };
+    for (const LabelCase& run : cases) {
+        std::ostringstream err;
+        CTerminalHost host(nullptr, true, err, [] { return 80; });
+        host.DescribeRun(run.restore, run.singleFiles, run.dryRun);
+        std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
+        std::vector<std::string> shown;
+        for (const std::string& label : run.labels) {
+            err.str("");
+            if (!label.empty()) {
+                progress->StartProgress();
+                progress->EndProgress();
+            }
+            host.Flash();
+            shown.push_back(err.str().empty() ? "" : err.str().substr(1, err.str().find(" [") - 1));
+        }
+        EXPECT_EQ(shown, run.labels) << run.restore << run.singleFiles << run.dryRun;
+    }
+}
+
+TEST(TerminalProgressTest, AWideLineShowsTheLabelBarCountRateTimeLeftAndTip) {
+    EXPECT_EQ(ProgressLine({"moving", 0, 0, 0, ""}, 200), "moving [------------------------------] 0/0");
+    EXPECT_EQ(ProgressLine({"measuring", 5, 10, 2.0, "x"}, 200),
+              "measuring [###############---------------] 5/10 2.5 files/s 2 s left x");
+    EXPECT_EQ(ProgressLine({"restoring", 10, 10, 4.0, ""}, 200),
+              "restoring [##############################] 10/10 2.5 files/s");
     // A rate taken over the first moments says little.
-    EXPECT_EQ(ProgressLine({1, 1, 900, 0.1, ""}, 200), "pass 1 [------------------------------] 1/900");
-    EXPECT_EQ(ProgressLine({1, 100, 7300, 1.0, ""}, 200),
-              "pass 1 [------------------------------] 100/7300 100.0/s 1 min 12 s left");
+    EXPECT_EQ(ProgressLine({"moving", 1, 900, 0.1, ""}, 200), "moving [------------------------------] 1/900");
+    EXPECT_EQ(ProgressLine({"moving", 100, 7300, 1.0, ""}, 200),
+              "moving [------------------------------] 100/7300 100.0 files/s 1 min 12 s left");
+    EXPECT_EQ(ProgressLine({"", 1, 2, 0, ""}, 200), "[###############---------------] 1/2");
 }
 
 /// Progress lines that must fit: every piece long, and tips a terminal would act on or show twice as wide.
 const ProgressView kCrowdedViews[] = {
-    {1, 0, 0, 0, ""},
-    {12, 123456, 9876543, 3.5, "/videos/a very long folder name/and a longer file name.mkv"},
-    {2, 17, 20, 100.0, "视频/影片 한 😀 with wide characters that take two columns each 视频视频视频视频视频视频视频"},
-    {3, 1, 1000000000, 0.75, "line\nbreak\r\x1b[2Jescape\ttab"},
+    {"moving", 0, 0, 0, ""},
+    {"restoring", 123456, 9876543, 3.5, "/videos/a very long folder name/and a longer file name.mkv"},
+    {"移动中", 17, 20, 100.0,
+     "视频/影片 한 😀 with wide characters that take two columns each 视频视频视频视频视频视频视频"},
+    {"measuring", 1, 1000000000, 0.75, "line\nbreak\r\x1b[2Jescape\ttab"},
 };
 
 TEST(TerminalProgressTest, TheLineNeverOutgrowsItsColumnsNorBreaks) {
@@ -99,14 +142,14 @@ TEST(TerminalProgressTest, TheLineNeverOutgrowsItsColumnsNorBreaks) {
         }
     }
     // Narrow, the count, rate and time left of a long pass stay; the tip, the bar and then the pass give way.
-    EXPECT_EQ(ProgressLine(kCrowdedViews[1], 40), "123456/9876543 35273.1/s 4 min 37 s left");
-    EXPECT_EQ(ProgressLine(kCrowdedViews[1], 60), "pass 12 123456/9876543 35273.1/s 4 min 37 s left");
+    EXPECT_EQ(ProgressLine(kCrowdedViews[1], 40), "123456/9876543 4 min 37 s left");
+    EXPECT_EQ(ProgressLine(kCrowdedViews[1], 60), "restoring 123456/9876543 35273.1 files/s 4 min 37 s left");
     EXPECT_EQ(ProgressLine(kCrowdedViews[1], 70),
-              "pass 12 [" + std::string(19, '-') + "] 123456/9876543 35273.1/s 4 min 37 s left");
+              "restoring [" + std::string(11, '-') + "] 123456/9876543 35273.1 files/s 4 min 37 s left");
     // Two hundred columns show every piece, the tip cut to what is left.
     const std::string wide = ProgressLine(kCrowdedViews[2], 200);
-    EXPECT_TRUE(
-        wide.starts_with("pass 2 [" + std::string(25, '#') + std::string(5, '-') + "] 17/20 0.2/s 18 s left 视频/影片"))
+    EXPECT_TRUE(wide.starts_with("移动中 [" + std::string(25, '#') + std::string(5, '-') +
+                                 "] 17/20 0.2 files/s 18 s left 视频/影片"))
         << wide;
     EXPECT_EQ(DisplayWidth(ProgressLine(kCrowdedViews[2], 100)), 100);
     EXPECT_TRUE(ProgressLine(kCrowdedViews[2], 100).ends_with("\u2026"));
@@ -140,7 +183,8 @@ TEST(TerminalProgressTest, EachRedrawFitsTheTerminalAndOnlyTheEndBreaksTheLine) 
 
 TEST(TerminalProgressTest, EachPassEndsItsLineWithTheLastCount) {
     std::ostringstream err;
-    CTerminalProgress progress(err, [] { return 80; });
+    CTerminalProgress progress(
+        err, [] { return 80; }, [passes = 0]() mutable { return "pass " + std::to_string(++passes); });
     progress.StartProgress();
     progress.SetProgress(3, 4);
     progress.SetProgress(2, 4); // a worker that finished earlier reports late
