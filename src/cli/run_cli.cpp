@@ -226,12 +226,13 @@ bool ReadListedPaths(const CliOptions& options, std::istream* input, std::vector
 std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
     std::uint64_t failed = 0;
     bool libraryMissing = false;
+    bool noCommonFolder = false;
     for (const PassResult& pass : result.passes) {
         if (pass.kind != PassKind::Sorting)
             continue;
         for (const FileOutcome& file : pass.files) {
-            if (file.outcome == Outcome::LibraryMissing) {
-                libraryMissing = true;
+            if (file.outcome == Outcome::LibraryMissing || file.outcome == Outcome::NoCommonFolder) {
+                (file.outcome == Outcome::LibraryMissing ? libraryMissing : noCommonFolder) = true;
                 ++failed;
                 continue;
             }
@@ -246,6 +247,11 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
             err << '\n';
         }
     }
+    if (noCommonFolder)
+        err << "quadrel-cli: "
+            << Tr("the files named share no folder below /, where their size folders and move log would go; they "
+                  "were left alone. Name files of one folder tree, or sort their folders instead.")
+            << '\n';
     if (libraryMissing)
         err << "quadrel-cli: "
             << Tr("the MediaInfo library (libmediainfo.so.0) could not be loaded, so no file was measured; install "

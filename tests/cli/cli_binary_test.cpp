@@ -17,7 +17,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -246,6 +248,79 @@ TEST_F(CliBinaryTest, FindPrintsTheListThatIsSorted) {
     EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
     EXPECT_TRUE(fs::exists(videos() / "640_360" / "a1.mp4"));
     EXPECT_TRUE(fs::exists(videos() / "sub" / "b.mkv"));
+}
+
+// A list from find names folders, files, links and pipes alike: the files are sorted, the rest stays, each said.
+TEST_F(CliBinaryTest, AListWithLinksAndPipesSortsTheFilesAndLeavesTheRest) {
+    fs::create_symlink(videos() / "a.mp4", videos() / "link.mp4");
+    ASSERT_EQ(::mkfifo((videos() / "pipe.mp4").c_str(), 0600), 0);
+    const std::string find = "cd " + Quote(videos().string()) + " && find . -print0";
+    Result preview = Run({"--files-from", "-", "-0", "-n"}, {}, find);
+    Result sorted = Run({"--files-from", "-", "-0", "-y", "-v"}, {}, find);
+    ASSERT_EQ(sorted.code, 0) << sorted.err;
+    for (const Result* result : {&preview, &sorted}) {
+        EXPECT_NE(result->out.find("a link: links are never moved: 1"), std::string::npos) << result->out;
+        EXPECT_NE(result->out.find("not a regular file: 1"), std::string::npos) << result->out;
+    }
+    EXPECT_TRUE(fs::is_symlink(videos() / "link.mp4"));
+    EXPECT_TRUE(fs::is_fifo(videos() / "pipe.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "320_240" / "b.mkv"));
+}
+
+TEST_F(CliBinaryTest, FilesThatShareOnlyTheRootAreRefused) {
+    TempFolder other("/var/tmp");
+    CopyTestMedia("video_640x360.mp4", other.path() / "y.mp4");
+    Result result = Run({"-y", (videos() / "a.mp4").string(), (other.path() / "y.mp4").string()});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("share no folder below /"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::exists(videos() / "a.mp4"));
+    EXPECT_TRUE(fs::exists(other.path() / "y.mp4"));
+    EXPECT_FALSE(fs::exists("/640_360"));
+}
+
+// Typed from inside the folder, ".." names it as well as its real path does; the log holds the real path.
+TEST_F(CliBinaryTest, AFolderTypedAsDotDotSortsAndRestoresByAnyName) {
+    const auto before = Snapshot(videos());
+    const std::string cli = Quote((bin() / "quadrel-cli").string());
+    const std::string inSub = "cd " + Quote((videos() / "sub").string()) + " && HOME=" + Quote(home().string()) +
+                              " XDG_CONFIG_HOME=" + Quote((temp.path() / "config").string()) +
+                              " XDG_STATE_HOME=" + Quote((temp.path() / "state").string()) + " LANG=C.UTF-8 " + cli;
+    ASSERT_EQ(std::system((inSub + " -y .. >/dev/null 2>&1").c_str()), 0);
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+    EXPECT_EQ(ReadFile(videos() / "merrowin" / "log.log").find(".."), std::string::npos);
+    ASSERT_EQ(std::system((inSub + " --restore ../sub/.. >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+}
+
+// As a user who may not search the size folder, every name there fails to be examined: the run ends by itself,
+// the files stay with the system's reason, and the preview says the same. (Root may search anything.)
+TEST_F(CliBinaryTest, AnUnsearchableSizeFolderEndsTheRunWithItsError) {
+    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "needs root to run the program as nobody";
+    CopyTestMedia("video_640x360.mp4", videos() / "b" / "a.mp4");
+    fs::create_directories(videos() / "640_360");
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ASSERT_EQ(std::system(("chown -R nobody " + Quote(videos().string()) + " " + Quote(bin().string())).c_str()), 0);
+    fs::permissions(videos() / "640_360", fs::perms::owner_read | fs::perms::owner_write);
+    const auto asNobody = [&](const std::string& arguments) {
+        const std::string command = "cd / && timeout 60 setpriv --reuid=nobody --regid=nogroup --clear-groups env "
+                                    "LANG=C.UTF-8 HOME=/nonexistent " +
+                                    Quote((bin() / "quadrel-cli").string()) + " " + arguments + " " +
+                                    Quote(videos().string()) + " </dev/null >" +
+                                    Quote((temp.path() / "out.txt").string()) + " 2>&1";
+        const int status = std::system(command.c_str());
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(temp.path() / "out.txt"));
+    };
+    const auto [previewCode, preview] = asNobody("-n");
+    const auto [code, run] = asNobody("-y");
+    EXPECT_EQ(code, 1) << run;
+    for (const std::string& output : {preview, run})
+        EXPECT_NE(output.find("the move failed: 3"), std::string::npos) << output;
+    EXPECT_NE(run.find("a.mp4: the move failed: Permission denied"), std::string::npos) << run;
+    EXPECT_TRUE(fs::exists(videos() / "a.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "b" / "a.mp4"));
+    (void)previewCode;
 }
 
 TEST_F(CliBinaryTest, ARestoreNamingAFileIsRefusedWithoutYesAndATerminal) {
