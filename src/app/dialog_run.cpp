@@ -173,7 +173,8 @@ std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText)
     AddFolderLines(lines, kRunNoSuchFolder, result.missingFolders);
     AddFolderLines(lines, kRunNoLog, result.foldersWithoutLog);
     if (result.stopped) {
-        lines.push_back(Fill(kRunStopped, result.Count(Outcome::Stopped)));
+        const std::uint64_t notHandled = result.Count(Outcome::Stopped);
+        lines.push_back(notHandled != 0 ? Fill(kRunStopped, notHandled) : Fill(kRunStoppedAtOnce));
         AddFolderLines(lines, kRunNotReached, result.foldersNotReached);
     }
     AddNotMovedLines(lines, result);

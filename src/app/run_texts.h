@@ -34,6 +34,7 @@ inline constexpr const char* kRunInPlace = QT_TRANSLATE_N_NOOP("RunText", "%n个
 inline constexpr const char* kRunNoSuchFolder = QT_TRANSLATE_NOOP("RunText", "文件夹不存在：%1");
 inline constexpr const char* kRunNoLog = QT_TRANSLATE_NOOP("RunText", "没有可恢复的移动日志：%1");
 inline constexpr const char* kRunStopped = QT_TRANSLATE_N_NOOP("RunText", "运行已停止，%n个文件未处理，留在原处。");
+inline constexpr const char* kRunStoppedAtOnce = QT_TRANSLATE_NOOP("RunText", "运行已停止。");
 inline constexpr const char* kRunNotReached = QT_TRANSLATE_NOOP("RunText", "未处理的文件夹：%1");
 inline constexpr const char* kRunNotMoved = QT_TRANSLATE_N_NOOP("RunText", "%n个文件无法移动，第一个：");
 inline constexpr const char* kRunSystemSays = QT_TRANSLATE_NOOP("RunText", "系统报告：%1");
