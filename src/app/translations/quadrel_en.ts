@@ -33,7 +33,7 @@
 名为 --help 的文件或文件夹请写成 ./--help。</source>
         <translation>Usage: quadrel [FILE-OR-FOLDER...]
 Sorts videos into WIDTH_HEIGHT folders (such as 1920_1080) by picture size.
-The files and folders given fill the dialog's two fields and are processed once confirmed.
+The files and folders given fill the dialog&apos;s two fields and are processed once confirmed.
 
   --help     show this usage and exit
   --version  show the version and exit
@@ -282,7 +282,7 @@ The files handled so far stay where they went, recorded in the log, and can be r
     </message>
     <message>
         <source>记录文件夹“merrowin”是一个链接，没有移动任何文件</source>
-        <translation>The record's folder &quot;merrowin&quot; is a link; nothing was moved.</translation>
+        <translation>The record&apos;s folder &quot;merrowin&quot; is a link; nothing was moved.</translation>
     </message>
 </context>
 </TS>
