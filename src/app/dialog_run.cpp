@@ -1,32 +1,198 @@
 #include "app/dialog_run.h"
 
+#include "app/run_texts.h"
 #include "media/media_info.h"
 #include "pass/progress_interface.h"
 #include "platform/clock.h"
 #include "platform/disk_operations.h"
+#include "platform/file_system.h"
 #include "platform/system_error.h"
+#include "run/common_parent.h"
+#include "run/file_discovery.h"
 #include "run/run.h"
 #include "run/run_history.h"
 #include "settings/sort_settings.h"
+#include "util/encoding.h"
+#include "util/file_path.h"
+#include "util/path.h"
 #include "util/strings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 namespace {
 
-const wchar_t* const kPickerTitle = L"请选择文件夹";
-const wchar_t* const kDoneCaption = L"終わり！";
-const wchar_t* const kDoneTextStart = L"耗时:";
-const wchar_t* const kDoneTextEnd = L"\n文件整理到目录中啦！";
-const wchar_t* const kLeftAloneStart = L"\n有";
-const wchar_t* const kLeftAloneEnd = L"个文件留在原处。";
+/// Past this many, the folders of one kind are counted rather than named.
+constexpr std::size_t kFoldersNamed = 10;
 
-std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText) {
-    std::wstring text = kDoneTextStart + timeText + kDoneTextEnd;
-    if (std::uint64_t leftAlone = result.LeftAloneCount(); leftAlone != 0)
-        text += kLeftAloneStart + std::to_wstring(leftAlone) + kLeftAloneEnd;
+/// A run text with its blanks filled: %n with count, %1 and %2 with texts (which are not searched for blanks).
+std::wstring Fill(const char* text, std::uint64_t count = 0, const std::wstring& first = {},
+                  const std::wstring& second = {}) {
+    const std::wstring source = Utf8ToWide(text);
+    std::wstring filled;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const wchar_t blank = i + 1 < source.size() && source[i] == L'%' ? source[i + 1] : L'\0';
+        if (blank == L'n' || blank == L'1' || blank == L'2') {
+            filled += blank == L'n' ? std::to_wstring(count) : blank == L'1' ? first : second;
+            ++i;
+        } else {
+            filled += source[i];
+        }
+    }
+    return filled;
+}
+
+std::wstring Fill(const char* text, const std::wstring& first) {
+    return Fill(text, 0, first);
+}
+
+/// The single files a run takes: those that are readable files, in order, duplicates kept.
+std::vector<std::wstring> AcceptedFiles(CFileOperations& disk, const std::vector<std::wstring>& files) {
+    std::vector<std::wstring> accepted;
+    std::copy_if(files.begin(), files.end(), std::back_inserter(accepted),
+                 [&](const std::wstring& file) { return disk.IsReadableFile(SystemForm(file)); });
+    return accepted;
+}
+
+/// How many files below folder a sorting pass would look at: those matching the suffix list, but for its record.
+std::uint64_t FilesToSort(CFileOperations& disk, const std::wstring& folder,
+                          const std::vector<std::wstring>& suffixes) {
+    std::vector<std::wstring> found;
+    FindFilesBySuffix(disk, folder, found, suffixes, true);
+    const std::wstring recordFolder = AppendSeparator(folder) + L"merrowin" + kSeparator;
+    std::erase_if(found, [&](const std::wstring& file) { return file.starts_with(recordFolder); });
+    // A file matching several patterns is found once per pattern.
+    std::sort(found.begin(), found.end());
+    return static_cast<std::uint64_t>(std::unique(found.begin(), found.end()) - found.begin());
+}
+
+/// The warning, then what the run would move: the single files and where they go, each folder with the number of
+/// files found in it, and a plain word when a folder is the home folder or the top of a file system.
+std::wstring WarningText(const RunRequest& request) {
+    CDiskOperations disk;
+    std::vector<std::wstring> lines;
+    if (const std::vector<std::wstring> accepted = AcceptedFiles(disk, request.files); !accepted.empty())
+        lines.push_back(Fill(kRunSingleFiles, accepted.size(), CommonParentFolder(accepted)));
+    std::size_t named = 0;
+    std::uint64_t unnamed = 0;
+    for (const std::wstring& folder : request.folders) {
+        if (folder.empty())
+            continue;
+        if (named == kFoldersNamed) {
+            ++unnamed;
+            continue;
+        }
+        ++named;
+        if (!disk.Exists(SystemForm(folder))) {
+            lines.push_back(Fill(kRunFolderMissing, folder));
+            continue;
+        }
+        lines.push_back(Fill(kRunFolderFound, FilesToSort(disk, folder, request.suffixes), folder));
+        if (IsHomeFolder(folder))
+            lines.push_back(Fill(kRunHomeFolder, folder));
+        if (IsFileSystemRoot(folder))
+            lines.push_back(Fill(kRunFileSystemRoot, folder));
+    }
+    if (unnamed != 0)
+        lines.push_back(Fill(kRunMoreFolders, unnamed));
+
+    std::wstring text = kWarningText;
+    if (!lines.empty())
+        text += L"\n\n" + Fill(kRunWillSort);
+    for (const std::wstring& line : lines)
+        text += L'\n' + line;
     return text;
+}
+
+/// One line per folder (text filled with it), the folders past kFoldersNamed counted on one more line.
+void AddFolderLines(std::vector<std::wstring>& lines, const char* text, const std::vector<std::wstring>& folders) {
+    for (std::size_t i = 0; i < folders.size() && i < kFoldersNamed; ++i)
+        lines.push_back(Fill(text, folders[i]));
+    if (folders.size() > kFoldersNamed)
+        lines.push_back(Fill(kRunMoreFolders, folders.size() - kFoldersNamed));
+}
+
+/// Why a file with this outcome was not moved; null for the outcomes that are no failure.
+const char* NotMovedReason(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::UnloggableName:
+        return kRunReasonUnloggableName;
+    case Outcome::LibraryMissing:
+        return kRunReasonLibraryMissing;
+    case Outcome::FolderFailed:
+        return kRunReasonFolderFailed;
+    case Outcome::MoveFailed:
+        return kRunReasonMoveFailed;
+    case Outcome::NotRecorded:
+        return kRunReasonNotRecorded;
+    case Outcome::PlaceTaken:
+        return kRunReasonPlaceTaken;
+    case Outcome::Missing:
+        return kRunReasonMissing;
+    case Outcome::Refused:
+        return kRunReasonRefused;
+    default:
+        return nullptr;
+    }
+}
+
+/// The files that could not be moved (sorted or put back): how many, the first of them and why.
+void AddNotMovedLines(std::vector<std::wstring>& lines, const RunResult& result) {
+    std::uint64_t count = result.InvalidNameCount();
+    const FileOutcome* first = nullptr;
+    for (const PassResult& pass : result.passes) {
+        for (const FileOutcome& file : pass.files) {
+            if (NotMovedReason(file.outcome) == nullptr)
+                continue;
+            ++count;
+            if (first == nullptr)
+                first = &file;
+        }
+    }
+    if (count == 0)
+        return;
+    lines.push_back(Fill(kRunNotMoved, count));
+    if (first == nullptr) {
+        lines.push_back(Fill(kRunReasonInvalidName));
+        return;
+    }
+    lines.push_back(first->from);
+    lines.push_back(Fill(NotMovedReason(first->outcome)));
+    if (first->error != 0)
+        lines.push_back(Fill(kRunSystemSays, SystemErrorText(first->error)));
+}
+
+/// The final message: the time taken, then what the run did, from its result.
+std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText) {
+    std::vector<std::wstring> lines;
+    if (result.Count(Outcome::Moved) != 0)
+        lines.push_back(Fill(kRunSorted));
+    if (const std::uint64_t restored = result.Count(Outcome::Restored); restored != 0)
+        lines.push_back(Fill(kRunRestored, restored));
+    AddFolderLines(lines, kRunNoSuchFolder, result.missingFolders);
+    AddFolderLines(lines, kRunNoLog, result.foldersWithoutLog);
+    if (result.stopped) {
+        const std::uint64_t notHandled = result.Count(Outcome::Stopped);
+        lines.push_back(notHandled != 0 ? Fill(kRunStopped, notHandled) : Fill(kRunStoppedAtOnce));
+        AddFolderLines(lines, kRunNotReached, result.foldersNotReached);
+    }
+    AddNotMovedLines(lines, result);
+    if (lines.empty())
+        lines.push_back(Fill(kRunNothingMoved));
+    if (const std::uint64_t inPlace = result.Count(Outcome::InPlace); inPlace != 0)
+        lines.push_back(Fill(kRunInPlace, inPlace));
+    if (const std::uint64_t noSize = result.Count(Outcome::NoVideoSize); noSize != 0)
+        lines.push_back(Fill(kRunNoVideoSize, noSize));
+
+    std::wstring text = L"耗时:" + timeText;
+    for (const std::wstring& line : lines)
+        text += L'\n' + line;
+    return text;
+}
+
+bool StopAsked(const std::atomic<bool>* stop) {
+    return stop != nullptr && stop->load();
 }
 
 } // namespace
@@ -43,11 +209,11 @@ RunRequest RequestFromFields(const std::wstring& fileText, const std::wstring& f
 
 std::wstring RecordErrorText(int error) {
     if (error == EWOULDBLOCK)
-        return L"another run is working on this folder; it was left alone";
+        return Fill(kRunRecordBusy);
     if (error == EFBIG)
-        return L"the move log is larger than 1 GiB: it is no log this program wrote, and it was left alone";
+        return Fill(kRunRecordTooLarge);
     if (error == ELOOP)
-        return L"the record's folder \"merrowin\" is a link; nothing was moved";
+        return Fill(kRunRecordLink);
     return SystemErrorText(error);
 }
 
@@ -57,7 +223,7 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     const std::wstring fileText = host.FieldText(PathField::Files);
 
     if (folderText.empty() && fileText.empty()) {
-        folderText = host.PickFolder(kPickerTitle);
+        folderText = host.PickFolder(Fill(kRunPickerTitle));
         if (folderText.empty()) {
             host.Focus();
             return;
@@ -72,16 +238,21 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     }
 
     const bool restoreRun = host.RestoreChecked();
-    if (!restoreRun && !host.AskYesNo(kWarningText, kWarningCaption)) {
-        host.Focus();
-        return;
+    const RunRequest request = RequestFromFields(fileText, folderText, restoreRun, settings.suffixes);
+    if (!restoreRun) {
+        // Finding the files to name their number takes a while in a large folder; a stop asked for meanwhile
+        // ends the run before it asks.
+        const std::wstring warning = WarningText(request);
+        if (StopAsked(stop) || !host.AskYesNo(warning, kWarningCaption)) {
+            host.Focus();
+            return;
+        }
     }
 
     const std::int64_t start = MillisecondClock();
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
     CDiskOperations disk;
-    const RunResult result = ExecuteRun(RequestFromFields(fileText, folderText, restoreRun, settings.suffixes),
-                                        RunContext{host, disk, library, progress.get(), 4, stop});
+    const RunResult result = ExecuteRun(request, RunContext{host, disk, library, progress.get(), 4, stop});
 
     const auto elapsed = static_cast<std::int32_t>(MillisecondClock() - start);
     const std::wstring timeText = TimeTakenText(elapsed);
@@ -90,6 +261,6 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
         return;
     SaveSettings(files.settingsFile.empty() ? SettingsFilePath() : files.settingsFile, settings);
     progress.reset();
-    host.ShowInformation(FinalMessage(result, timeText), kDoneCaption);
+    host.ShowInformation(FinalMessage(result, timeText), Fill(kRunDoneCaption));
     host.Focus();
 }

@@ -21,8 +21,11 @@ struct RunFiles {
 RunRequest RequestFromFields(const std::wstring& fileText, const std::wstring& folderText, bool restore,
                              const std::vector<std::wstring>& suffixes);
 
-/// The run started by the OK button: reads the fields through host, asks, executes the run, then writes the
-/// history line, saves settings and reports the time and what was left alone.
+/// The run started by the OK button: reads the fields through host, asks (naming the folders with the number of
+/// files found in each, and saying so when one is the home folder or the top of a file system), executes the run,
+/// then writes the history line, saves settings and reports the time and what the run did: files sorted or put
+/// back, folders missing or without a log, a stop, files that could not be moved and why. A stop asked for while
+/// the files are counted ends the run before the question.
 void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library,
                 const std::atomic<bool>* stop = nullptr);
 

@@ -3,6 +3,8 @@
 
 int main(int argc, char** argv) {
     PrepareProcess();
+    if (const StartAction action = ChooseStartAction(argc, argv); action != StartAction::Dialog)
+        return PrintStartInformation(argc, argv, action, stdout);
     CQuadrelApp app(argc, argv);
     return app.InitInstance();
 }

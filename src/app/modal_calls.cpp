@@ -16,21 +16,20 @@ template <typename T> T Take(std::deque<T>& answers, T none) {
     return answer;
 }
 
-bool Record(CModalCalls::Kind kind, const QString& text, const QString& caption) {
+/// The parent for a window owned by owner. While the owner is not shown, the toolkit would centre the window on the
+/// owner's unmapped place in the screen's corner; without a parent it centres it on the screen.
+QWidget* Parent(QWidget* owner) {
+    return owner != nullptr && owner->isVisible() ? owner : nullptr;
+}
+
+bool Record(CModalCalls::Kind kind, const QString& text, const QString& caption, QWidget* owner) {
     if (script == nullptr)
         return false;
-    CModalCalls::Call call{kind, text, caption};
+    CModalCalls::Call call{kind, text, caption, Parent(owner)};
     script->calls.push_back(call);
     if (script->onCall)
         script->onCall(call);
     return true;
-}
-
-/// The parent for a window owned by owner. While the owner is not shown (a run started from the command line, before
-/// the dialog appears), the toolkit would centre the window on the owner's unmapped place in the screen's corner;
-/// without a parent it centres it on the screen.
-QWidget* Parent(QWidget* owner) {
-    return owner != nullptr && owner->isVisible() ? owner : nullptr;
 }
 
 } // namespace
@@ -40,21 +39,32 @@ void CModalCalls::SetScript(Script* newScript) {
 }
 
 bool CModalCalls::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
-    if (Record(Kind::Question, text, caption))
+    if (Record(Kind::Question, text, caption, owner))
         return Take(script->answers, false);
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, Parent(owner));
     return box.exec() == QMessageBox::Yes;
 }
 
+QMessageBox* CModalCalls::OpenYesNo(QWidget* owner, const QString& text, const QString& caption,
+                                    std::function<void(bool)> answered) {
+    Record(Kind::Question, text, caption, owner);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [answered = std::move(answered)](int result) { answered(result == QMessageBox::Yes); });
+    box->open();
+    return box;
+}
+
 void CModalCalls::ShowInformation(QWidget* owner, const QString& text, const QString& caption) {
-    if (Record(Kind::Information, text, caption))
+    if (Record(Kind::Information, text, caption, owner))
         return;
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, Parent(owner));
     box.exec();
 }
 
 void CModalCalls::ShowFileError(QWidget* owner, const QString& reason, const QString& fileName) {
-    if (Record(Kind::FileError, reason, fileName))
+    if (Record(Kind::FileError, reason, fileName, owner))
         return;
     QString caption = owner != nullptr ? owner->window()->windowTitle() : QString();
     QMessageBox box(QMessageBox::Warning, caption, fileName + QLatin1Char('\n') + reason, QMessageBox::Ok,
@@ -63,7 +73,7 @@ void CModalCalls::ShowFileError(QWidget* owner, const QString& reason, const QSt
 }
 
 QString CModalCalls::PickFile(QWidget* owner, const QString& filter) {
-    if (Record(Kind::FilePicker, filter, {}))
+    if (Record(Kind::FilePicker, filter, {}, owner))
         return Take(script->files, QString());
     QFileDialog dialog(Parent(owner));
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -77,7 +87,7 @@ QString CModalCalls::PickFile(QWidget* owner, const QString& filter) {
 }
 
 QString CModalCalls::PickFolder(QWidget* owner, const QString& title) {
-    if (Record(Kind::FolderPicker, title, {}))
+    if (Record(Kind::FolderPicker, title, {}, owner))
         return Take(script->folders, QString());
     return QFileDialog::getExistingDirectory(Parent(owner), title);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 /// Every modal window the dialog opens (questions, message boxes, pickers) opens here, so that a test can give
@@ -18,6 +19,7 @@ public:
         Kind kind;
         QString text;    ///< the message, the picker's title or the file filter
         QString caption; ///< the caption, or the file's name of a file-error box
+        QWidget* parent; ///< the window the call's window belongs to (null: none, centred on the screen)
     };
 
     /// Answers given in advance. While a script is set no window opens: a question without an answer left counts
@@ -36,6 +38,12 @@ public:
 
     /// Yes/No question owned by owner; true only for Yes.
     static bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
+    /// Yes/No question that does not wait: the box opens over owner, which it blocks, and answered is called with
+    /// true for Yes once the box closes; closing it with done(QMessageBox::No) counts as No. Returns the box, which
+    /// deletes itself once closed. It blocks no test, so it opens even while a script is set (which records the
+    /// call): the test answers on the box.
+    static QMessageBox* OpenYesNo(QWidget* owner, const QString& text, const QString& caption,
+                                  std::function<void(bool)> answered);
     /// Message box with one OK button.
     static void ShowInformation(QWidget* owner, const QString& text, const QString& caption);
     /// The box for a file that could not be opened or written.

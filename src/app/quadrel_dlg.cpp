@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPainter>
@@ -42,6 +43,8 @@ const char* const kStopRun =
 const char* const kHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "提示");
 const char* const kFolderTitle = QT_TRANSLATE_NOOP("CQuadrelDlg", "请选择文件夹");
 const char* const kOpenFilter = QT_TRANSLATE_NOOP("CQuadrelDlg", "所有文件(*.*)");
+const char* const kFilesHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "文件，多个用 | 分隔");
+const char* const kFoldersHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "文件夹，多个用 | 分隔");
 
 QString Q(const std::wstring& text) {
     return QString::fromStdWString(text);
@@ -79,6 +82,8 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
     openButton_ = makeButton("IDC_OPEN_BUTTON", tr("打 开(&F)"));
     dirsEdit_ = makeEdit("IDC_DIRS_EDIT");
     browseButton_ = makeButton("IDC_BROWSE_BUTTON", tr("浏 览(&B)"));
+    filesEdit_->setPlaceholderText(tr(kFilesHint));
+    dirsEdit_->setPlaceholderText(tr(kFoldersHint));
     restoreCheck_ = new QCheckBox(tr("根据log恢复"), this);
     restoreCheck_->setObjectName(QStringLiteral("IDC_RESTORE_CHECK"));
     progressStrip_ = new CProgressStrip(this);
@@ -177,6 +182,7 @@ void CQuadrelDlg::OnOkButton() {
     loop.exec();
     run->wait();
     delete run;
+    CloseStopQuestion();
 
     SetControlsEnabled(true);
     if (focused != nullptr && focused->window() == this)
@@ -191,14 +197,28 @@ void CQuadrelDlg::OnOkButton() {
     }
 }
 
-bool CQuadrelDlg::AskToStop() {
+void CQuadrelDlg::AskToStop() {
     if (stop_.load())
-        return true;
-    if (!CModalCalls::AskYesNo(this, tr(kStopRun), tr(kHint)))
-        return false;
-    stop_.store(true);
-    closeAfterRun_ = true;
-    return true;
+        return;
+    // A question answered before lingers until deleted; only an open one is brought forward.
+    if (stopQuestion_ != nullptr && stopQuestion_->isVisible()) {
+        stopQuestion_->raise();
+        stopQuestion_->activateWindow();
+        return;
+    }
+    // Not waited for here: the run goes on meanwhile, and when it ends first the question closes unanswered.
+    stopQuestion_ = CModalCalls::OpenYesNo(this, tr(kStopRun), tr(kHint), [this](bool yes) {
+        if (!yes || !running_)
+            return;
+        stop_.store(true);
+        closeAfterRun_ = true;
+    });
+    stopQuestion_->setObjectName(QStringLiteral("stopQuestion"));
+}
+
+void CQuadrelDlg::CloseStopQuestion() {
+    if (stopQuestion_ != nullptr && stopQuestion_->isVisible())
+        stopQuestion_->done(QMessageBox::No);
 }
 
 void CQuadrelDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
@@ -221,6 +241,8 @@ void CQuadrelDlg::CommandLineIntake() {
     CollectedPaths given = CommandLinePaths(arguments);
     if (given.fileCount == 0 && given.folderCount == 0)
         return;
+    // Started with paths (from a shell or a file manager): the questions and the run belong to a window on screen.
+    show();
     if (!CModalCalls::AskYesNo(this, tr(kProcessNow), tr(kHint)))
         return;
     filesEdit_->setText(Q(given.files));
@@ -278,7 +300,11 @@ bool CQuadrelDlg::AskYesNo(const std::wstring& text, const std::wstring& caption
 }
 
 void CQuadrelDlg::ShowInformation(const std::wstring& text, const std::wstring& caption) {
-    OnGuiThread([this, &text, &caption] { CModalCalls::ShowInformation(this, RunText(text), RunText(caption)); });
+    OnGuiThread([this, &text, &caption] {
+        // The run's final message: a question to stop it is moot now.
+        CloseStopQuestion();
+        CModalCalls::ShowInformation(this, RunText(text), RunText(caption));
+    });
 }
 
 void CQuadrelDlg::ShowFileError(const std::wstring& reason, const std::wstring& fileName) {
@@ -357,4 +383,9 @@ void CQuadrelDlg::reject() {
         QDialog::reject();
     else
         AskToStop();
+}
+
+void CQuadrelDlg::done(int result) {
+    ended_ = true;
+    QDialog::done(result);
 }

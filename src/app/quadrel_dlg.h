@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 
 #include <atomic>
 #include <optional>
@@ -15,6 +16,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class CProgressStrip;
 
@@ -36,7 +38,8 @@ public:
     void SetArguments(std::vector<std::wstring> arguments);
 
     /// Loads or writes the settings, puts the remembered paths into the fields, then takes the command line, which
-    /// may run at once. Call once, before the dialog is first shown. Returns true.
+    /// may run at once: the dialog is then shown first, so its questions and the run have a window. Call once,
+    /// before the dialog is first shown. Returns true.
     bool OnInitDialog();
 
     void OnOpenButton();
@@ -50,6 +53,8 @@ public:
     void CommandLineIntake();
 
     bool IsRunning() const { return running_; }
+    /// True once the dialog has ended (closed, or stopped and closed during a run).
+    bool HasEnded() const { return ended_; }
     const SortSettings& Settings() const { return settings_; }
 
     // CDialogHost: callable from the run's thread; every call is carried to the dialog's thread.
@@ -75,6 +80,7 @@ protected:
 
 public slots:
     void reject() override;
+    void done(int result) override;
 
 private:
     template <typename F> auto OnGuiThread(F&& call);
@@ -82,8 +88,11 @@ private:
     std::wstring PickFile();
     void AskProcessNow();
     void SetControlsEnabled(bool enabled);
-    /// Asked to close while a run goes on: asks whether to stop it. True when the run is to stop.
-    bool AskToStop();
+    /// Asked to close while a run goes on: asks whether to stop it, without waiting for the answer (one question at
+    /// a time); Yes stops the run and ends the dialog once the run has ended.
+    void AskToStop();
+    /// Closes the question to stop, if open: the run it was about has ended.
+    void CloseStopQuestion();
 
     RunFiles files_;
     CMediaInfoLibrary library_;
@@ -94,6 +103,8 @@ private:
     bool running_ = false;
     std::atomic<bool> stop_{false};
     bool closeAfterRun_ = false;
+    bool ended_ = false;
+    QPointer<QMessageBox> stopQuestion_;
 
     QPushButton* okButton_;
     QPushButton* cancelButton_;

@@ -1,6 +1,11 @@
 #include "app/translation.h"
 
+#include "app/run_texts.h"
+#include "platform/file_system.h"
+#include "util/path.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -8,19 +13,9 @@
 #include <QStringList>
 #include <QTranslator>
 
-namespace {
+#include <vector>
 
-// The run's own texts (they come from the core as they are), for the catalogue.
-[[maybe_unused]] const char* const kRunTexts[] = {
-    QT_TRANSLATE_NOOP("RunText", "请选择文件夹"),
-    QT_TRANSLATE_NOOP("RunText", "提示"),
-    QT_TRANSLATE_NOOP("RunText", "1.本程序具有一定的危险性，请务必小心操作。"),
-    QT_TRANSLATE_NOOP("RunText", "2.所选目录指定类型的文件将全部重新排列！请确保所选目录正确！"),
-    QT_TRANSLATE_NOOP("RunText", "3.万一操作错误，请使用本程序自带的恢复功能！"),
-    QT_TRANSLATE_NOOP("RunText", "是否继续？"),
-    QT_TRANSLATE_NOOP("RunText", "終わり！"),
-    QT_TRANSLATE_NOOP("RunText", "文件整理到目录中啦！"),
-};
+namespace {
 
 QPointer<QTranslator> programCatalogue;
 QPointer<QTranslator> toolkitCatalogue;
@@ -30,9 +25,76 @@ bool IsPlainC(const QString& locale) {
     return name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX");
 }
 
-QString Translate(const QString& line) {
-    QByteArray key = line.toUtf8();
-    return QCoreApplication::translate("RunText", key.constData());
+/// One text with blanks, as a pattern that finds its fixed parts in a line and captures what fills the blanks.
+struct RunTemplate {
+    const char* source;
+    QRegularExpression pattern;
+    QList<QChar> blanks; ///< in the order they appear: 'n' for the count, '1' or '2' for a text
+};
+
+const std::vector<RunTemplate>& RunTemplates() {
+    static const std::vector<RunTemplate> templates = [] {
+        std::vector<RunTemplate> built;
+        static const QRegularExpression blank(QStringLiteral("%([n12])"));
+        for (const char* source : kRunTemplates) {
+            const QString text = QString::fromUtf8(source);
+            RunTemplate entry{source, {}, {}};
+            QString pattern = QStringLiteral("^");
+            qsizetype at = 0;
+            for (const QRegularExpressionMatch& match : blank.globalMatch(text)) {
+                pattern += QRegularExpression::escape(text.mid(at, match.capturedStart() - at));
+                const QChar kind = match.captured(1).at(0);
+                pattern += kind == QLatin1Char('n') ? QStringLiteral("(\\d+)") : QStringLiteral("(.+?)");
+                entry.blanks += kind;
+                at = match.capturedEnd();
+            }
+            pattern += QRegularExpression::escape(text.mid(at)) + QStringLiteral("$");
+            entry.pattern.setPattern(pattern);
+            built.push_back(std::move(entry));
+        }
+        return built;
+    }();
+    return templates;
+}
+
+QString TranslateLine(const QString& line) {
+    const QByteArray key = line.toUtf8();
+    QString translated = QCoreApplication::translate("RunText", key.constData());
+    if (translated != line)
+        return translated;
+    for (const RunTemplate& entry : RunTemplates()) {
+        const QRegularExpressionMatch match = entry.pattern.match(line);
+        if (!match.hasMatch())
+            continue;
+        int count = -1;
+        QString first;
+        QString second;
+        for (qsizetype i = 0; i < entry.blanks.size(); ++i) {
+            const QString filled = match.captured(int(i) + 1);
+            if (entry.blanks.at(i) == QLatin1Char('n'))
+                count = filled.toInt();
+            else
+                (entry.blanks.at(i) == QLatin1Char('1') ? first : second) = filled;
+        }
+        translated = QCoreApplication::translate("RunText", entry.source, nullptr, count);
+        if (entry.blanks.contains(QLatin1Char('2')))
+            return translated.arg(first, second);
+        if (entry.blanks.contains(QLatin1Char('1')))
+            return translated.arg(first);
+        return translated;
+    }
+    return line;
+}
+
+/// Where Qt's own catalogues may lie: where this Qt keeps them, then beside the program (a copy carried with it).
+QStringList ToolkitCatalogueFolders() {
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    const QString program = QString::fromStdWString(ParentPath(ExecutablePath(), kSeparator));
+    if (!program.isEmpty()) {
+        folders += program + QStringLiteral("/translations");
+        folders += QDir::cleanPath(program + QStringLiteral("/../share/qt6/translations"));
+    }
+    return folders;
 }
 
 } // namespace
@@ -65,14 +127,22 @@ bool InstallTranslations(QCoreApplication& app, UiLanguage language) {
     delete programCatalogue;
     delete toolkitCatalogue;
 
-    // Standard buttons (Yes, No, OK, Cancel) in the user's language.
-    toolkitCatalogue = new QTranslator(&app);
-    if (toolkitCatalogue->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(toolkitCatalogue);
-
-    if (language != UiLanguage::English)
+    if (language != UiLanguage::English) {
+        // Qt's standard buttons (Yes, No, OK) and pickers speak the language of the texts beside them: Chinese here,
+        // in the simplified characters of the program's own texts. In English they need no catalogue at all.
+        toolkitCatalogue = new QTranslator(&app);
+        bool found = false;
+        for (const QString& folder : ToolkitCatalogueFolders()) {
+            if (toolkitCatalogue->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+                found = QCoreApplication::installTranslator(toolkitCatalogue);
+                break;
+            }
+        }
+        if (!found)
+            qWarning("quadrel: Qt's Chinese catalogue qtbase_zh_CN.qm is missing (Debian: qt6-translations-l10n); "
+                     "the standard buttons stay English");
         return true;
+    }
     // Built into the program, so it travels with the executable wherever that goes.
     programCatalogue = new QTranslator(&app);
     if (!programCatalogue->load(QStringLiteral(":/i18n/quadrel_en.qm")))
@@ -82,20 +152,10 @@ bool InstallTranslations(QCoreApplication& app, UiLanguage language) {
 }
 
 QString RunText(const std::wstring& text) {
-    static const QRegularExpression timeTaken(QStringLiteral("^耗时:(\\d+)分(\\d+)秒$"));
-    static const QRegularExpression leftAlone(QStringLiteral("^有(\\d+)个文件留在原处。$"));
     QStringList lines = QString::fromStdWString(text).split(QLatin1Char('\n'));
     for (QString& line : lines) {
-        if (line.isEmpty())
-            continue;
-        QRegularExpressionMatch time = timeTaken.match(line);
-        QRegularExpressionMatch left = leftAlone.match(line);
-        if (time.hasMatch())
-            line = QCoreApplication::translate("RunText", "耗时:%1分%2秒").arg(time.captured(1), time.captured(2));
-        else if (left.hasMatch())
-            line = QCoreApplication::translate("RunText", "有%1个文件留在原处。").arg(left.captured(1));
-        else
-            line = Translate(line);
+        if (!line.isEmpty())
+            line = TranslateLine(line);
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -18,11 +18,13 @@ UiLanguage ChooseLanguage(const QString& messagesLocale, const QString& language
 /// ChooseLanguage for this process's environment.
 UiLanguage EnvironmentLanguage();
 
-/// Installs on app the English catalogue when language is English (removing an earlier one otherwise), and Qt's
-/// own translations of its standard buttons for the system locale. May be called again. Returns false when the
-/// English catalogue was wanted but could not be loaded; the program's own texts are then shown.
+/// Installs on app the English catalogue when language is English, or Qt's own Chinese catalogue (its standard
+/// buttons and pickers, from where Qt keeps its translations or beside the program) when it is Chinese, removing
+/// what an earlier call installed. Returns false when the English catalogue was wanted but could not be loaded; the
+/// program's own texts are then shown. A missing Chinese catalogue of Qt's is only warned about.
 bool InstallTranslations(QCoreApplication& app, UiLanguage language);
 
 /// A text of the run (a question, a message, a picker's title, a file error) in the interface's language, line by
-/// line: every line the catalogue knows is translated, the time taken by its pieces; any other line stays as is.
+/// line: every line the catalogue knows is translated, a line that fills the blanks of one of the run's texts
+/// (app/run_texts.h) with what it filled them with; any other line (a folder's path) stays as is.
 QString RunText(const std::wstring& text);

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,6 +172,36 @@ bool PathExists(std::wstring_view path) {
 bool PathFileExistsW(std::wstring_view path) {
     std::string utf8;
     return SystemForm(path, utf8) && ::access(utf8.c_str(), F_OK) == 0;
+}
+
+bool IsFileSystemRoot(std::wstring_view path) {
+    std::string utf8;
+    struct stat folder {};
+    struct stat parent {};
+    if (!SystemForm(path, utf8) || ::stat(utf8.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+        ::stat((utf8 + "/..").c_str(), &parent) != 0)
+        return false;
+    // Above a mount point lies another file system; "/" is its own parent.
+    return folder.st_dev != parent.st_dev || folder.st_ino == parent.st_ino;
+}
+
+bool IsHomeFolder(std::wstring_view path) {
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && *variable != '\0') {
+        home = variable;
+    } else {
+        passwd entry{};
+        passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+            home = found->pw_dir;
+    }
+    std::string utf8;
+    struct stat folder {};
+    struct stat homeFolder {};
+    return !home.empty() && SystemForm(path, utf8) && ::stat(utf8.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+           ::stat(home.c_str(), &homeFolder) == 0 && folder.st_dev == homeFolder.st_dev &&
+           folder.st_ino == homeFolder.st_ino;
 }
 
 bool CreateFolder(std::wstring_view path) {

@@ -50,5 +50,13 @@ int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, c
 /// Removes a file (wide path). False when it could not be removed.
 bool DeleteFileW(std::wstring_view path);
 
+/// True when path names a folder at the top of a file system: "/", or a folder another file system is mounted on.
+/// Links are followed. False for anything else, and for a path that cannot be examined.
+bool IsFileSystemRoot(std::wstring_view path);
+
+/// True when path names the user's home folder ($HOME, else the password database's entry), in any spelling:
+/// the two are compared as folders, not as texts.
+bool IsHomeFolder(std::wstring_view path);
+
 /// The full path of the running executable, or the empty string.
 std::wstring ExecutablePath();

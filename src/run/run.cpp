@@ -17,7 +17,9 @@
 #include "util/path.h"
 #include "util/strings.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -97,9 +99,13 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         FinishPass(result.passes.back(), context);
     }
 
-    for (const std::wstring& folder : request.folders) {
-        if (stopped())
+    for (auto next = request.folders.begin(); next != request.folders.end(); ++next) {
+        const std::wstring& folder = *next;
+        if (stopped()) {
+            std::copy_if(next, request.folders.end(), std::back_inserter(result.foldersNotReached),
+                         [](const std::wstring& notReached) { return !notReached.empty(); });
             break;
+        }
         result.lastRoot = folder;
         if (folder.empty())
             continue;

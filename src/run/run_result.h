@@ -17,6 +17,8 @@ struct RunResult {
     std::vector<std::wstring> missingFolders;
     /// Folders a restore was asked for that hold no move log: nothing was restored there.
     std::vector<std::wstring> foldersWithoutLog;
+    /// Folders of the request that a stopped run never came to (empty pieces are not listed).
+    std::vector<std::wstring> foldersNotReached;
 
     /// How many files of the run had this outcome.
     std::uint64_t Count(Outcome outcome) const;

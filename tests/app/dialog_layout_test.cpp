@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include <memory>
@@ -48,8 +49,8 @@ QString Text(const QWidget& control) {
     return QString();
 }
 
-/// Every problem of the dialog's layout, one line each: a text larger than where it is drawn, a field or bar lower
-/// than its line needs, a control outside the window or over another.
+/// Every problem of the dialog's layout, one line each: a text or a field's hint larger than where it is drawn, a
+/// field or bar lower than its line needs, a control outside the window or over another.
 QStringList LayoutFaults(const QWidget& dialog) {
     QStringList faults;
     const QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -70,6 +71,17 @@ QStringList LayoutFaults(const QWidget& dialog) {
             int needed = control->minimumSizeHint().height();
             if (control->height() < needed)
                 faults += QStringLiteral("%1: %2 px high, needs %3").arg(name).arg(control->height()).arg(needed);
+        }
+        if (const auto* edit = qobject_cast<const QLineEdit*>(control);
+            edit != nullptr && !edit->placeholderText().isEmpty()) {
+            // The hint is drawn where the text goes, which the field keeps 2 px in from each side of its contents.
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 2 * 2;
+            const int hint = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+            if (hint > room)
+                faults += QStringLiteral("%1: hint %2 px wide in %3").arg(name).arg(hint).arg(room);
         }
         if (!dialog.rect().contains(control->geometry()))
             faults += name + QStringLiteral(": outside the window");

@@ -4,6 +4,8 @@
 
 #include "media/media_info.h"
 #include "platform/disk_operations.h"
+#include "platform/file_system.h"
+#include "platform/system_error.h"
 
 #include "record/move_log.h"
 #include "record/move_table.h"
@@ -17,7 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,7 +37,7 @@ const std::wstring kWarning = L"1.本程序具有一定的危险性，请务必�
                               L"3.万一操作错误，请使用本程序自带的恢复功能！\n\n是否继续？";
 
 class SortingRun : public ::testing::Test {
-protected:
+public:
     TempFolder temp;
     fs::path app = temp.path() / "app";
     fs::path work = temp.path() / "work";
@@ -88,7 +94,9 @@ TEST_F(SortingRun, DeclinedWarningStillReplacesRememberedPaths) {
 
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].kind, L"question");
-    EXPECT_EQ(host.messages[0].text, kWarning);
+    // The warning as it stands, then what would move: the single file under its folder, each folder's files.
+    EXPECT_EQ(host.messages[0].text, kWarning + L"\n\n将要整理：\n1个单独的文件，整理到" + ToWide(work) + L"中\n" +
+                                         ToWide(work) + L"：找到1个文件\n/elsewhere：文件夹不存在，不会处理");
     EXPECT_EQ(host.messages[0].caption, L"提示");
     EXPECT_EQ(settings.folders, std::vector<std::wstring>{host.folders});
     EXPECT_EQ(settings.files, std::vector<std::wstring>{host.files});
@@ -245,8 +253,200 @@ TEST_F(SortingRun, TheFinalMessageCountsTheFilesLeftAlone) {
     Run();
 
     ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"information"}));
-    EXPECT_TRUE(host.messages[1].text.ends_with(L"\n文件整理到目录中啦！\n有2个文件留在原处。"))
+    EXPECT_TRUE(host.messages[1].text.ends_with(L"\n文件整理到目录中啦！\n有2个文件读不出画面尺寸，留在原处。"))
         << FromWide(host.messages[1].text);
+}
+
+/// Sets HOME for the length of a test.
+class HomeFolder {
+public:
+    explicit HomeFolder(const fs::path& home) {
+        if (const char* saved = std::getenv("HOME"))
+            saved_ = saved;
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeFolder() {
+        if (saved_)
+            ::setenv("HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(SortingRun, PickedHomeFolderIsNamedAsSuchInTheWarning) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", work / "deep" / "b.mkv");
+    HomeFolder home(work);
+    // Picked in another spelling of the same folder.
+    const std::wstring picked = ToWide(work / "deep" / "..");
+    host.picks = {picked};
+    Run();
+
+    ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"question"});
+    EXPECT_EQ(host.messages[0].text,
+              kWarning + L"\n\n将要整理：\n" + picked + L"：找到2个文件\n注意：" + picked + L" 是你的主文件夹！");
+    EXPECT_TRUE(fs::exists(work / "a.mp4"));
+}
+
+TEST_F(SortingRun, TheTopOfAFileSystemIsNamedAsSuchInTheWarning) {
+    // The terminals' file system: mounted wherever Linux runs, and it holds no regular file.
+    if (!IsFileSystemRoot(L"/dev/pts"))
+        GTEST_SKIP() << "/dev/pts is no mount point here";
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    host.folders = L"/dev/pts|" + ToWide(work);
+    Run();
+
+    ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"question"});
+    EXPECT_EQ(host.messages[0].text,
+              kWarning + L"\n\n将要整理：\n/dev/pts：找到0个文件\n注意：/dev/pts 是一个文件系统的根目录！\n" +
+                  ToWide(work) + L"：找到1个文件");
+}
+
+TEST_F(SortingRun, ManyFoldersAreCountedPastTheTenthInTheWarning) {
+    std::wstring folders;
+    for (int i = 0; i < 12; ++i)
+        folders += ToWide(work / ("f" + std::to_string(i))) + L"|";
+    host.folders = folders;
+    Run();
+
+    ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"question"});
+    const std::wstring& text = host.messages[0].text;
+    EXPECT_NE(text.find(ToWide(work / "f9") + L"：文件夹不存在"), std::wstring::npos) << FromWide(text);
+    EXPECT_EQ(text.find(ToWide(work / "f10")), std::wstring::npos) << FromWide(text);
+    EXPECT_TRUE(text.ends_with(L"\n还有2个文件夹")) << FromWide(text);
+}
+
+/// One final message: what the fields hold and what is on disk before the run, and the lines that must follow the
+/// time taken, in which {work} stands for the work folder.
+struct FinalMessageCase {
+    const char* name;
+    std::function<void(SortingRun&)> prepare;
+    std::wstring expected;
+};
+
+void PrintTo(const FinalMessageCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class FinalMessage : public SortingRun, public ::testing::WithParamInterface<FinalMessageCase> {};
+
+/// Sorts work/folder with one video in it and one deeper, so that a restore has two files to put back.
+void SortTwoVideos(SortingRun& run) {
+    CopyTestMedia("video_640x360.mp4", run.work / "folder" / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", run.work / "folder" / "deep" / "b.mkv");
+    run.host.folders = ToWide(run.work / "folder");
+    run.host.answers = {true};
+    run.Run();
+    ASSERT_TRUE(fs::exists(run.work / "folder" / "640_360" / "a.mp4"));
+    run.host.messages.clear();
+}
+
+TEST_P(FinalMessage, SaysWhatHappened) {
+    GetParam().prepare(*this);
+    Run();
+
+    ASSERT_FALSE(host.messages.empty());
+    const auto& done = host.messages.back();
+    EXPECT_EQ(done.kind, L"information");
+    EXPECT_EQ(done.caption, L"終わり！");
+    const std::size_t lineEnd = done.text.find(L'\n');
+    ASSERT_NE(lineEnd, std::wstring::npos) << FromWide(done.text);
+    EXPECT_TRUE(done.text.starts_with(L"耗时:0分")) << FromWide(done.text);
+    std::wstring expected = GetParam().expected;
+    for (std::size_t at; (at = expected.find(L"{work}")) != std::wstring::npos;)
+        expected.replace(at, 6, ToWide(work));
+    EXPECT_EQ(done.text.substr(lineEnd + 1), expected);
+}
+
+const FinalMessageCase kFinalMessages[] = {
+    {"Sorted",
+     [](SortingRun& run) {
+         CopyTestMedia("video_640x360.mp4", run.work / "a.mp4");
+         CopyTestMedia("video_128x96.mpg", run.work / "128_96" / "b.mpg");
+         run.host.folders = ToWide(run.work);
+         run.host.answers = {true};
+     },
+     L"文件整理到目录中啦！\n1个文件已在其尺寸文件夹中。"},
+    {"NothingToSort",
+     [](SortingRun& run) {
+         run.host.folders = ToWide(run.work);
+         run.host.answers = {true};
+     },
+     L"没有需要移动的文件。"},
+    {"MissingFolder",
+     [](SortingRun& run) {
+         run.host.folders = ToWide(run.work / "missing");
+         run.host.answers = {true};
+     },
+     L"文件夹不存在：{work}/missing"},
+    {"RestoreWithoutLog",
+     [](SortingRun& run) {
+         run.host.folders = ToWide(run.work) + L"|" + ToWide(run.work / "missing");
+         run.host.restoreChecked = true;
+     },
+     L"文件夹不存在：{work}/missing\n没有可恢复的移动日志：{work}"},
+    {"Restore",
+     [](SortingRun& run) {
+         SortTwoVideos(run);
+         run.host.restoreChecked = true;
+     },
+     L"2个文件已放回原处。"},
+    {"RestoreWithAPlaceTaken",
+     [](SortingRun& run) {
+         SortTwoVideos(run);
+         WriteFile(run.work / "folder" / "deep" / "b.mkv", "came back meanwhile");
+         run.host.restoreChecked = true;
+     },
+     L"1个文件已放回原处。\n1个文件无法移动，第一个：\n{work}/folder/320_240/b.mkv\n原来的位置已被占用"},
+    {"SizeFolderCannotBeMade",
+     [](SortingRun& run) {
+         CopyTestMedia("video_640x360.mp4", run.work / "a.mp4");
+         WriteFile(run.work / "640_360", "a file where the size folder belongs");
+         run.host.folders = ToWide(run.work);
+         run.host.answers = {true};
+     },
+     L"1个文件无法移动，第一个：\n{work}/a.mp4\n无法创建所需的文件夹\n系统报告：" + SystemErrorText(EEXIST) +
+         L"\n有1个文件读不出画面尺寸，留在原处。"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FinalMessage, ::testing::ValuesIn(kFinalMessages),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SortingRun, TheFinalMessageOfAStoppedRunSaysWhatWasLeft) {
+    CopyTestMedia("video_640x360.mp4", work / "files" / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", work / "files" / "b.mkv");
+    CopyTestMedia("video_128x96.mpg", work / "folder" / "c.mpg");
+    host.files = ToWide(work / "files" / "a.mp4") + L"|" + ToWide(work / "files" / "b.mkv");
+    host.folders = ToWide(work / "folder") + L"||" + ToWide(work / "missing");
+    host.restoreChecked = true; // no question: the stop comes first
+    std::atomic<bool> stop{true};
+    OnOkButton(host, settings, files, library, &stop);
+
+    ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"information"});
+    const std::wstring& text = host.messages[0].text;
+    EXPECT_TRUE(text.ends_with(L"\n运行已停止，2个文件未处理，留在原处。\n未处理的文件夹：" + ToWide(work / "folder") +
+                               L"\n未处理的文件夹：" + ToWide(work / "missing")))
+        << FromWide(text);
+    EXPECT_TRUE(fs::exists(work / "files" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(work / "folder" / "c.mpg"));
+}
+
+TEST_F(SortingRun, AStopAskedForWhileTheFilesAreCountedEndsTheRunBeforeTheWarning) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    host.folders = ToWide(work);
+    host.answers = {true};
+    std::atomic<bool> stop{true};
+    OnOkButton(host, settings, files, library, &stop);
+
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.progressObjects, 0);
+    EXPECT_TRUE(fs::exists(work / "a.mp4"));
+    EXPECT_TRUE(fs::is_empty(app));
 }
 
 } // namespace

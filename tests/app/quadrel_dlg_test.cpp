@@ -4,6 +4,7 @@
 #include "settings/sort_settings.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
+#include "tests/app/message_box_answerer.h"
 #include "tests/app/qt_test_main.h"
 #include "util/encoding.h"
 
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -40,11 +43,19 @@ QString Describe(const CModalCalls::Call& call) {
            call.text.section(QLatin1Char('\n'), 0, 0);
 }
 
-/// Records what the progress strip shows, in order: "busy" and "hidden" as it appears and goes.
+/// Records what the progress strip shows, in order: "busy" and "hidden" as it appears and goes, and each count it
+/// shows ("1/2") as it changes.
 class StripWatcher : public QObject {
 public:
-    explicit StripWatcher(QProgressBar* strip) : strip_(strip) { strip->installEventFilter(this); }
+    explicit StripWatcher(QProgressBar* strip) : strip_(strip) {
+        strip->installEventFilter(this);
+        connect(strip, &QProgressBar::valueChanged, this, [this] {
+            if (strip_->maximum() != 0)
+                counts += strip_->text();
+        });
+    }
     QStringList states;
+    QStringList counts;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -58,6 +69,15 @@ protected:
 private:
     QProgressBar* strip_;
 };
+
+/// The question to stop the run, while it is open.
+QMessageBox* OpenStopQuestion(QWidget& dialog) {
+    for (QMessageBox* box : dialog.findChildren<QMessageBox*>(QStringLiteral("stopQuestion"))) {
+        if (box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -76,7 +96,8 @@ private slots:
     void drop();
     void commandLine_data();
     void commandLine();
-    void commandLinePromptCentred();
+    void commandLinePromptOverTheDialog();
+    void commandLineRunShowsItsProgress();
     void enterIsOk_data();
     void enterIsOk();
     void aboutBox_data();
@@ -88,7 +109,9 @@ private slots:
     void closingDuringARunAsksToStop();
 
 private:
-    std::unique_ptr<CQuadrelDlg> MakeDialog(const QStringList& arguments = {});
+    /// A dialog as start-up makes it; beforeInit may look at it before its initialisation runs the command line.
+    std::unique_ptr<CQuadrelDlg> MakeDialog(const QStringList& arguments = {},
+                                            const std::function<void(CQuadrelDlg&)>& beforeInit = {});
     /// The path of a token such as "file1", "folder1" or "missing"; the files and folders are made on first use.
     QString Path(const QString& token);
     /// text with every {token} replaced by its path.
@@ -116,12 +139,15 @@ void TestQuadrelDlg::cleanup() {
     temp_.reset();
 }
 
-std::unique_ptr<CQuadrelDlg> TestQuadrelDlg::MakeDialog(const QStringList& arguments) {
+std::unique_ptr<CQuadrelDlg> TestQuadrelDlg::MakeDialog(const QStringList& arguments,
+                                                        const std::function<void(CQuadrelDlg&)>& beforeInit) {
     auto dialog = std::make_unique<CQuadrelDlg>(RunFiles{settingsPath_, temp_->wide("history")});
     std::vector<std::wstring> argv{L"quadrel"};
     for (const QString& argument : arguments)
         argv.push_back(argument.toStdWString());
     dialog->SetArguments(argv);
+    if (beforeInit)
+        beforeInit(*dialog);
     dialog->OnInitDialog();
     return dialog;
 }
@@ -292,18 +318,19 @@ void TestQuadrelDlg::commandLine_data() {
     QTest::addColumn<QString>("filesEdit");
     QTest::addColumn<QString>("dirsEdit");
     QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("shown");
     const QString ask = QStringLiteral("question:") + kProcessNow;
     const QString warn = QStringLiteral("question:") + kWarning;
     QTest::newRow("a file and a folder, yes") << QStringList{"missing", "folder1", "file1"} << true << "{file1}"
-                                              << "{folder1}" << QStringList{ask, warn};
+                                              << "{folder1}" << QStringList{ask, warn} << true;
     QTest::newRow("two files, yes") << QStringList{"file2", "file1"} << true << "{file2}|{file1}|"
-                                    << "" << QStringList{ask, warn};
+                                    << "" << QStringList{ask, warn} << true;
     QTest::newRow("two folders, yes") << QStringList{"folder1", "folder2"} << true << ""
-                                      << "{folder1}|{folder2}|" << QStringList{ask, warn};
+                                      << "{folder1}|{folder2}|" << QStringList{ask, warn} << true;
     QTest::newRow("only missing paths") << QStringList{"missing"} << true << "/remembered.mp4"
-                                        << "/remembered" << QStringList{};
+                                        << "/remembered" << QStringList{} << false;
     QTest::newRow("answered no") << QStringList{"file1", "folder1"} << false << "/remembered.mp4"
-                                 << "/remembered" << QStringList{ask};
+                                 << "/remembered" << QStringList{ask} << true;
 }
 
 void TestQuadrelDlg::commandLine() {
@@ -312,6 +339,7 @@ void TestQuadrelDlg::commandLine() {
     QFETCH(QString, filesEdit);
     QFETCH(QString, dirsEdit);
     QFETCH(QStringList, calls);
+    QFETCH(bool, shown);
     SortSettings stored;
     stored.folders = {L"/remembered"};
     stored.files = {L"/remembered.mp4"};
@@ -323,39 +351,67 @@ void TestQuadrelDlg::commandLine() {
 
     auto dialog = MakeDialog(paths);
 
-    // Everything, the run included, happened inside the initialisation, before the dialog was ever shown.
-    QVERIFY(!dialog->isVisible());
+    // Everything, the run included, happened inside the initialisation; with paths to take, the dialog was shown
+    // first, and every question belongs to it.
+    QCOMPARE(dialog->isVisible(), shown);
     QCOMPARE(Calls(), calls);
+    for (const CModalCalls::Call& call : script_->calls)
+        QCOMPARE(call.parent, dialog.get());
     QCOMPARE(Edit(*dialog, "IDC_FILES_EDIT")->text(), Expand(filesEdit));
     QCOMPARE(Edit(*dialog, "IDC_DIRS_EDIT")->text(), Expand(dirsEdit));
 }
 
-void TestQuadrelDlg::commandLinePromptCentred() {
-    // A real message box this time: where the toolkit puts it is the point.
+void TestQuadrelDlg::commandLinePromptOverTheDialog() {
+    // Real message boxes this time: which window they belong to and where the toolkit puts them is the point.
     CModalCalls::SetScript(nullptr);
-    QRect seen;
-    QRect screen;
-    QTimer::singleShot(0, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        seen = box->frameGeometry();
-        screen = box->screen()->availableGeometry();
-        box->button(QMessageBox::No)->click();
-    });
+    MessageBoxAnswerer answerer(QMessageBox::No);
 
     auto dialog = MakeDialog({Path(QStringLiteral("file1"))});
 
-    QVERIFY(!seen.isNull());
-    QVERIFY(!dialog->isVisible());
-    QPoint offset = seen.center() - screen.center();
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("box at %1,%2 %3x%4, screen %5x%6")
-                                                           .arg(seen.x())
-                                                           .arg(seen.y())
-                                                           .arg(seen.width())
-                                                           .arg(seen.height())
-                                                           .arg(screen.width())
-                                                           .arg(screen.height())));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(answerer.seen.size(), 1);
+    const MessageBoxAnswerer::Seen& prompt = answerer.seen.first();
+    QCOMPARE(prompt.text, kProcessNow);
+    QCOMPARE(prompt.parent, dialog.get());
+    QPoint offset = prompt.frame.center() - dialog->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("box at %1,%2 %3x%4, dialog at %5,%6 %7x%8")
+                                                           .arg(prompt.frame.x())
+                                                           .arg(prompt.frame.y())
+                                                           .arg(prompt.frame.width())
+                                                           .arg(prompt.frame.height())
+                                                           .arg(dialog->frameGeometry().x())
+                                                           .arg(dialog->frameGeometry().y())
+                                                           .arg(dialog->frameGeometry().width())
+                                                           .arg(dialog->frameGeometry().height())));
+}
+
+void TestQuadrelDlg::commandLineRunShowsItsProgress() {
+    fs::path folder = temp_->path() / "videos";
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", folder / "sub" / "b.mkv");
+    script_->answers = {true, true};
+    std::unique_ptr<StripWatcher> watcher;
+    QList<bool> shownAtCall;
+    CQuadrelDlg* seen = nullptr;
+
+    auto dialog = MakeDialog({QString::fromStdWString(ToWide(folder))}, [&](CQuadrelDlg& made) {
+        seen = &made;
+        watcher = std::make_unique<StripWatcher>(made.findChild<QProgressBar*>("progressStrip"));
+        script_->onCall = [&](const CModalCalls::Call&) { shownAtCall += seen->isVisible(); };
+    });
+
+    // The process-now question, the warning and the final message, each over the dialog on screen.
+    QCOMPARE(shownAtCall, (QList<bool>{true, true, true}));
+    QCOMPARE(Calls().size(), 3);
+    QVERIFY2(Calls().at(2).startsWith(QStringLiteral("information:耗时:")), qPrintable(Calls().at(2)));
+    for (const CModalCalls::Call& call : script_->calls)
+        QCOMPARE(call.parent, dialog.get());
+    QVERIFY(fs::exists(folder / "640_360" / "a.mp4"));
+    QVERIFY(fs::exists(folder / "320_240" / "b.mkv"));
+    // The strip was busy, then counted the files as they were done.
+    QTRY_VERIFY(!watcher->states.isEmpty() && watcher->states.last() == QStringLiteral("hidden"));
+    QVERIFY2(watcher->states.startsWith(QStringLiteral("busy")), qPrintable(watcher->states.join(',')));
+    QVERIFY2(watcher->counts.contains(QStringLiteral("2/2")), qPrintable(watcher->counts.join(',')));
 }
 
 void TestQuadrelDlg::enterIsOk_data() {
@@ -496,13 +552,21 @@ void TestQuadrelDlg::wholeRunOnRealVideos() {
 }
 
 void TestQuadrelDlg::closingDuringARunAsksToStop_data() {
-    QTest::addColumn<bool>("stop");
-    QTest::newRow("Yes stops the run and ends the dialog") << true;
-    QTest::newRow("No lets the run go on") << false;
+    // What the user does while the run waits at its warning: "esc" and "close" ask to end the dialog, "yes" and
+    // "no" answer the question to stop on its box; then the warning is answered Yes.
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("Yes stops the run and ends the dialog") << QStringList{"close", "yes"} << true << 1;
+    QTest::newRow("No lets the run go on") << QStringList{"close", "no"} << false << 1;
+    QTest::newRow("Esc then close ask once; No twice") << QStringList{"esc", "close", "no", "esc", "no"} << false << 2;
+    QTest::newRow("unanswered, the question closes when the run ends") << QStringList{"close"} << false << 1;
 }
 
 void TestQuadrelDlg::closingDuringARunAsksToStop() {
-    QFETCH(bool, stop);
+    QFETCH(QStringList, actions);
+    QFETCH(bool, stopped);
+    QFETCH(int, questions);
     fs::path folder = temp_->path() / "videos";
     CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
     auto dialog = MakeDialog();
@@ -510,26 +574,48 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     Edit(*dialog, "IDC_DIRS_EDIT")->setText(QString::fromStdWString(ToWide(folder)));
 
-    // The window is closed while the run waits at its warning: the question to stop is answered first, then the
-    // warning is answered Yes.
-    bool closed = false;
+    bool acted = false;
+    bool answered = true;
+    bool shownAtEnd = false;
+    bool questionOpenAtEnd = true;
     script_->onCall = [&](const CModalCalls::Call& call) {
-        if (call.kind == CModalCalls::Kind::Question && !closed) {
-            closed = true;
-            dialog->close();
+        if (call.kind == CModalCalls::Kind::Information) {
+            shownAtEnd = dialog->isVisible();
+            questionOpenAtEnd = OpenStopQuestion(*dialog) != nullptr;
+        }
+        if (call.kind != CModalCalls::Kind::Question || acted)
+            return;
+        acted = true;
+        for (const QString& action : actions) {
+            if (action == QLatin1String("esc")) {
+                QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            } else if (action == QLatin1String("close")) {
+                dialog->close();
+            } else if (QMessageBox* box = OpenStopQuestion(*dialog); box != nullptr) {
+                box->button(action == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else {
+                answered = false;
+            }
         }
     };
-    script_->answers = {stop, true};
+    script_->answers = {true};
     QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
 
+    QVERIFY(answered);
     QVERIFY(!dialog->IsRunning());
     QStringList calls = Calls();
-    QVERIFY2(calls.size() >= 2, qPrintable(calls.join('|')));
-    QCOMPARE(calls.at(0), QStringLiteral("question:") + kWarning);
-    QVERIFY2(calls.at(1).startsWith(QStringLiteral("question:正在整理文件。要停止吗？")), qPrintable(calls.at(1)));
-    QCOMPARE(fs::exists(folder / "a.mp4"), stop);
-    QCOMPARE(fs::exists(folder / "640_360" / "a.mp4"), !stop);
-    QCOMPARE(dialog->isVisible(), !stop);
+    QCOMPARE(calls.first(), QStringLiteral("question:") + kWarning);
+    QCOMPARE(calls.filter(QStringLiteral("question:正在整理文件。要停止吗？")).size(), questions);
+    QVERIFY2(calls.last().startsWith(QStringLiteral("information:耗时:")), qPrintable(calls.join('|')));
+    QCOMPARE(script_->calls.back().text.contains(QStringLiteral("运行已停止。")), stopped);
+    QCOMPARE(fs::exists(folder / "a.mp4"), stopped);
+    QCOMPARE(fs::exists(folder / "640_360" / "a.mp4"), !stopped);
+    // The window stays on screen as long as the run goes on, and the question never outlives the run.
+    QVERIFY(shownAtEnd);
+    QVERIFY(!questionOpenAtEnd);
+    QVERIFY(OpenStopQuestion(*dialog) == nullptr);
+    QCOMPARE(dialog->isVisible(), !stopped);
+    QCOMPARE(dialog->HasEnded(), stopped);
 }
 
 QUADREL_QT_TEST(TestQuadrelDlg)

@@ -2,11 +2,14 @@
 #include "app/quadrel_dlg.h"
 #include "app/translation.h"
 #include "support/temp_folder.h"
+#include "support/test_media.h"
+#include "tests/app/message_box_answerer.h"
 #include "tests/app/qt_test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -94,7 +97,7 @@ void TestTranslation::textsFollowEnvironment() {
     QVERIFY(InstallTranslations(*qApp, EnvironmentLanguage()));
 
     TempFolder temp;
-    fs::create_directories(temp.path() / "videos");
+    CopyTestMedia("video_640x360.mp4", temp.path() / "videos" / "a.mp4");
     fs::create_directories(temp.path() / "history");
     CModalCalls::Script script;
     script.answers = {true};
@@ -103,9 +106,20 @@ void TestTranslation::textsFollowEnvironment() {
     dialog->SetArguments({L"quadrel"});
     dialog->OnInitDialog();
     dialog->findChild<QLineEdit*>("IDC_DIRS_EDIT")->setText(QString::fromStdWString(temp.wide("videos")));
-    // A whole run on an empty folder: the run's own texts come back through the dialog.
+    // A whole run: the run's own texts come back through the dialog.
     QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
     CModalCalls::SetScript(nullptr);
+    // Real boxes with the standard buttons, in the language of the texts beside them.
+    QStringList buttons;
+    {
+        MessageBoxAnswerer answerer(QMessageBox::No);
+        QVERIFY(!CModalCalls::AskYesNo(dialog.get(), QStringLiteral("?"), QStringLiteral("?")));
+        CModalCalls::ShowInformation(dialog.get(), QStringLiteral("!"), QStringLiteral("!"));
+        QCOMPARE(answerer.seen.size(), 2);
+        buttons = answerer.seen.at(0).buttons;
+        buttons.sort();
+        buttons += answerer.seen.at(1).buttons;
+    }
 
     QCOMPARE(dialog->windowTitle(),
              english ? QStringLiteral("Sort Videos by Size") : QStringLiteral("视频按照尺寸分类"));
@@ -113,8 +127,15 @@ void TestTranslation::textsFollowEnvironment() {
              english ? QStringLiteral("&OK") : QStringLiteral("确 定(&O)"));
     QCOMPARE(dialog->findChild<QCheckBox*>("IDC_RESTORE_CHECK")->text(),
              english ? QStringLiteral("Restore from log") : QStringLiteral("根据log恢复"));
+    QCOMPARE(dialog->findChild<QLineEdit*>("IDC_FILES_EDIT")->placeholderText(),
+             english ? QStringLiteral("Files, several separated by |") : QStringLiteral("文件，多个用 | 分隔"));
+    QCOMPARE(dialog->findChild<QLineEdit*>("IDC_DIRS_EDIT")->placeholderText(),
+             english ? QStringLiteral("Folders, several separated by |") : QStringLiteral("文件夹，多个用 | 分隔"));
+    QCOMPARE(buttons, (english ? QStringList{"&No", "&Yes", "OK"} : QStringList{"否(&N)", "是(&Y)", "确定"}));
     QCOMPARE(script.calls.size(), std::size_t{2});
-    QCOMPARE(script.calls.at(0).text, english ? kEnglishWarning : kChineseWarning);
+    const QString folder = QString::fromStdWString(temp.wide("videos"));
+    QCOMPARE(script.calls.at(0).text, english ? kEnglishWarning + "\n\nTo be sorted:\n" + folder + ": 1 file found"
+                                              : kChineseWarning + "\n\n将要整理：\n" + folder + "：找到1个文件");
     QCOMPARE(script.calls.at(0).caption, english ? QStringLiteral("Notice") : QStringLiteral("提示"));
     QRegularExpression done(english ? QStringLiteral("^Time taken: \\d+ min \\d+ s\\nThe files have been sorted into "
                                                      "folders!$")
@@ -135,6 +156,17 @@ void TestTranslation::runTextPieces_data() {
                                              << "耗时:4.2秒";
     QTest::newRow("empty") << ""
                            << "";
+    QTest::newRow("a folder and its count") << "将要整理：\n/v/新：找到1个文件\n/v/旧：找到12个文件"
+                                            << "To be sorted:\n/v/新: 1 file found\n/v/旧: 12 files found";
+    QTest::newRow("the home folder") << "注意：/home/用户 是你的主文件夹！"
+                                     << "Caution: /home/用户 is your home folder!";
+    QTest::newRow("a stopped run") << "运行已停止，1个文件未处理，留在原处。\n未处理的文件夹：/v/b"
+                                   << "The run was stopped: 1 file was not handled and stayed where it "
+                                      "was.\nFolder not handled: /v/b";
+    QTest::newRow("a file not moved, and why")
+        << "3个文件无法移动，第一个：\n/v/a：找到.mp4\n无法创建所需的文件夹\n系统报告：Not a directory"
+        << "3 files could not be moved; the first:\n/v/a：找到.mp4\nA folder it needed could not be made.\nThe "
+           "system says: Not a directory";
 }
 
 void TestTranslation::runTextPieces() {

@@ -344,3 +344,44 @@ TEST(ExecutablePath, NamesTheRunningProgram) {
     EXPECT_EQ(FileNamePart(path, true, L'/'), L"quadrel_platform_tests");
     EXPECT_TRUE(FileExists(path));
 }
+
+TEST(IsFileSystemRoot, TheTopOfAFileSystemInAnySpelling) {
+    TempFolder temp;
+    fs::create_directories(temp.path() / "sub");
+    WriteFile(temp.path() / "file", "x");
+    fs::create_directory_symlink("/", temp.path() / "link-to-root");
+    EXPECT_TRUE(IsFileSystemRoot(L"/"));
+    EXPECT_TRUE(IsFileSystemRoot(L"//"));
+    EXPECT_TRUE(IsFileSystemRoot(temp.wide("link-to-root")));
+    EXPECT_TRUE(IsFileSystemRoot(temp.wide("sub/../link-to-root/")));
+    // The process information is a file system of its own, mounted on a folder of the root's.
+    EXPECT_TRUE(IsFileSystemRoot(L"/proc"));
+    EXPECT_FALSE(IsFileSystemRoot(L"/proc/self/fdinfo/.."));
+    EXPECT_FALSE(IsFileSystemRoot(temp.wide()));
+    EXPECT_FALSE(IsFileSystemRoot(temp.wide("sub")));
+    EXPECT_FALSE(IsFileSystemRoot(temp.wide("file")));
+    EXPECT_FALSE(IsFileSystemRoot(temp.wide("missing")));
+    EXPECT_FALSE(IsFileSystemRoot(L""));
+}
+
+TEST(IsHomeFolder, TheHomeFolderInAnySpelling) {
+    TempFolder temp;
+    fs::create_directories(temp.path() / "home" / "user" / "videos");
+    fs::create_directory_symlink(temp.path() / "home" / "user", temp.path() / "link");
+    const char* saved = std::getenv("HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("HOME", (temp.path() / "home" / "user").c_str(), 1);
+
+    EXPECT_TRUE(IsHomeFolder(temp.wide("home/user")));
+    EXPECT_TRUE(IsHomeFolder(temp.wide("home/user/")));
+    EXPECT_TRUE(IsHomeFolder(temp.wide("home/user/videos/..")));
+    EXPECT_TRUE(IsHomeFolder(temp.wide("link")));
+    EXPECT_FALSE(IsHomeFolder(temp.wide("home")));
+    EXPECT_FALSE(IsHomeFolder(temp.wide("home/user/videos")));
+    EXPECT_FALSE(IsHomeFolder(temp.wide("missing")));
+
+    if (saved != nullptr)
+        ::setenv("HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}

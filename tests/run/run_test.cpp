@@ -240,11 +240,12 @@ TEST_F(ExecutedRun, AStoppedRunHandlesNoFurtherFileAndStartsNoFurtherPass) {
     CopyTestMedia("video_640x360.mp4", work / "first" / "a.mp4");
     CopyTestMedia("video_640x360.mp4", work / "second" / "b.mp4");
     std::atomic<bool> stop{true};
-    RunRequest request{{}, {ToWide(work / "first"), ToWide(work / "second")}, false, {L"*"}};
+    RunRequest request{{}, {ToWide(work / "first"), L"", ToWide(work / "second")}, false, {L"*"}};
     const RunResult result = ExecuteRun(request, RunContext{host, disk, library, nullptr, 4, &stop});
 
     EXPECT_TRUE(result.stopped);
     ASSERT_EQ(result.passes.size(), 0u) << "the first pass is not started either";
+    EXPECT_EQ(result.foldersNotReached, (std::vector<std::wstring>{ToWide(work / "first"), ToWide(work / "second")}));
     EXPECT_TRUE(fs::exists(work / "first" / "a.mp4"));
     EXPECT_TRUE(fs::exists(work / "second" / "b.mp4"));
 }

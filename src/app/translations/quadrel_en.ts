@@ -21,6 +21,27 @@
     </message>
 </context>
 <context>
+    <name>CQuadrelApp</name>
+    <message>
+        <source>用法：quadrel [文件或文件夹…]
+按画面尺寸把视频整理到“宽_高”文件夹中（如 1920_1080）。
+给出的文件和文件夹填入对话框的两个栏目，确认后立即处理。
+
+  --help     显示此用法并退出
+  --version  显示版本并退出
+
+名为 --help 的文件或文件夹请写成 ./--help。</source>
+        <translation>Usage: quadrel [FILE-OR-FOLDER...]
+Sorts videos into WIDTH_HEIGHT folders (such as 1920_1080) by picture size.
+The files and folders given fill the dialog&apos;s two fields and are processed once confirmed.
+
+  --help     show this usage and exit
+  --version  show the version and exit
+
+A file or folder named --help is given as ./--help.</translation>
+    </message>
+</context>
+<context>
     <name>CQuadrelDlg</name>
     <message>
         <source>视频按照尺寸分类</source>
@@ -72,6 +93,14 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <source>根据log恢复</source>
         <translation>Restore from log</translation>
     </message>
+    <message>
+        <source>文件，多个用 | 分隔</source>
+        <translation>Files, several separated by |</translation>
+    </message>
+    <message>
+        <source>文件夹，多个用 | 分隔</source>
+        <translation>Folders, several separated by |</translation>
+    </message>
 </context>
 <context>
     <name>RunText</name>
@@ -112,8 +141,148 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <translation>Time taken: %1 min %2 s</translation>
     </message>
     <message>
-        <source>有%1个文件留在原处。</source>
-        <translation>%1 file(s) were left where they were.</translation>
+        <source>将要整理：</source>
+        <translation>To be sorted:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1：找到%n个文件</source>
+        <translation>
+            <numerusform>%1: %n file found</numerusform>
+            <numerusform>%1: %n files found</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1：文件夹不存在，不会处理</source>
+        <translation>%1: the folder does not exist and is left out</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n个单独的文件，整理到%1中</source>
+        <translation>
+            <numerusform>%n single file, sorted into %1</numerusform>
+            <numerusform>%n single files, sorted into %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>还有%n个文件夹</source>
+        <translation>
+            <numerusform>and %n more folder</numerusform>
+            <numerusform>and %n more folders</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>注意：%1 是你的主文件夹！</source>
+        <translation>Caution: %1 is your home folder!</translation>
+    </message>
+    <message>
+        <source>注意：%1 是一个文件系统的根目录！</source>
+        <translation>Caution: %1 is the top folder of a whole file system!</translation>
+    </message>
+    <message>
+        <source>没有需要移动的文件。</source>
+        <translation>There was nothing to move.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n个文件已放回原处。</source>
+        <translation>
+            <numerusform>%n file was put back where it was.</numerusform>
+            <numerusform>%n files were put back where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n个文件已在其尺寸文件夹中。</source>
+        <translation>
+            <numerusform>%n file was in its size folder already.</numerusform>
+            <numerusform>%n files were in their size folders already.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>文件夹不存在：%1</source>
+        <translation>The folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>没有可恢复的移动日志：%1</source>
+        <translation>No move log to restore from in: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>运行已停止，%n个文件未处理，留在原处。</source>
+        <translation>
+            <numerusform>The run was stopped: %n file was not handled and stayed where it was.</numerusform>
+            <numerusform>The run was stopped: %n files were not handled and stayed where they were.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>运行已停止。</source>
+        <translation>The run was stopped.</translation>
+    </message>
+    <message>
+        <source>未处理的文件夹：%1</source>
+        <translation>Folder not handled: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n个文件无法移动，第一个：</source>
+        <translation>
+            <numerusform>%n file could not be moved:</numerusform>
+            <numerusform>%n files could not be moved; the first:</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>系统报告：%1</source>
+        <translation>The system says: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>有%n个文件读不出画面尺寸，留在原处。</source>
+        <translation>
+            <numerusform>%n file has no picture size that could be read, and stayed where it was.</numerusform>
+            <numerusform>%n files have no picture size that could be read, and stayed where they were.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>文件名无法写入移动日志</source>
+        <translation>Its name cannot be written to the move log.</translation>
+    </message>
+    <message>
+        <source>无法加载 MediaInfo 库</source>
+        <translation>The MediaInfo library could not be loaded.</translation>
+    </message>
+    <message>
+        <source>无法创建所需的文件夹</source>
+        <translation>A folder it needed could not be made.</translation>
+    </message>
+    <message>
+        <source>移动失败</source>
+        <translation>The move failed.</translation>
+    </message>
+    <message>
+        <source>无法先把这次移动记录到日志中</source>
+        <translation>The move could not be recorded in the log first.</translation>
+    </message>
+    <message>
+        <source>原来的位置已被占用</source>
+        <translation>Its old place is taken.</translation>
+    </message>
+    <message>
+        <source>文件已不在日志所记的位置</source>
+        <translation>It is no longer where the log says.</translation>
+    </message>
+    <message>
+        <source>日志中的这一行指向文件夹之外，或不是规范的绝对路径</source>
+        <translation>Its log line names a place outside the folder, or is not a clean absolute path.</translation>
+    </message>
+    <message>
+        <source>文件名不是有效的 UTF-8</source>
+        <translation>Their names are not valid UTF-8.</translation>
+    </message>
+    <message>
+        <source>另一个运行正在处理这个文件夹，这个文件夹未作处理</source>
+        <translation>Another run is working on this folder; it was left alone.</translation>
+    </message>
+    <message>
+        <source>移动日志大于 1 GiB，不是本程序写的日志，未作处理</source>
+        <translation>The move log is larger than 1 GiB: it is no log this program wrote, and it was left alone.</translation>
+    </message>
+    <message>
+        <source>记录文件夹“merrowin”是一个链接，没有移动任何文件</source>
+        <translation>The record&apos;s folder &quot;merrowin&quot; is a link; nothing was moved.</translation>
     </message>
 </context>
 </TS>

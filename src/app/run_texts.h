@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The texts of the OK button's run, in the program's own language. The run builds its questions and messages from
+// them one line each; the dialog shows every line in the interface's language (RunText). In a text with blanks,
+// %n is a count and %1, %2 are filled with any text (a folder, a time).
+
+inline constexpr const char* kRunPickerTitle = QT_TRANSLATE_NOOP("RunText", "请选择文件夹");
+inline constexpr const char* kRunHint = QT_TRANSLATE_NOOP("RunText", "提示");
+inline constexpr const char* kRunWarningLines[] = {
+    QT_TRANSLATE_NOOP("RunText", "1.本程序具有一定的危险性，请务必小心操作。"),
+    QT_TRANSLATE_NOOP("RunText", "2.所选目录指定类型的文件将全部重新排列！请确保所选目录正确！"),
+    QT_TRANSLATE_NOOP("RunText", "3.万一操作错误，请使用本程序自带的恢复功能！"),
+    QT_TRANSLATE_NOOP("RunText", "是否继续？"),
+};
+
+// What the warning adds: what will be moved.
+inline constexpr const char* kRunWillSort = QT_TRANSLATE_NOOP("RunText", "将要整理：");
+inline constexpr const char* kRunFolderFound = QT_TRANSLATE_N_NOOP("RunText", "%1：找到%n个文件");
+inline constexpr const char* kRunFolderMissing = QT_TRANSLATE_NOOP("RunText", "%1：文件夹不存在，不会处理");
+inline constexpr const char* kRunSingleFiles = QT_TRANSLATE_N_NOOP("RunText", "%n个单独的文件，整理到%1中");
+inline constexpr const char* kRunMoreFolders = QT_TRANSLATE_N_NOOP("RunText", "还有%n个文件夹");
+inline constexpr const char* kRunHomeFolder = QT_TRANSLATE_NOOP("RunText", "注意：%1 是你的主文件夹！");
+inline constexpr const char* kRunFileSystemRoot = QT_TRANSLATE_NOOP("RunText", "注意：%1 是一个文件系统的根目录！");
+
+// The final message: the time taken, then what happened.
+inline constexpr const char* kRunDoneCaption = QT_TRANSLATE_NOOP("RunText", "終わり！");
+inline constexpr const char* kRunTimeTaken = QT_TRANSLATE_NOOP("RunText", "耗时:%1分%2秒");
+inline constexpr const char* kRunSorted = QT_TRANSLATE_NOOP("RunText", "文件整理到目录中啦！");
+inline constexpr const char* kRunNothingMoved = QT_TRANSLATE_NOOP("RunText", "没有需要移动的文件。");
+inline constexpr const char* kRunRestored = QT_TRANSLATE_N_NOOP("RunText", "%n个文件已放回原处。");
+inline constexpr const char* kRunInPlace = QT_TRANSLATE_N_NOOP("RunText", "%n个文件已在其尺寸文件夹中。");
+inline constexpr const char* kRunNoSuchFolder = QT_TRANSLATE_NOOP("RunText", "文件夹不存在：%1");
+inline constexpr const char* kRunNoLog = QT_TRANSLATE_NOOP("RunText", "没有可恢复的移动日志：%1");
+inline constexpr const char* kRunStopped = QT_TRANSLATE_N_NOOP("RunText", "运行已停止，%n个文件未处理，留在原处。");
+inline constexpr const char* kRunStoppedAtOnce = QT_TRANSLATE_NOOP("RunText", "运行已停止。");
+inline constexpr const char* kRunNotReached = QT_TRANSLATE_NOOP("RunText", "未处理的文件夹：%1");
+inline constexpr const char* kRunNotMoved = QT_TRANSLATE_N_NOOP("RunText", "%n个文件无法移动，第一个：");
+inline constexpr const char* kRunSystemSays = QT_TRANSLATE_NOOP("RunText", "系统报告：%1");
+inline constexpr const char* kRunNoVideoSize = QT_TRANSLATE_N_NOOP("RunText", "有%n个文件读不出画面尺寸，留在原处。");
+
+// Why a file could not be moved (sorted or put back).
+inline constexpr const char* kRunReasonUnloggableName = QT_TRANSLATE_NOOP("RunText", "文件名无法写入移动日志");
+inline constexpr const char* kRunReasonLibraryMissing = QT_TRANSLATE_NOOP("RunText", "无法加载 MediaInfo 库");
+inline constexpr const char* kRunReasonFolderFailed = QT_TRANSLATE_NOOP("RunText", "无法创建所需的文件夹");
+inline constexpr const char* kRunReasonMoveFailed = QT_TRANSLATE_NOOP("RunText", "移动失败");
+inline constexpr const char* kRunReasonNotRecorded = QT_TRANSLATE_NOOP("RunText", "无法先把这次移动记录到日志中");
+inline constexpr const char* kRunReasonPlaceTaken = QT_TRANSLATE_NOOP("RunText", "原来的位置已被占用");
+inline constexpr const char* kRunReasonMissing = QT_TRANSLATE_NOOP("RunText", "文件已不在日志所记的位置");
+inline constexpr const char* kRunReasonRefused =
+    QT_TRANSLATE_NOOP("RunText", "日志中的这一行指向文件夹之外，或不是规范的绝对路径");
+inline constexpr const char* kRunReasonInvalidName = QT_TRANSLATE_NOOP("RunText", "文件名不是有效的 UTF-8");
+
+// Why a folder's move record could not be used.
+inline constexpr const char* kRunRecordBusy =
+    QT_TRANSLATE_NOOP("RunText", "另一个运行正在处理这个文件夹，这个文件夹未作处理");
+inline constexpr const char* kRunRecordTooLarge =
+    QT_TRANSLATE_NOOP("RunText", "移动日志大于 1 GiB，不是本程序写的日志，未作处理");
+inline constexpr const char* kRunRecordLink =
+    QT_TRANSLATE_NOOP("RunText", "记录文件夹“merrowin”是一个链接，没有移动任何文件");
+
+/// The texts with blanks, which RunText recognises in a line by their fixed parts.
+inline constexpr const char* kRunTemplates[] = {
+    kRunFolderFound, kRunFolderMissing, kRunSingleFiles, kRunMoreFolders,  kRunHomeFolder, kRunFileSystemRoot,
+    kRunTimeTaken,   kRunRestored,      kRunInPlace,     kRunNoSuchFolder, kRunNoLog,      kRunStopped,
+    kRunNotReached,  kRunNotMoved,      kRunSystemSays,  kRunNoVideoSize,
+};
