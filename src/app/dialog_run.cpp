@@ -9,6 +9,7 @@
 #include "platform/system_error.h"
 #include "run/common_parent.h"
 #include "run/file_discovery.h"
+#include "run/intake.h"
 #include "run/run.h"
 #include "run/run_history.h"
 #include "settings/sort_settings.h"
@@ -55,16 +56,11 @@ std::vector<std::wstring> AcceptedFiles(CFileOperations& disk, const std::vector
     return accepted;
 }
 
-/// How many files below folder a sorting pass would look at: those matching the suffix list, but for its record.
+/// How many files below folder a sorting pass would look at; none when it is no folder.
 std::uint64_t FilesToSort(CFileOperations& disk, const std::wstring& folder,
                           const std::vector<std::wstring>& suffixes) {
-    std::vector<std::wstring> found;
-    FindFilesBySuffix(disk, folder, found, suffixes, true);
-    const std::wstring recordFolder = AppendSeparator(folder) + L"merrowin" + kSeparator;
-    std::erase_if(found, [&](const std::wstring& file) { return file.starts_with(recordFolder); });
-    // A file matching several patterns is found once per pattern.
-    std::sort(found.begin(), found.end());
-    return static_cast<std::uint64_t>(std::unique(found.begin(), found.end()) - found.begin());
+    std::string root;
+    return ResolveFolder(folder, root) == 0 ? FilesToSort(disk, root, suffixes).size() : 0;
 }
 
 /// The warning, then what the run would move: the single files and where they go, each folder with the number of
@@ -118,6 +114,12 @@ const char* NotMovedReason(Outcome outcome) {
     switch (outcome) {
     case Outcome::UnloggableName:
         return kRunReasonUnloggableName;
+    case Outcome::Link:
+        return kRunReasonLink;
+    case Outcome::NotRegular:
+        return kRunReasonNotRegular;
+    case Outcome::NoCommonFolder:
+        return kRunReasonNoCommonFolder;
     case Outcome::LibraryMissing:
         return kRunReasonLibraryMissing;
     case Outcome::FolderFailed:
@@ -139,7 +141,7 @@ const char* NotMovedReason(Outcome outcome) {
 
 /// The files that could not be moved (sorted or put back): how many, the first of them and why.
 void AddNotMovedLines(std::vector<std::wstring>& lines, const RunResult& result) {
-    std::uint64_t count = result.InvalidNameCount();
+    std::uint64_t count = 0;
     const FileOutcome* first = nullptr;
     for (const PassResult& pass : result.passes) {
         for (const FileOutcome& file : pass.files) {
@@ -153,11 +155,7 @@ void AddNotMovedLines(std::vector<std::wstring>& lines, const RunResult& result)
     if (count == 0)
         return;
     lines.push_back(Fill(kRunNotMoved, count));
-    if (first == nullptr) {
-        lines.push_back(Fill(kRunReasonInvalidName));
-        return;
-    }
-    lines.push_back(first->from);
+    lines.push_back(Utf8ToWide(EscapeInvalidUtf8(first->from)));
     lines.push_back(Fill(NotMovedReason(first->outcome)));
     if (first->error != 0)
         lines.push_back(Fill(kRunSystemSays, SystemErrorText(first->error)));

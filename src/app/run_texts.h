@@ -50,7 +50,10 @@ inline constexpr const char* kRunReasonPlaceTaken = QT_TRANSLATE_NOOP("RunText",
 inline constexpr const char* kRunReasonMissing = QT_TRANSLATE_NOOP("RunText", "文件已不在日志所记的位置");
 inline constexpr const char* kRunReasonRefused =
     QT_TRANSLATE_NOOP("RunText", "日志中的这一行指向文件夹之外，或不是规范的绝对路径");
-inline constexpr const char* kRunReasonInvalidName = QT_TRANSLATE_NOOP("RunText", "文件名不是有效的 UTF-8");
+inline constexpr const char* kRunReasonLink = QT_TRANSLATE_NOOP("RunText", "这是链接，链接从不移动");
+inline constexpr const char* kRunReasonNotRegular = QT_TRANSLATE_NOOP("RunText", "这不是普通文件");
+inline constexpr const char* kRunReasonNoCommonFolder =
+    QT_TRANSLATE_NOOP("RunText", "所列文件在 / 之下没有共同的文件夹，尺寸文件夹无处可放");
 
 // Why a folder's move record could not be used.
 inline constexpr const char* kRunRecordBusy =

@@ -269,8 +269,16 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <translation>Its log line names a place outside the folder, or is not a clean absolute path.</translation>
     </message>
     <message>
-        <source>文件名不是有效的 UTF-8</source>
-        <translation>Their names are not valid UTF-8.</translation>
+        <source>这是链接，链接从不移动</source>
+        <translation>It is a link; links are never moved.</translation>
+    </message>
+    <message>
+        <source>这不是普通文件</source>
+        <translation>It is not a regular file.</translation>
+    </message>
+    <message>
+        <source>所列文件在 / 之下没有共同的文件夹，尺寸文件夹无处可放</source>
+        <translation>The files named share no folder below /, where their size folders would go.</translation>
     </message>
     <message>
         <source>另一个运行正在处理这个文件夹，这个文件夹未作处理</source>
