@@ -15,12 +15,11 @@ struct ProgressView {
     std::uint64_t completed = 0;
     std::uint64_t total = 0;
     double seconds = 0; ///< since the pass started: gives the rate and the time left
-    std::string tip;    ///< UTF-8; control characters are shown as '?'
 };
 
-/// The text of one bar line, such as "pass 2 [########--------] 5/20 3.1/s 5 s left tip", in at most columns
-/// terminal columns (wide characters count twice). What does not fit is left out: first the tip, then the time
-/// left, the rate, the bar and the pass; the count goes last. Never holds a line break.
+/// The text of one bar line, such as "pass 2 [########--------] 5/20 3.1/s 5 s left", in at most columns terminal
+/// columns. What does not fit is left out: first the bar, then the pass, the rate and the time left; the count goes
+/// last. Never holds a line break.
 std::string ProgressLine(const ProgressView& view, int columns);
 
 /// How many columns the terminal on fd has: its window size, else the COLUMNS variable, else 80.
@@ -38,7 +37,6 @@ public:
 
     int StartProgress() override;
     int SetProgress(std::uint64_t completed, std::uint64_t total) override;
-    int SetProgressTip(const char* format, ...) override;
     int EndProgress() override;
 
 private:

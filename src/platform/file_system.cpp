@@ -188,13 +188,7 @@ bool CreateDirectories(std::wstring_view path, wchar_t separator) {
     std::wstring prefix;
     std::wstring_view rest;
     bool relative = false;
-    if (separator == L'\\' && path.size() >= 2 && path[1] == L':') {
-        // A drive path, such as C:\a\b: the drive and the separator after it are taken as they stand.
-        if (path.size() <= 3)
-            return true;
-        prefix = std::wstring(path.substr(0, 2));
-        rest = path.substr(3);
-    } else if (path.front() == separator) {
+    if (path.front() == separator) {
         // An absolute path: the walk starts at the root, which is always there.
         rest = path.substr(1);
         if (rest.empty())
@@ -254,11 +248,6 @@ int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, c
         return unlinkError;
     }
     return 0;
-}
-
-bool DeleteFileW(std::wstring_view path) {
-    std::string utf8;
-    return SystemForm(path, utf8) && ::unlink(utf8.c_str()) == 0;
 }
 
 std::wstring ExecutablePath() {

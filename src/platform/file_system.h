@@ -31,8 +31,7 @@ bool PathFileExistsW(std::wstring_view path);
 bool CreateFolder(std::wstring_view path);
 
 /// Creates every missing folder of the chain (narrow). An absolute path is walked from the root and a relative one
-/// from the current folder; with the backslash, a drive path such as C:\a\b keeps its drive as it stands. The
-/// empty path, "/" and (with the backslash) a drive or drive root give true without any work. A folder that another
+/// from the current folder. The empty path and the root alone give true without any work. A folder that another
 /// thread makes meanwhile counts as made. True when the chain is in place; false at the first folder that cannot be
 /// created (one under a file, one without a narrow form); folders made before it stay.
 bool CreateDirectories(std::wstring_view path, wchar_t separator);
@@ -46,9 +45,6 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to);
 /// with names relative to them as the system takes them (UTF-8, no check). A link at the last piece of from is
 /// moved itself, never followed. Returns 0, or the system's error number.
 int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
-
-/// Removes a file (wide path). False when it could not be removed.
-bool DeleteFileW(std::wstring_view path);
 
 /// The full path of the running executable, or the empty string.
 std::wstring ExecutablePath();

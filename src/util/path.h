@@ -17,6 +17,3 @@ std::wstring FileNamePart(std::wstring_view path, bool keepExtension, wchar_t se
 
 /// The extension of the last component, dot included, or the empty string.
 std::wstring ExtensionPart(std::wstring_view path, wchar_t separator = kSeparator);
-
-/// Replaces everything from the last dot of the whole path with extension, or appends it when there is no dot.
-std::wstring ReplaceExtension(std::wstring_view path, std::wstring_view extension);

@@ -86,22 +86,6 @@ bool HasMoveLeftovers(const fs::path& folder) {
 
 } // namespace
 
-TEST(CreateDirectories, DriveFormWithBackslash) {
-    TempFolder temp;
-    CurrentFolder inside(temp.path());
-    // On Linux the backslash is an ordinary character: "C:\a" is one name in the current folder.
-    EXPECT_TRUE(CreateDirectories(L"", L'\\'));
-    EXPECT_TRUE(CreateDirectories(L"C:", L'\\'));
-    EXPECT_TRUE(CreateDirectories(L"C:\\", L'\\'));
-    EXPECT_TRUE(Names(temp.path()).empty()) << "nothing is created for an empty path, a drive or a drive root";
-
-    EXPECT_TRUE(CreateDirectories(L"C:\\a\\b", L'\\'));
-    EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"C:\\a", "C:\\a\\b"}));
-    EXPECT_TRUE(fs::is_directory(temp.path() / "C:\\a\\b"));
-
-    // A file in the chain can only stop a walk where the separator is the system's: see the test below.
-}
-
 TEST(CreateDirectories, AbsolutePathsWalkFromTheRoot) {
     TempFolder temp;
     EXPECT_TRUE(CreateDirectories(L"/", L'/'));

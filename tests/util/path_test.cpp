@@ -79,16 +79,6 @@ TEST_P(PathTest, ExtensionPart) {
         EXPECT_EQ(ExtensionPart(P(c.path), separator()), c.result) << testing::PrintToString(P(c.path));
 }
 
-TEST_P(PathTest, ReplaceExtensionSeeksTheDotInTheWholePath) {
-    const Case cases[] = {
-        {L"C:\\x\\prog.exe", L"C:\\x\\prog.ini"},
-        {L"prog", L"prog.ini"},
-        {L"C:\\x.d\\prog", L"C:\\x.ini"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReplaceExtension(P(c.path), L".ini"), P(c.result)) << testing::PrintToString(P(c.path));
-}
-
 static std::string SeparatorName(const testing::TestParamInfo<wchar_t>& param) {
     return param.param == L'/' ? "Slash" : "Backslash";
 }
