@@ -57,6 +57,16 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
     return complete;
 }
 
+bool GiveOwner(int fd, const struct stat& like) {
+    if (::fchown(fd, like.st_uid, like.st_gid) == 0)
+        return true;
+    // EINVAL: an owner that this user namespace cannot name.
+    const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+    if (!refused())
+        return false;
+    return ::fchown(fd, static_cast<uid_t>(-1), like.st_gid) == 0 || refused();
+}
+
 bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
     return ReplaceFileContentAt(AT_FDCWD, path, bytes);
 }

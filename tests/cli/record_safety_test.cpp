@@ -1,6 +1,7 @@
 // The real quadrel-cli killed, stopped, locked out and starved of disk space while it sorts real videos, and the
 // restores after it: whatever happens to a run, no file is lost and a restore gives the tree back byte for byte.
 #include "cli/tree_snapshot.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 
@@ -22,9 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -602,38 +601,6 @@ TEST_F(RecordSafetyTest, ASecondRunOnTheFolderIsTurnedAwayOrWaits) {
     EXPECT_EQ(RecordLines(log()).size(), before.size());
     ExpectRestoreGives(before);
 }
-
-/// A small tmpfs mounted for the life of the object; mounted() is false where the test may not mount.
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& folder, const char* size) : folder_(folder) {
-        fs::create_directories(folder);
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    int error() const { return error_; }
-    /// Fills the disk with one file until only free bytes are left.
-    void Fill(std::uintmax_t free) const {
-        struct statvfs info {};
-        ASSERT_EQ(::statvfs(folder_.c_str(), &info), 0);
-        const std::uintmax_t available = static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize;
-        ASSERT_GE(available, free);
-        WriteFile(folder_ / "filler", std::string(available - free, 'x'));
-    }
-
-private:
-    fs::path folder_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
 
 /// How much room a full disk leaves for the record.
 struct FullDisk {
