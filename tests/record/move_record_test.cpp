@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <pwd.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -81,6 +84,26 @@ TEST_F(MoveRecord, APassWithoutMovesLeavesTheLogAsItWas) {
     WriteFile(LogFile(), earlier);
     ASSERT_EQ(Record({}), 0);
     EXPECT_EQ(ReadFile(LogFile()), earlier);
+}
+
+TEST_F(MoveRecord, RewritingTheLogKeepsItsModeAndOwner) {
+    WriteFile(LogFile(), R() + "/a.mp4->" + R() + "/640_360/a.mp4\r\n");
+    // As root the log belongs to someone else, whose it must stay.
+    const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+    const uid_t owner = nobody != nullptr ? nobody->pw_uid : ::geteuid();
+    const gid_t group = nobody != nullptr ? nobody->pw_gid : ::getegid();
+    ASSERT_EQ(::chown(LogFile().c_str(), owner, group), 0);
+    for (const mode_t mode : {0600, 0640, 0444}) {
+        ASSERT_EQ(::chmod(LogFile().c_str(), mode), 0);
+        const std::wstring name = L"/clip" + std::to_wstring(mode) + L".mp4";
+        ASSERT_EQ(Record({{name, L"/640_360" + name}}), 0);
+        struct stat info {};
+        ASSERT_EQ(::stat(LogFile().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(info.st_uid, owner);
+        EXPECT_EQ(info.st_gid, group);
+        EXPECT_NE(ReadFile(LogFile()).find(FromWide(temp.wide() + name).string() + "->"), std::string::npos);
+    }
 }
 
 TEST_F(MoveRecord, AFailedWriteLeavesTheLogWholeAndTheJournalForTheNextRun) {
