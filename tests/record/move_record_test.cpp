@@ -230,11 +230,39 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReadCase{"CrLf", "a->b\r\nc->d\r\n", {{L"a", L"b"}, {L"c", L"d"}}},
                     ReadCase{"LastLineWithoutEnd", "a->b\r\nc->d", {{L"a", L"b"}, {L"c", L"d"}}},
                     ReadCase{"BareLfAndBlankLines", "\r\n\na->b\n", {{L"a", L"b"}}},
+                    ReadCase{"ByteOrderMark",
+                             "\xEF\xBB\xBF"
+                             "a->b\r\nc->d\r\n",
+                             {{L"a", L"b"}, {L"c", L"d"}}},
+                    ReadCase{"ByteOrderMarkAndBareLf",
+                             "\xEF\xBB\xBF"
+                             "a->b\nc->d",
+                             {{L"a", L"b"}, {L"c", L"d"}}},
+                    // Only the start of the file holds a mark: elsewhere the bytes are code page 936 text.
+                    ReadCase{"AMarkAfterTheStartIsText",
+                             "a->b\r\n\xEF\xBB\xBF"
+                             "c->d\r\n",
+                             {{L"a", L"b"}, {L"\u9518\u7e1e", L"d"}}},
                     ReadCase{"ThreePiecesUseTheFirstTwo", "a->b->c\r\n", {{L"a", L"b"}}},
                     ReadCase{"NoArrowIsKeptAsItStands", "no arrow\r\n", {{L"", L""}}},
                     ReadCase{"CodePage936", "\xbc\xf4\xbc\xad->\x80\r\n", {{L"\u526a\u8f91", L"\u20ac"}}},
                     ReadCase{"InvalidBytesAreKeptAsTheyStand", "\x81->a\r\nok->b\r\n", {{L"", L""}, {L"ok", L"b"}}}),
     [](const testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.what); });
+
+TEST(RecordLines, ALineThatBeginsWithTheMarkKeepsItThroughARewrite) {
+    // Two marks: the first is the file's, the second begins a line that cannot be read and must stay as it is.
+    const std::string kept = "\xEF\xBB\xBF\x81 unreadable";
+    TempFolder temp;
+    WriteFile(temp.path() / "merrowin" / "log.log", "\xEF\xBB\xBF" + kept + "\r\n");
+    CDiskOperations disk;
+    for (int rewrite = 0; rewrite < 2; ++rewrite) {
+        CMoveRecord record(temp.wide(), disk);
+        ASSERT_EQ(record.OpenForRestore(false), 0);
+        ASSERT_EQ(record.Lines().size(), 1u);
+        EXPECT_EQ(record.Lines().front().raw, kept);
+        ASSERT_EQ(record.Retain([](const RecordLine&) { return true; }), 0);
+    }
+}
 
 TEST(RecordLines, ALogCutAtEveryLengthReadsAPrefixAndKeepsEveryByte) {
     TempFolder temp;
