@@ -46,6 +46,15 @@ TEST_P(PathTest, ParentPath) {
         EXPECT_EQ(ParentPath(P(c.path), separator()), P(c.result)) << testing::PrintToString(P(c.path));
 }
 
+TEST(ParentPathOfAPosixPath, BlanksAreCharactersOfTheName) {
+    const Case cases[] = {
+        {L"/v/320_240/   ", L"/v/320_240"}, {L"/v/   ", L"/v"},   {L"/v/a \t", L"/v"},
+        {L"/v/dir /a.mp4", L"/v/dir "},     {L"/v/dir /", L"/v"}, {L"/v/   //", L"/v"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParentPath(c.path, L'/'), c.result) << testing::PrintToString(c.path);
+}
+
 TEST_P(PathTest, ParentPathClimbsToAFixedPoint) {
     std::wstring path = P(L"C:\\a\\b\\c.mkv");
     for (int step = 0; step < 3; ++step)
