@@ -33,6 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::wstring back;
         Require(Utf8ToWide(utf8, back) && back == wide, "wide to UTF-8 and back");
     }
-    Require(CStringToWString(wide) == upToNul, "CStringToWString stops at the first NUL");
     return 0;
 }

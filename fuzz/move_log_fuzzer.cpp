@@ -20,6 +20,10 @@ std::vector<Line> Sorted(const std::vector<RecordLine>& lines) {
     return sorted;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+    return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+}
+
 void CheckSplitString(const std::wstring& text, std::wstring_view separator) {
     const std::vector<std::wstring> pieces = SplitString(text, separator);
     std::wstring joined;
@@ -45,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckSplitString(line.old + L"->" + line.present, L"->");
     }
 
-    // Every line that is not blank comes back with exactly its bytes.
+    // Every line that is not blank comes back with exactly its bytes; a byte order mark at the start is no line's.
     std::vector<std::string> given;
-    for (std::string_view rest = log; !rest.empty();) {
+    for (std::string_view rest = WithoutByteOrderMark(log); !rest.empty();) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
@@ -63,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(Sorted(ParseRecordLines(written)) == Sorted(lines), "writing the lines back keeps every one of them");
     Require(RecordBytes(all) == written, "the same lines give the same bytes");
     std::vector<std::string> back;
-    for (std::string_view rest = written; !rest.empty();) {
+    for (std::string_view rest = WithoutByteOrderMark(written); !rest.empty();) {
         const std::size_t end = rest.find("\r\n");
         Require(end != std::string_view::npos, "every written line ends with CR LF");
         back.emplace_back(rest.substr(0, end));

@@ -27,7 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring extension = ExtensionPart(path, separator);
     Require(path.ends_with(name) && name.find(separator) == std::wstring::npos, "the name is the last piece");
     Require(stem + extension == name, "the stem and extension make the name");
-    const std::wstring replaced = ReplaceExtension(path, L".ini");
-    Require(replaced.ends_with(L".ini"), "ReplaceExtension ends in the new extension");
     return 0;
 }

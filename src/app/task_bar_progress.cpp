@@ -1,15 +1,11 @@
 #include "app/task_bar_progress.h"
 
-#include "util/encoding.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMetaObject>
 #include <QVariantMap>
 
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 
 namespace {
 
@@ -64,14 +60,9 @@ void CProgressStrip::ShowValue(std::uint64_t completed, std::uint64_t total) {
     raise();
 }
 
-void CProgressStrip::ShowTip(const QString& tip) {
-    setToolTip(tip);
-}
-
 void CProgressStrip::ShowIdle() {
     hide();
     reset();
-    setToolTip(QString());
 }
 
 CTaskBarProgress::CTaskBarProgress(CProgressStrip* strip)
@@ -106,16 +97,6 @@ int CTaskBarProgress::SetProgress(std::uint64_t completed, std::uint64_t total) 
         if (launcher)
             SendLauncherUpdate(total == 0 ? 0.0 : static_cast<double>(completed) / static_cast<double>(total), true);
     });
-    return 0;
-}
-
-int CTaskBarProgress::SetProgressTip(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const std::string text = FormatTip(format, args);
-    va_end(args);
-    QString tip = QString::fromStdWString(NarrowToWide(text));
-    Post([strip = strip_, tip] { strip->ShowTip(tip); });
     return 0;
 }
 

@@ -15,7 +15,6 @@ public:
 
     void ShowBusy();
     void ShowValue(std::uint64_t completed, std::uint64_t total);
-    void ShowTip(const QString& tip);
     void ShowIdle();
 };
 
@@ -32,7 +31,6 @@ public:
 
     int StartProgress() override;
     int SetProgress(std::uint64_t completed, std::uint64_t total) override;
-    int SetProgressTip(const char* format, ...) override;
     int EndProgress() override;
 
     /// The launcher entry's id on the bus.

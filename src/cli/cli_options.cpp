@@ -74,8 +74,9 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
                   "            folder failed, a file not restored, MediaInfo missing, a move log\n"
                   "            or the history line not written); the rest was done\n"
                   "  2         usage error, or refused or not confirmed; nothing was moved\n"
-                  "  130, 143  stopped by SIGINT or SIGTERM; the files in flight finish and\n"
-                  "            every move made is logged") +
+                  "  129, 130, 143\n"
+                  "            stopped by SIGHUP (the terminal closed), SIGINT or SIGTERM; the\n"
+                  "            files in flight finish and every move made is logged") +
                std::string("\n\n") +
                Tr("Examples:\n"
                   "  quadrel-cli -n ~/Videos\n"

@@ -32,13 +32,17 @@ void RequestStop(int signal) {
         ::dup2(nullInput, STDIN_FILENO);
 }
 
-/// SIGINT and SIGTERM stop the run between files; a second one ends the process at once, which the move record
-/// survives as well.
+/// SIGHUP (the terminal closed), SIGINT and SIGTERM stop the run between files; a second one of the same kind ends
+/// the process at once, which the move record survives as well. A hang-up that was ignored before the start, as
+/// nohup does, stays ignored: such a run is meant to outlive its terminal.
 void CatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = RequestStop;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -52,7 +52,6 @@ public:
         }
         return 0;
     }
-    int SetProgressTip(const char*, ...) override { return 0; }
     int EndProgress() override { return inner_->EndProgress(); }
 
 private:

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
+#include <cstdlib>
 #include <cwchar>
 #include <ostream>
 #include <utility>
@@ -15,22 +15,10 @@ namespace {
 
 constexpr int kBarWidth = 30;
 constexpr int kNarrowestBar = 10;
-// A tip shorter than this says nothing useful.
-constexpr int kNarrowestTip = 16;
 // Redrawing on every finished file would flood a slow terminal on large folders.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 // Before this much time the rate is mostly noise.
 constexpr double kFirstRateSeconds = 0.5;
-
-/// text with every character the terminal would act on (line breaks, escapes) turned into '?'.
-std::wstring Printable(const std::string& text) {
-    std::wstring wide = Utf8ToWideReplacing(text);
-    for (wchar_t& c : wide) {
-        if (::wcwidth(c) < 0)
-            c = L'?';
-    }
-    return wide;
-}
 
 /// text cut to at most columns terminal columns, ending in "…" when something was cut.
 std::string Fit(const std::string& text, int columns) {
@@ -115,13 +103,7 @@ std::string ProgressLine(const ProgressView& view, int columns) {
     append(count);
     append(rate);
     append(left);
-    line = Fit(line, columns);
-
-    const std::string tip = WideToUtf8(Printable(view.tip));
-    const int room = columns - DisplayWidth(line) - 1;
-    if (!tip.empty() && room >= kNarrowestTip)
-        line += ' ' + Fit(tip, room);
-    return line;
+    return Fit(line, columns);
 }
 
 CTerminalProgress::CTerminalProgress(std::ostream& out, std::function<int()> columns,
@@ -147,17 +129,6 @@ int CTerminalProgress::SetProgress(std::uint64_t completed, std::uint64_t total)
     view_.completed = completed;
     view_.total = total;
     Draw(completed == total);
-    return 0;
-}
-
-int CTerminalProgress::SetProgressTip(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = FormatTip(format, args);
-    va_end(args);
-    std::lock_guard lock(mutex_);
-    view_.tip = std::move(text);
-    Draw(false);
     return 0;
 }
 

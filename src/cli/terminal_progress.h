@@ -16,12 +16,11 @@ struct ProgressView {
     std::uint64_t completed = 0;
     std::uint64_t total = 0;
     double seconds = 0; ///< since the pass started: gives the rate and the time left
-    std::string tip;    ///< UTF-8; control characters are shown as '?'
 };
 
-/// The text of one bar line, such as "moving [########--------] 5/20 3.1 files/s 5 s left tip", in at most columns
-/// terminal columns (wide characters count twice). What does not fit is left out: first the tip, then the bar, the
-/// label, the rate and the time left; the count goes last. Never holds a line break.
+/// The text of one bar line, such as "moving [########--------] 5/20 3.1 files/s 5 s left", in at most columns
+/// terminal columns (wide characters count twice). What does not fit is left out: first the bar, then the label,
+/// the rate and the time left; the count goes last. Never holds a line break.
 std::string ProgressLine(const ProgressView& view, int columns);
 
 /// A progress bar on a terminal: one line per pass, redrawn in place a few times a second to fit the terminal's
@@ -34,7 +33,6 @@ public:
 
     int StartProgress() override;
     int SetProgress(std::uint64_t completed, std::uint64_t total) override;
-    int SetProgressTip(const char* format, ...) override;
     int EndProgress() override;
 
 private:

@@ -7,6 +7,5 @@ class CNullProgress final : public CProgressInterface {
 public:
     int StartProgress() override { return 0; }
     int SetProgress(std::uint64_t, std::uint64_t) override { return 0; }
-    int SetProgressTip(const char*, ...) override { return 0; }
     int EndProgress() override { return 0; }
 };

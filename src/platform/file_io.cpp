@@ -57,6 +57,16 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
     return complete;
 }
 
+bool GiveOwner(int fd, const struct stat& like) {
+    if (::fchown(fd, like.st_uid, like.st_gid) == 0)
+        return true;
+    // EINVAL: an owner that this user namespace cannot name.
+    const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+    if (!refused())
+        return false;
+    return ::fchown(fd, static_cast<uid_t>(-1), like.st_gid) == 0 || refused();
+}
+
 bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
     return ReplaceFileContentAt(AT_FDCWD, path, bytes);
 }
@@ -66,7 +76,11 @@ bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view 
     int fd = CreateSiblingTemporary(folder, name, temporary);
     if (fd < 0)
         return false;
-    bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    // The new file takes the place of the old one, so it keeps who may read it: a private log stays private.
+    struct stat old {};
+    const bool replacing = ::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    bool written = WriteAll(fd, bytes) &&
+                   (!replacing || (GiveOwner(fd, old) && ::fchmod(fd, old.st_mode & 07777) == 0)) && ::fsync(fd) == 0;
     const int writeError = errno;
     written = ::close(fd) == 0 && written;
     if (!written && writeError != 0)

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 // Whole-file reads and writes for the program's own small files (move logs, settings, history). Paths are in
 // their UTF-8 form.
@@ -13,9 +14,14 @@ bool WriteAll(int fd, std::string_view bytes);
 /// be opened or read to its end.
 bool ReadWholeFile(const std::string& path, std::string& content);
 
+/// Gives the file open at fd the owner and group of like, as far as this process may: only a privileged process
+/// gives a file away, any other keeps it and sets the group where it is a member. False only on another failure.
+bool GiveOwner(int fd, const struct stat& like);
+
 /// Replaces the file at path with bytes: a new file beside it is written, flushed and renamed over it, so the old
-/// file stays whole until the new one is complete on disk. The new file is created with mode 0666 under the umask,
-/// as a file written in place would be. False when anything fails; no new file is left behind then.
+/// file stays whole until the new one is complete on disk. The new file takes the owner, group and mode of the file
+/// it replaces (the owner as far as GiveOwner can); with no file there it is created with mode 0666 under the
+/// umask, as a file written in place would be. False when anything fails; no new file is left behind then.
 bool ReplaceFileContent(const std::string& path, std::string_view bytes);
 
 /// The same replacement for the file name relative to the folder descriptor folder (AT_FDCWD, or any folder

@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +76,95 @@ bool CopyContent(int from, int to) {
     }
 }
 
+/// Reads up to size bytes, fewer only at the end of the file; -1 on a read error.
+ssize_t ReadFull(int fd, char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t part = ::read(fd, buffer + got, size - got);
+        if (part == 0)
+            break;
+        if (part < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        got += static_cast<std::size_t>(part);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+/// True when both files hold the same bytes to their ends.
+bool SameContent(int a, int b) {
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::unique_ptr<char[]> left(new char[kChunk]);
+    std::unique_ptr<char[]> right(new char[kChunk]);
+    for (;;) {
+        const ssize_t gotLeft = ReadFull(a, left.get(), kChunk);
+        const ssize_t gotRight = ReadFull(b, right.get(), kChunk);
+        if (gotLeft < 0 || gotLeft != gotRight ||
+            std::memcmp(left.get(), right.get(), static_cast<std::size_t>(gotLeft)) != 0)
+            return false;
+        if (gotLeft == 0)
+            return true;
+    }
+}
+
+/// Errors that say the target may not hold an attribute, or not from this process: the move goes on without it.
+bool NotPermittedHere(int error) {
+    return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL;
+}
+
+/// The whole answer of a call that is first asked for its size (flistxattr, fgetxattr), asked again when it grew
+/// in between. False, with errno set, when the call fails.
+template <typename Call> bool ReadSized(Call call, std::string& out) {
+    for (;;) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0)
+            return false;
+        out.resize(static_cast<std::size_t>(size));
+        const ssize_t got = call(out.data(), out.size());
+        if (got >= 0 && static_cast<std::size_t>(got) <= out.size()) {
+            out.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (got < 0 && errno != ERANGE)
+            return false;
+    }
+}
+
+/// Gives target the extended attributes of source that this process may set there. False only when reading them
+/// fails or the target fails for another reason (out of room, an input/output error).
+bool CopyExtendedAttributes(int source, int target) {
+    std::string names;
+    if (!ReadSized([source](char* list, std::size_t size) { return ::flistxattr(source, list, size); }, names))
+        return errno == ENOTSUP || errno == EOPNOTSUPP;
+    std::string value;
+    for (std::size_t start = 0; start < names.size();) {
+        const std::string name(names.c_str() + start);
+        start += name.size() + 1;
+        if (!ReadSized([&](char* data, std::size_t size) { return ::fgetxattr(source, name.c_str(), data, size); },
+                       value)) {
+            if (errno == ENODATA)
+                continue; // removed meanwhile
+            return false;
+        }
+        if (::fsetxattr(target, name.c_str(), value.data(), value.size(), 0) != 0 && !NotPermittedHere(errno))
+            return false;
+    }
+    return true;
+}
+
+/// Gives target what the file source had besides its bytes, as far as this process may set it: owner and group,
+/// extended attributes, mode, and last the access and modification times. The order matters: a change of owner
+/// clears the set-user-ID bits and file capabilities, and the times must come after every other change.
+bool CopyFileAttributes(int source, int target, const struct stat& info) {
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    return GiveOwner(target, info) && CopyExtendedAttributes(source, target) &&
+           ::fchmod(target, info.st_mode & 07777) == 0 && ::futimens(target, times) == 0;
+}
+
+constexpr std::string_view kMoveTemporaryPrefix = ".quadrel-move-";
+
 /// The part of name up to and including its last separator ("" for a single piece): the folder the name lies in,
 /// relative to the same descriptor.
 std::string FolderPartOf(const std::string& name) {
@@ -85,7 +177,8 @@ std::string FolderPartOf(const std::string& name) {
 int CreateTemporaryBeside(int folder, const std::string& name, std::string& temporary) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = FolderPartOf(name) + ".quadrel-move-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        temporary = FolderPartOf(name) + std::string(kMoveTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                    std::to_string(random());
         int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -124,9 +217,8 @@ bool CopyThenRemove(int fromFolder, const std::string& from, int toFolder, const
     FileHandle target(CreateTemporaryBeside(toFolder, to, temporary));
     if (!target.valid())
         return false;
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    bool copied = CopyContent(source.get(), target.get()) && ::fchmod(target.get(), info.st_mode & 07777) == 0 &&
-                  ::futimens(target.get(), times) == 0 && ::fsync(target.get()) == 0;
+    bool copied = CopyContent(source.get(), target.get()) && CopyFileAttributes(source.get(), target.get(), info) &&
+                  ::fsync(target.get()) == 0;
     copied = target.Close() && copied;
     if (!copied || !PlaceWithoutReplacing(toFolder, temporary, to)) {
         ::unlinkat(toFolder, temporary.c_str(), 0);
@@ -220,13 +312,7 @@ bool CreateDirectories(std::wstring_view path, wchar_t separator) {
     std::wstring prefix;
     std::wstring_view rest;
     bool relative = false;
-    if (separator == L'\\' && path.size() >= 2 && path[1] == L':') {
-        // A drive path, such as C:\a\b: the drive and the separator after it are taken as they stand.
-        if (path.size() <= 3)
-            return true;
-        prefix = std::wstring(path.substr(0, 2));
-        rest = path.substr(3);
-    } else if (path.front() == separator) {
+    if (path.front() == separator) {
         // An absolute path: the walk starts at the root, which is always there.
         rest = path.substr(1);
         if (rest.empty())
@@ -288,9 +374,49 @@ int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, c
     return 0;
 }
 
-bool DeleteFileW(std::wstring_view path) {
-    std::string utf8;
-    return SystemForm(path, utf8) && ::unlink(utf8.c_str()) == 0;
+int RemoveMoveLeftovers(int parent, const std::string& folder) {
+    const int fd =
+        ::openat(parent, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(fd), &::closedir);
+    if (!listing) {
+        ::close(fd);
+        return -1;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kMoveTemporaryPrefix))
+            continue;
+        // The name holds the process that made it: a move of a process still running may be under way.
+        const std::string process(name.substr(kMoveTemporaryPrefix.size()));
+        char* end = nullptr;
+        const long pid = std::strtol(process.c_str(), &end, 10);
+        if (pid > 0 && *end == '-' && pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            ::unlinkat(fd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+bool RemoveCopyOfSource(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    FileHandle source(::openat(fromFolder, from.c_str(), kFlags));
+    FileHandle copy(::openat(toFolder, to.c_str(), kFlags));
+    struct stat sourceInfo {};
+    struct stat copyInfo {};
+    if (!source.valid() || !copy.valid() || ::fstat(source.get(), &sourceInfo) != 0 ||
+        ::fstat(copy.get(), &copyInfo) != 0 || !S_ISREG(sourceInfo.st_mode) || !S_ISREG(copyInfo.st_mode))
+        return false;
+    // One file under two names, or one name given twice, is no copy: removing a name could remove the file.
+    if ((sourceInfo.st_dev == copyInfo.st_dev && sourceInfo.st_ino == copyInfo.st_ino) ||
+        sourceInfo.st_size != copyInfo.st_size || !SameContent(source.get(), copy.get()))
+        return false;
+    return ::unlinkat(toFolder, to.c_str(), 0) == 0;
 }
 
 std::wstring ExecutablePath() {

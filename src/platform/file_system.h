@@ -31,15 +31,16 @@ bool PathFileExistsW(std::wstring_view path);
 bool CreateFolder(std::wstring_view path);
 
 /// Creates every missing folder of the chain (narrow). An absolute path is walked from the root and a relative one
-/// from the current folder; with the backslash, a drive path such as C:\a\b keeps its drive as it stands. The
-/// empty path, "/" and (with the backslash) a drive or drive root give true without any work. A folder that another
+/// from the current folder. The empty path and the root alone give true without any work. A folder that another
 /// thread makes meanwhile counts as made. True when the chain is in place; false at the first folder that cannot be
 /// created (one under a file, one without a narrow form); folders made before it stay.
 bool CreateDirectories(std::wstring_view path, wchar_t separator);
 
 /// Moves a file (narrow), never replacing an existing target. Across file systems the content is copied into a
-/// new temporary file in the target folder, flushed, linked into place and only then is the source removed; on
-/// any failure the temporary file is removed and the source stays. False when the file did not move.
+/// new temporary file in the target folder with the owner, group, mode, access and modification times and extended
+/// attributes of the source (each as far as this process may set it: only root gives a file to another owner),
+/// flushed, linked into place and only then is the source removed; on any failure the temporary file is removed
+/// and the source stays. False when the file did not move.
 bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to);
 
 /// The same move between two folders given by descriptor (AT_FDCWD, or any folder descriptor, O_PATH ones too),
@@ -47,8 +48,19 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to);
 /// moved itself, never followed. Returns 0, or the system's error number.
 int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
-/// Removes a file (wide path). False when it could not be removed.
-bool DeleteFileW(std::wstring_view path);
+/// Removes the temporary files that moves across file systems killed part-way left in a folder (given relative to
+/// parent, as above; "" or "." for parent itself; a link is not followed). Such a file is never the only copy of
+/// anything: a move removes its source only once the copy is in place under its final name. Files of a process
+/// that still runs (another program's move in flight) stay. Returns how many files went, or -1 when the folder
+/// cannot be read.
+int RemoveMoveLeftovers(int parent, const std::string& folder);
+
+/// Removes to when it is a second copy of the file at from, as a move across file systems killed after placing
+/// the copy and before removing the source leaves it: two regular files (no link followed) of the same size and
+/// content. The file at from is never touched, so the one whole copy stays. Names are relative to the folder
+/// descriptors as for MoveFileAtNoReplace. True when to was removed; false when either is missing or something
+/// else, when they differ, when both names lead to one file, or when the removal fails.
+bool RemoveCopyOfSource(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
 /// True when path names a folder at the top of a file system: "/", or a folder another file system is mounted on.
 /// Links are followed. False for anything else, and for a path that cannot be examined.

@@ -12,8 +12,17 @@
 #include <cerrno>
 #include <map>
 
+namespace {
+
+/// The UTF-8 byte order mark, which an editor may put at the start of a log it saves.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
 std::vector<RecordLine> ParseRecordLines(std::string_view content) {
     std::vector<RecordLine> lines;
+    if (content.starts_with(kByteOrderMark))
+        content.remove_prefix(kByteOrderMark.size());
     while (!content.empty()) {
         const std::size_t end = content.find('\n');
         std::string_view bytes = content.substr(0, end);
@@ -244,6 +253,9 @@ std::string RecordBytes(std::vector<const RecordLine*> lines) {
     std::string content;
     for (const RecordLine* line : lines)
         content += LineBytes(*line);
+    // A kept line that begins with the mark's bytes must not lose them when the log is read again.
+    if (content.starts_with(kByteOrderMark))
+        content.insert(0, kByteOrderMark);
     return content;
 }
 

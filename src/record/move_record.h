@@ -19,11 +19,11 @@ struct RecordLine {
 
 /// The lines of a record file's bytes: each line split at "->" into two paths, or kept as bytes when it cannot
 /// be read (or holds more than two paths). CR LF and LF end lines; a last line without either counts; blank lines
-/// record nothing and go.
+/// record nothing and go. A UTF-8 byte order mark at the start of content is no part of the first line.
 std::vector<RecordLine> ParseRecordLines(std::string_view content);
 
 /// The bytes of a move log for lines, in table order: ascending old path, unreadable lines last in their order;
-/// every line ends with CR LF.
+/// every line ends with CR LF. Read back with ParseRecordLines, they give the same lines.
 std::string RecordBytes(std::vector<const RecordLine*> lines);
 
 /// The record of a folder's moves, the only way back: the move log "merrowin/log.log", the journal

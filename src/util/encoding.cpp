@@ -173,10 +173,6 @@ std::wstring NarrowToWide(std::string_view bytes) {
     return wide;
 }
 
-std::wstring CStringToWString(std::wstring_view text) {
-    return std::wstring(UpToNul(text));
-}
-
 bool WideToUtf8(std::wstring_view text, std::string& out) {
     out.clear();
     std::string_view input = BytesOf(text);

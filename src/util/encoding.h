@@ -20,9 +20,6 @@ std::string WideToNarrow(std::wstring_view text);
 /// the form WideToNarrow gives (GB18030's A2 E3 for the euro sign, say); nothing is ever guessed.
 std::wstring NarrowToWide(std::string_view bytes);
 
-/// The characters of a toolkit string up to its first NUL. The dialog adds an overload for its own string type.
-std::wstring CStringToWString(std::wstring_view text);
-
 /// Wide text to UTF-8 (the form of every Linux file name). Returns false when the text holds a character that
 /// has no UTF-8 form (a lone surrogate, a value above U+10FFFF).
 bool WideToUtf8(std::wstring_view text, std::string& out);

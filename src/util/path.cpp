@@ -33,10 +33,3 @@ std::wstring ExtensionPart(std::wstring_view path, wchar_t separator) {
     std::size_t dot = name.rfind(L'.');
     return dot == std::wstring::npos ? std::wstring() : name.substr(dot);
 }
-
-std::wstring ReplaceExtension(std::wstring_view path, std::wstring_view extension) {
-    std::size_t dot = path.rfind(L'.');
-    std::wstring result(dot == std::wstring_view::npos ? path : path.substr(0, dot));
-    result += extension;
-    return result;
-}

@@ -21,12 +21,13 @@ std::vector<std::wstring> SplitString(std::wstring_view text, std::wstring_view 
 std::wstring TrimTrailing(std::wstring_view text, wchar_t separator) {
     if (text.size() <= 1)
         return std::wstring(text);
+    // Windows drops blanks at the end of a name; a POSIX name may end in them, or be nothing else.
+    const bool blanksEndNames = separator != L'/';
+    const auto trimmed = [&](wchar_t c) {
+        return c == separator || (blanksEndNames && (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'));
+    };
     std::size_t end = text.size();
-    while (end > 1) {
-        wchar_t c = text[end - 1];
-        if (c != L' ' && c != L'\t' && c != L'\r' && c != L'\n' && c != separator)
-            break;
+    while (end > 1 && trimmed(text[end - 1]))
         --end;
-    }
     return std::wstring(text.substr(0, end));
 }

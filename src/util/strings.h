@@ -9,5 +9,6 @@
 /// the text as its only piece.
 std::vector<std::wstring> SplitString(std::wstring_view text, std::wstring_view separator);
 
-/// Drops trailing blanks, tabs, CR, LF and separators; the first character is never removed.
+/// Drops trailing separators; the first character is never removed. With a separator other than '/' (a Windows
+/// path) trailing blanks, tabs, CR and LF go too; on a POSIX path they are characters of the last name.
 std::wstring TrimTrailing(std::wstring_view text, wchar_t separator);

@@ -8,7 +8,6 @@
 #include "platform/system_error.h"
 
 #include "record/move_log.h"
-#include "record/move_table.h"
 #include "settings/sort_settings.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"

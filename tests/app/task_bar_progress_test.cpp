@@ -40,8 +40,6 @@ private slots:
     void callsFromThreadsShownInOrder();
     void valuesPassedThrough_data();
     void valuesPassedThrough();
-    void tip_data();
-    void tip();
     void noStripShowsNothing();
     void launcherOverSessionBus();
 
@@ -71,7 +69,6 @@ void TestTaskBarProgress::callsFromThreadsShownInOrder() {
     std::thread worker([&] {
         for (std::uint64_t done = 1; done <= 3; ++done)
             progress.SetProgress(done, 3);
-        progress.SetProgressTip("%d of %d", 3, 3);
     });
     worker.join();
     QCOMPARE(progress.EndProgress(), 0);
@@ -80,7 +77,6 @@ void TestTaskBarProgress::callsFromThreadsShownInOrder() {
 
     QCOMPARE(counter.busyShows, 1);
     QVERIFY(strip_->isHidden());
-    QCOMPARE(strip_->toolTip(), QString());
 }
 
 void TestTaskBarProgress::valuesPassedThrough_data() {
@@ -109,28 +105,10 @@ void TestTaskBarProgress::valuesPassedThrough() {
     QTEST(strip_->text(), "count");
 }
 
-void TestTaskBarProgress::tip_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("tooltip");
-    QTest::newRow("1023 bytes, whole") << QByteArray(1023, 'x') << QString(1023, QLatin1Char('x'));
-    QTest::newRow("code page 936") << QByteArray("\xb4\xa6\xc0\xed") << QStringLiteral("处理");
-    QTest::newRow("not code page 936") << QByteArray("ok \xff\xff") << QString();
-}
-
-void TestTaskBarProgress::tip() {
-    QFETCH(QByteArray, bytes);
-    CTaskBarProgress progress(strip_);
-    strip_->setToolTip(QStringLiteral("before"));
-    QCOMPARE(progress.SetProgressTip("%s", bytes.constData()), 0);
-    QTRY_VERIFY(strip_->toolTip() != QStringLiteral("before"));
-    QTEST(strip_->toolTip(), "tooltip");
-}
-
 void TestTaskBarProgress::noStripShowsNothing() {
     CTaskBarProgress progress(nullptr);
     QCOMPARE(progress.StartProgress(), 0);
     QCOMPARE(progress.SetProgress(1, 2), 0);
-    QCOMPARE(progress.SetProgressTip("%s", "tip"), 0);
     QCOMPARE(progress.EndProgress(), 0);
 }
 

@@ -208,6 +208,28 @@ TEST_F(CliBinaryTest, ASecondSortChangesNothingAndARestoreGivesBackTheFirstTree)
     EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
 }
 
+TEST_F(CliBinaryTest, NamesEndingInBlanksAreSortedOnceAndGoBack) {
+    CopyTestMedia("video_640x360.mp4", videos() / "   ");
+    CopyTestMedia("video_320x240.mkv", videos() / "dir " / "b.mkv ");
+    const auto before = Snapshot(videos());
+    Result sorted = Run({"-y", videos().string()});
+    ASSERT_EQ(sorted.code, 0) << sorted.err;
+    EXPECT_EQ(ReadFile(videos() / "640_360" / "   "), before.at("   "));
+    const auto once = Snapshot(videos());
+
+    // A file named by blanks lies in its size folder like any other: a second sort leaves it there, as it is.
+    Result again = Run({"-y", videos().string()});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find("Moved: 0 files\nAlready in their size folders: 5 files\n"), std::string::npos)
+        << again.out;
+    EXPECT_EQ(TreeDifference(once, Snapshot(videos())), "");
+
+    Result restored = Run({"--restore", videos().string()});
+    ASSERT_EQ(restored.code, 0) << restored.err;
+    EXPECT_NE(restored.out.find("Restored: 5 files\n"), std::string::npos) << restored.out;
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+}
+
 TEST_F(CliBinaryTest, WithoutTerminalOrYesASortIsRefused) {
     auto before = Snapshot(videos());
     Result refused = Run({videos().string()});

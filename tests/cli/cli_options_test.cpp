@@ -73,7 +73,7 @@ TEST(CliOptionsTest, HelpAndVersionEndWithZeroOnStandardOutput) {
     EXPECT_NE(help.out.find("--quiet"), std::string::npos);
     EXPECT_NE(help.out.find("--files-from"), std::string::npos);
     // Every exit code is explained.
-    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "130, 143"})
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  129, 130, 143\n"})
         EXPECT_NE(help.out.find(code), std::string::npos) << code;
     Parsed version = Parse({"--version"});
     EXPECT_EQ(version.code, 0);

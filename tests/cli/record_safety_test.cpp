@@ -1,6 +1,7 @@
 // The real quadrel-cli killed, stopped, locked out and starved of disk space while it sorts real videos, and the
 // restores after it: whatever happens to a run, no file is lost and a restore gives the tree back byte for byte.
 #include "cli/tree_snapshot.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 
@@ -22,9 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,11 +40,12 @@ namespace {
 const char* const kPaused = "quadrel-cli: paused after ";
 
 /// A run of quadrel-cli in its own process: standard output goes to a file, the error output comes through a pipe
-/// so that the test can wait for a line on it. A process still running at destruction is killed.
+/// so that the test can wait for a line on it. The stop signals take their default action, however the tests were
+/// started; SIGHUP is ignored, as under nohup, when asked. A process still running at destruction is killed.
 class CliProcess {
 public:
     CliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               const fs::path& outFile)
+               const fs::path& outFile, bool hangUpIgnored)
         : outFile_(outFile) {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0)
@@ -64,7 +64,26 @@ public:
         for (const std::string& variable : environment)
             envp.push_back(const_cast<char*>(variable.c_str()));
         envp.push_back(nullptr);
-        const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        if (!hangUpIgnored)
+            sigaddset(&defaults, SIGHUP);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        // An ignored signal stays ignored in the new program: this process ignores SIGHUP while it starts one.
+        struct sigaction ignore {};
+        struct sigaction saved {};
+        ignore.sa_handler = SIG_IGN;
+        if (hangUpIgnored)
+            ::sigaction(SIGHUP, &ignore, &saved);
+        const int error = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+        if (hangUpIgnored)
+            ::sigaction(SIGHUP, &saved, nullptr);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe[1]);
         if (error != 0)
@@ -103,6 +122,14 @@ public:
     }
 
     void Signal(int signal) const { ::kill(pid_, signal); }
+
+    /// Whether the process ignores signal, as the system shows it.
+    bool Ignores(int signal) const {
+        const std::string status = ReadFile("/proc/" + std::to_string(pid_) + "/status");
+        const std::size_t field = status.find("\nSigIgn:");
+        return field != std::string::npos &&
+               (std::stoull(status.substr(field + 8), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
 
     /// Waits for the end: the exit code, or 128 + the signal that ended the process.
     int Finish() {
@@ -186,7 +213,8 @@ protected:
         }
     }
 
-    std::unique_ptr<CliProcess> Start(std::vector<std::string> arguments, const std::string& pauseAfter = {}) {
+    std::unique_ptr<CliProcess> Start(std::vector<std::string> arguments, const std::string& pauseAfter = {},
+                                      bool hangUpIgnored = false) {
         std::vector<std::string> environment;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string text = *variable;
@@ -203,7 +231,7 @@ protected:
             environment.push_back("QUADREL_TEST_PAUSE_AFTER=" + pauseAfter);
         arguments.insert(arguments.begin(), binary().string());
         return std::make_unique<CliProcess>(arguments, environment,
-                                            temp.path() / ("out" + std::to_string(++runs_) + ".txt"));
+                                            temp.path() / ("out" + std::to_string(++runs_) + ".txt"), hangUpIgnored);
     }
 
     Result Run(const std::vector<std::string>& arguments) {
@@ -395,8 +423,24 @@ TEST_P(StoppedPassTest, TheFilesInFlightFinishAndTheLogHoldsEveryMove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedPassTest,
-                         ::testing::Values(StopCase{"Interrupt", SIGINT, 130}, StopCase{"Terminate", SIGTERM, 143}),
+                         ::testing::Values(StopCase{"HangUp", SIGHUP, 129}, StopCase{"Interrupt", SIGINT, 130},
+                                           StopCase{"Terminate", SIGTERM, 143}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(RecordSafetyTest, UnderNohupAHangUpStaysIgnored) {
+    MakeVideos(v(), 40);
+    const auto before = Snapshot(v());
+    for (const bool underNohup : {false, true}) {
+        std::unique_ptr<CliProcess> sort = Start({"-y", V()}, "1", underNohup);
+        ASSERT_TRUE(sort->WaitFor(kPaused)) << sort->err;
+        EXPECT_EQ(sort->Ignores(SIGHUP), underNohup);
+        sort->Signal(SIGTERM);
+        EXPECT_EQ(sort->Finish(), 128 + SIGTERM) << sort->err;
+    }
+    EXPECT_FALSE(fs::exists(journal()));
+    EXPECT_EQ(Unaccounted(before, false), "");
+    ExpectRestoreGives(before);
+}
 
 /// Something other than a folder named "merrowin", and the reason the run gives.
 struct RecordBlocker {
@@ -605,38 +649,6 @@ TEST_F(RecordSafetyTest, ASecondRunOnTheFolderIsTurnedAwayOrWaits) {
     EXPECT_EQ(RecordLines(log()).size(), before.size());
     ExpectRestoreGives(before);
 }
-
-/// A small tmpfs mounted for the life of the object; mounted() is false where the test may not mount.
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& folder, const char* size) : folder_(folder) {
-        fs::create_directories(folder);
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    int error() const { return error_; }
-    /// Fills the disk with one file until only free bytes are left.
-    void Fill(std::uintmax_t free) const {
-        struct statvfs info {};
-        ASSERT_EQ(::statvfs(folder_.c_str(), &info), 0);
-        const std::uintmax_t available = static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize;
-        ASSERT_GE(available, free);
-        WriteFile(folder_ / "filler", std::string(available - free, 'x'));
-    }
-
-private:
-    fs::path folder_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
 
 /// How much room a full disk leaves for the record.
 struct FullDisk {

@@ -108,26 +108,25 @@ TEST(TerminalHostTest, EachPassIsLabelledWithWhatItDoes) {
     }
 }
 
-TEST(TerminalProgressTest, AWideLineShowsTheLabelBarCountRateTimeLeftAndTip) {
-    EXPECT_EQ(ProgressLine({"moving", 0, 0, 0, ""}, 200), "moving [------------------------------] 0/0");
-    EXPECT_EQ(ProgressLine({"measuring", 5, 10, 2.0, "x"}, 200),
-              "measuring [###############---------------] 5/10 2.5 files/s 2 s left x");
-    EXPECT_EQ(ProgressLine({"restoring", 10, 10, 4.0, ""}, 200),
+TEST(TerminalProgressTest, AWideLineShowsTheLabelBarCountRateAndTimeLeft) {
+    EXPECT_EQ(ProgressLine({"moving", 0, 0, 0}, 200), "moving [------------------------------] 0/0");
+    EXPECT_EQ(ProgressLine({"measuring", 5, 10, 2.0}, 200),
+              "measuring [###############---------------] 5/10 2.5 files/s 2 s left");
+    EXPECT_EQ(ProgressLine({"restoring", 10, 10, 4.0}, 200),
               "restoring [##############################] 10/10 2.5 files/s");
     // A rate taken over the first moments says little.
-    EXPECT_EQ(ProgressLine({"moving", 1, 900, 0.1, ""}, 200), "moving [------------------------------] 1/900");
-    EXPECT_EQ(ProgressLine({"moving", 100, 7300, 1.0, ""}, 200),
+    EXPECT_EQ(ProgressLine({"moving", 1, 900, 0.1}, 200), "moving [------------------------------] 1/900");
+    EXPECT_EQ(ProgressLine({"moving", 100, 7300, 1.0}, 200),
               "moving [------------------------------] 100/7300 100.0 files/s 1 min 12 s left");
-    EXPECT_EQ(ProgressLine({"", 1, 2, 0, ""}, 200), "[###############---------------] 1/2");
+    EXPECT_EQ(ProgressLine({"", 1, 2, 0}, 200), "[###############---------------] 1/2");
 }
 
-/// Progress lines that must fit: every piece long, and tips a terminal would act on or show twice as wide.
+/// Progress lines that must fit: every piece long.
 const ProgressView kCrowdedViews[] = {
-    {"moving", 0, 0, 0, ""},
-    {"restoring", 123456, 9876543, 3.5, "/videos/a very long folder name/and a longer file name.mkv"},
-    {"移动中", 17, 20, 100.0,
-     "视频/影片 한 😀 with wide characters that take two columns each 视频视频视频视频视频视频视频"},
-    {"measuring", 1, 1000000000, 0.75, "line\nbreak\r\x1b[2Jescape\ttab"},
+    {"moving", 0, 0, 0},
+    {"restoring", 123456, 9876543, 3.5},
+    {"移动中", 17, 20, 100.0},
+    {"measuring", 1, 1000000000, 0.75},
 };
 
 TEST(TerminalProgressTest, TheLineNeverOutgrowsItsColumnsNorBreaks) {
@@ -141,18 +140,14 @@ TEST(TerminalProgressTest, TheLineNeverOutgrowsItsColumnsNorBreaks) {
             EXPECT_NE(line.find(std::to_string(view.completed) + "/" + std::to_string(view.total)), std::string::npos);
         }
     }
-    // Narrow, the count, rate and time left of a long pass stay; the tip, the bar and then the pass give way.
+    // Narrow, the count, rate and time left of a long pass stay; the bar and then the label give way.
     EXPECT_EQ(ProgressLine(kCrowdedViews[1], 40), "123456/9876543 4 min 37 s left");
     EXPECT_EQ(ProgressLine(kCrowdedViews[1], 60), "restoring 123456/9876543 35273.1 files/s 4 min 37 s left");
     EXPECT_EQ(ProgressLine(kCrowdedViews[1], 70),
               "restoring [" + std::string(11, '-') + "] 123456/9876543 35273.1 files/s 4 min 37 s left");
-    // Two hundred columns show every piece, the tip cut to what is left.
-    const std::string wide = ProgressLine(kCrowdedViews[2], 200);
-    EXPECT_TRUE(wide.starts_with("移动中 [" + std::string(25, '#') + std::string(5, '-') +
-                                 "] 17/20 0.2 files/s 18 s left 视频/影片"))
-        << wide;
-    EXPECT_EQ(DisplayWidth(ProgressLine(kCrowdedViews[2], 100)), 100);
-    EXPECT_TRUE(ProgressLine(kCrowdedViews[2], 100).ends_with("\u2026"));
+    // Two hundred columns show every piece; a wide label counts two columns a character.
+    EXPECT_EQ(ProgressLine(kCrowdedViews[2], 200),
+              "移动中 [" + std::string(25, '#') + std::string(5, '-') + "] 17/20 0.2 files/s 18 s left");
 }
 
 TEST(TerminalProgressTest, EachRedrawFitsTheTerminalAndOnlyTheEndBreaksTheLine) {
@@ -160,7 +155,6 @@ TEST(TerminalProgressTest, EachRedrawFitsTheTerminalAndOnlyTheEndBreaksTheLine) 
         std::ostringstream err;
         CTerminalProgress progress(err, [columns] { return columns; });
         progress.StartProgress();
-        progress.SetProgressTip("%s", "/videos/a very long folder name/and a longer file name 视频.mkv");
         progress.SetProgress(999, 1000);
         progress.SetProgress(1000, 1000);
         const std::string drawn = err.str();
@@ -231,10 +225,8 @@ TEST(TerminalProgressTest, WorkersMayReportAtOnce) {
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w)
         workers.emplace_back([&progress, w] {
-            for (std::uint64_t i = 0; i < 250; ++i) {
+            for (std::uint64_t i = 0; i < 250; ++i)
                 progress.SetProgress(i * 4 + static_cast<std::uint64_t>(w) + 1, 1000);
-                progress.SetProgressTip("%d", w);
-            }
         });
     for (std::thread& worker : workers)
         worker.join();

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "util/path.h"
 
@@ -9,12 +10,17 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <latch>
+#include <pwd.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -85,22 +91,6 @@ bool HasMoveLeftovers(const fs::path& folder) {
 }
 
 } // namespace
-
-TEST(CreateDirectories, DriveFormWithBackslash) {
-    TempFolder temp;
-    CurrentFolder inside(temp.path());
-    // On Linux the backslash is an ordinary character: "C:\a" is one name in the current folder.
-    EXPECT_TRUE(CreateDirectories(L"", L'\\'));
-    EXPECT_TRUE(CreateDirectories(L"C:", L'\\'));
-    EXPECT_TRUE(CreateDirectories(L"C:\\", L'\\'));
-    EXPECT_TRUE(Names(temp.path()).empty()) << "nothing is created for an empty path, a drive or a drive root";
-
-    EXPECT_TRUE(CreateDirectories(L"C:\\a\\b", L'\\'));
-    EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"C:\\a", "C:\\a\\b"}));
-    EXPECT_TRUE(fs::is_directory(temp.path() / "C:\\a\\b"));
-
-    // A file in the chain can only stop a walk where the separator is the system's: see the test below.
-}
 
 TEST(CreateDirectories, AbsolutePathsWalkFromTheRoot) {
     TempFolder temp;
@@ -338,6 +328,208 @@ TEST_P(MoveRaceTest, TwoThreadsRacingForOneFreeNameExactlyOneWins) {
 INSTANTIATE_TEST_SUITE_P(FileSystems, MoveRaceTest, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
     return param.param ? "AcrossFileSystems" : "WithinAFileSystem";
 });
+
+/// The user and group that tests give files to, and run as, to see what a move keeps of an owner.
+struct Nobody {
+    uid_t uid = 65534;
+    gid_t gid = 65534;
+    Nobody() {
+        if (const passwd* user = ::getpwnam("nobody"))
+            uid = user->pw_uid, gid = user->pw_gid;
+        if (const group* nogroup = ::getgrnam("nogroup"))
+            gid = nogroup->gr_gid;
+    }
+};
+
+/// Runs work in a child process, as nobody when asked; the child's status as waitpid gives it.
+template <typename Work> int InChild(bool asNobody, Work work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const Nobody nobody;
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0))
+            ::_exit(126);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+/// A test folder with a tmpfs mounted inside it: a move between the two crosses file systems.
+class CrossDevice : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!mount_.mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(mount_.error());
+        fs::create_directories(disk);
+    }
+
+    TempFolder temp;
+    const fs::path disk = temp.path() / "disk";
+    const fs::path mounted = temp.path() / "mounted";
+
+private:
+    SmallDisk mount_{mounted, "16m"};
+};
+
+/// What a file had besides its bytes, and the direction of its move.
+struct AttributeCase {
+    const char* name;
+    bool toTheMount;
+    mode_t mode;
+    bool byNobody; ///< nobody moves a file of root's, which nobody cannot give away
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CrossDeviceAttributes : public CrossDevice, public testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(CrossDeviceAttributes, AMoveKeepsOwnerModeTimesAndExtendedAttributes) {
+    const AttributeCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    const Nobody nobody;
+    const fs::path from = (c.toTheMount ? disk : mounted) / "a.mkv";
+    const fs::path to = (c.toTheMount ? mounted : disk) / "a.mkv";
+    WriteFile(from, "video");
+    ASSERT_EQ(::chown(from.c_str(), c.byNobody ? 0 : nobody.uid, c.byNobody ? 0 : nobody.gid), 0);
+    ASSERT_EQ(::chmod(from.c_str(), c.mode), 0);
+    ASSERT_EQ(::setxattr(from.c_str(), "user.origin", "camera", 6, 0), 0);
+    const timespec times[2] = {{1000000000, 123456789}, {1234567890, 987654321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, from.c_str(), times, 0), 0);
+    if (c.byNobody) {
+        // nobody may write both folders, and reach them.
+        fs::permissions(temp.path(), fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(from.parent_path(), fs::perms::all);
+        fs::permissions(to.parent_path(), fs::perms::all);
+    }
+
+    const int status = InChild(c.byNobody, [&] { return MoveFileAtNoReplace(AT_FDCWD, from, AT_FDCWD, to); });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(fs::exists(from));
+    // Before anything reads the file, which would set its access time.
+    struct stat info {};
+    ASSERT_EQ(::stat(to.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody.uid);
+    EXPECT_EQ(info.st_gid, nobody.gid);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(info.st_atim.tv_sec, times[0].tv_sec);
+    EXPECT_EQ(info.st_atim.tv_nsec, times[0].tv_nsec);
+    EXPECT_EQ(info.st_mtim.tv_sec, times[1].tv_sec);
+    EXPECT_EQ(info.st_mtim.tv_nsec, times[1].tv_nsec);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(to.c_str(), "user.origin", value, sizeof value), 6) << std::strerror(errno);
+    EXPECT_STREQ(value, "camera");
+    EXPECT_EQ(ReadFile(to), "video");
+    EXPECT_FALSE(HasMoveLeftovers(to.parent_path()));
+}
+
+// The set-user-ID and set-group-ID bits survive the change of owner that would clear them.
+INSTANTIATE_TEST_SUITE_P(Cases, CrossDeviceAttributes,
+                         testing::Values(AttributeCase{"PrivateFileToTheMount", true, 0600, false},
+                                         AttributeCase{"SetIdBitsFromTheMount", false, 06750, false},
+                                         AttributeCase{"ByAUserWhoCannotGiveItAway", true, 0644, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CrossDevice, TheTemporaryFileOfAKilledMoveGoesAndTheSourceStays) {
+    const std::string content(1 << 20, 'v');
+    WriteFile(disk / "a.mkv", content);
+    // A file size limit kills the move part-way through its copy, as a kill -9 would.
+    const int status = InChild(false, [&] {
+        const rlimit small{65536, 65536};
+        const rlimit noCore{0, 0};
+        std::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        return MoveFileNoReplace(ToWide(disk / "a.mkv"), ToWide(mounted / "a.mkv")) ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_TRUE(HasMoveLeftovers(mounted));
+
+    EXPECT_EQ(RemoveMoveLeftovers(AT_FDCWD, mounted), 1);
+    EXPECT_TRUE(Names(mounted).empty());
+    EXPECT_EQ(ReadFile(disk / "a.mkv"), content);
+}
+
+TEST(RemoveMoveLeftovers, RemovesOnlyTheFilesOfProcessesThatAreGone) {
+    TempFolder temp;
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string prefix = ".quadrel-move-";
+    WriteFile(temp.path() / (prefix + std::to_string(gone) + "-1"), "part");
+    WriteFile(temp.path() / (prefix + std::to_string(::getpid()) + "-2"), "this process has no move under way");
+    WriteFile(temp.path() / (prefix + "no-process"), "part");
+    // A move of a process that still runs may be under way: the first process always runs.
+    WriteFile(temp.path() / (prefix + "1-3"), "in flight");
+    fs::create_directory(temp.path() / (prefix + std::to_string(gone) + "-4"));
+    fs::create_symlink(temp.path() / "clip.mkv", temp.path() / (prefix + std::to_string(gone) + "-5"));
+    WriteFile(temp.path() / "clip.mkv", "video");
+
+    EXPECT_EQ(RemoveMoveLeftovers(AT_FDCWD, temp.path()), 3);
+    EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{prefix + "1-3", prefix + std::to_string(gone) + "-4",
+                                                            prefix + std::to_string(gone) + "-5", "clip.mkv"}));
+    EXPECT_EQ(RemoveMoveLeftovers(AT_FDCWD, temp.path() / "missing"), -1);
+    fs::create_directory_symlink(temp.path(), temp.path() / "link");
+    EXPECT_EQ(RemoveMoveLeftovers(AT_FDCWD, temp.path() / "link"), -1) << "a link is not followed";
+}
+
+/// A file at a move's source and one at its target, as a move across file systems killed after placing its copy
+/// leaves them, or as something else left them.
+struct CopyCase {
+    const char* name;
+    const char* source; ///< the source's bytes; null: no source
+    const char* copy;   ///< the target's bytes; null: no target
+    bool removed;       ///< whether the target goes
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RemoveCopyOfSourceTest : public CrossDevice, public testing::WithParamInterface<CopyCase> {};
+
+TEST_P(RemoveCopyOfSourceTest, OnlyASecondWholeCopyGoes) {
+    const CopyCase& c = GetParam();
+    if (c.source != nullptr)
+        WriteFile(disk / "a.mkv", c.source);
+    if (c.copy != nullptr)
+        WriteFile(mounted / "a.mkv", c.copy);
+    EXPECT_EQ(RemoveCopyOfSource(AT_FDCWD, disk / "a.mkv", AT_FDCWD, mounted / "a.mkv"), c.removed);
+    EXPECT_EQ(fs::exists(mounted / "a.mkv"), c.copy != nullptr && !c.removed);
+    if (c.source != nullptr) {
+        EXPECT_EQ(ReadFile(disk / "a.mkv"), c.source);
+    }
+    if (c.copy != nullptr && !c.removed) {
+        EXPECT_EQ(ReadFile(mounted / "a.mkv"), c.copy);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveCopyOfSourceTest,
+                         testing::Values(CopyCase{"AWholeCopy", "video", "video", true},
+                                         CopyCase{"AnEmptyCopyOfAnEmptyFile", "", "", true},
+                                         CopyCase{"OneByteDiffers", "video", "vidEo", false},
+                                         CopyCase{"TheSourceIsShorter", "vid", "video", false},
+                                         CopyCase{"TheCopyIsShorter", "video", "vid", false},
+                                         CopyCase{"TheOnlyCopy", nullptr, "video", false},
+                                         CopyCase{"NoCopy", "video", nullptr, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(RemoveCopyOfSource, OneFileUnderTwoNamesOrALinkIsNoCopy) {
+    TempFolder temp;
+    WriteFile(temp.path() / "a.mkv", "video");
+    fs::create_hard_link(temp.path() / "a.mkv", temp.path() / "b.mkv");
+    fs::create_symlink(temp.path() / "a.mkv", temp.path() / "link.mkv");
+    const std::string a = temp.path() / "a.mkv";
+    EXPECT_FALSE(RemoveCopyOfSource(AT_FDCWD, a, AT_FDCWD, a));
+    EXPECT_FALSE(RemoveCopyOfSource(AT_FDCWD, a, AT_FDCWD, temp.path() / "b.mkv"));
+    EXPECT_FALSE(RemoveCopyOfSource(AT_FDCWD, a, AT_FDCWD, temp.path() / "link.mkv"));
+    EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"a.mkv", "b.mkv", "link.mkv"}));
+    EXPECT_EQ(ReadFile(temp.path() / "a.mkv"), "video");
+}
 
 TEST(ExecutablePath, NamesTheRunningProgram) {
     const std::wstring path = ExecutablePath();

@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <pwd.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -81,6 +84,26 @@ TEST_F(MoveRecord, APassWithoutMovesLeavesTheLogAsItWas) {
     WriteFile(LogFile(), earlier);
     ASSERT_EQ(Record({}), 0);
     EXPECT_EQ(ReadFile(LogFile()), earlier);
+}
+
+TEST_F(MoveRecord, RewritingTheLogKeepsItsModeAndOwner) {
+    WriteFile(LogFile(), R() + "/a.mp4->" + R() + "/640_360/a.mp4\r\n");
+    // As root the log belongs to someone else, whose it must stay.
+    const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+    const uid_t owner = nobody != nullptr ? nobody->pw_uid : ::geteuid();
+    const gid_t group = nobody != nullptr ? nobody->pw_gid : ::getegid();
+    ASSERT_EQ(::chown(LogFile().c_str(), owner, group), 0);
+    for (const mode_t mode : {0600, 0640, 0444}) {
+        ASSERT_EQ(::chmod(LogFile().c_str(), mode), 0);
+        const std::wstring name = L"/clip" + std::to_wstring(mode) + L".mp4";
+        ASSERT_EQ(Record({{name, L"/640_360" + name}}), 0);
+        struct stat info {};
+        ASSERT_EQ(::stat(LogFile().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(info.st_uid, owner);
+        EXPECT_EQ(info.st_gid, group);
+        EXPECT_NE(ReadFile(LogFile()).find(FromWide(temp.wide() + name).string() + "->"), std::string::npos);
+    }
 }
 
 TEST_F(MoveRecord, AFailedWriteLeavesTheLogWholeAndTheJournalForTheNextRun) {
@@ -207,11 +230,39 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReadCase{"CrLf", "a->b\r\nc->d\r\n", {{L"a", L"b"}, {L"c", L"d"}}},
                     ReadCase{"LastLineWithoutEnd", "a->b\r\nc->d", {{L"a", L"b"}, {L"c", L"d"}}},
                     ReadCase{"BareLfAndBlankLines", "\r\n\na->b\n", {{L"a", L"b"}}},
+                    ReadCase{"ByteOrderMark",
+                             "\xEF\xBB\xBF"
+                             "a->b\r\nc->d\r\n",
+                             {{L"a", L"b"}, {L"c", L"d"}}},
+                    ReadCase{"ByteOrderMarkAndBareLf",
+                             "\xEF\xBB\xBF"
+                             "a->b\nc->d",
+                             {{L"a", L"b"}, {L"c", L"d"}}},
+                    // Only the start of the file holds a mark: elsewhere the bytes are code page 936 text.
+                    ReadCase{"AMarkAfterTheStartIsText",
+                             "a->b\r\n\xEF\xBB\xBF"
+                             "c->d\r\n",
+                             {{L"a", L"b"}, {L"\u9518\u7e1e", L"d"}}},
                     ReadCase{"ThreePiecesUseTheFirstTwo", "a->b->c\r\n", {{L"a", L"b"}}},
                     ReadCase{"NoArrowIsKeptAsItStands", "no arrow\r\n", {{L"", L""}}},
                     ReadCase{"CodePage936", "\xbc\xf4\xbc\xad->\x80\r\n", {{L"\u526a\u8f91", L"\u20ac"}}},
                     ReadCase{"InvalidBytesAreKeptAsTheyStand", "\x81->a\r\nok->b\r\n", {{L"", L""}, {L"ok", L"b"}}}),
     [](const testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.what); });
+
+TEST(RecordLines, ALineThatBeginsWithTheMarkKeepsItThroughARewrite) {
+    // Two marks: the first is the file's, the second begins a line that cannot be read and must stay as it is.
+    const std::string kept = "\xEF\xBB\xBF\x81 unreadable";
+    TempFolder temp;
+    WriteFile(temp.path() / "merrowin" / "log.log", "\xEF\xBB\xBF" + kept + "\r\n");
+    CDiskOperations disk;
+    for (int rewrite = 0; rewrite < 2; ++rewrite) {
+        CMoveRecord record(temp.path().string(), disk);
+        ASSERT_EQ(record.OpenForRestore(false), 0);
+        ASSERT_EQ(record.Lines().size(), 1u);
+        EXPECT_EQ(record.Lines().front().raw, kept);
+        ASSERT_EQ(record.Retain([](const RecordLine&) { return true; }), 0);
+    }
+}
 
 TEST(RecordLines, ALogCutAtEveryLengthReadsAPrefixAndKeepsEveryByte) {
     TempFolder temp;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,17 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                     OrderCase{"ComparesUnsigned", L"/v/\u007F", L"/v/\u0080"}),
     [](const testing::TestParamInfo<OrderCase>& param) { return std::string(param.param.what); });
 
-TEST(MoveTable, WalksInUtf16Order) {
-    MoveMap table;
-    table.try_emplace(L"/v/a.mkv", L"/v/640_360/a.mkv");
-    table.try_emplace(L"/v/\uE000.mkv", L"/v/640_360/\uE000.mkv");
-    table.try_emplace(L"/v/\U0001F3AC.mkv", L"/v/640_360/\U0001F3AC.mkv");
-    table.try_emplace(L"/v/B.mkv", L"/v/640_360/B.mkv");
-
-    std::vector<std::wstring> keys;
-    for (const auto& entry : table)
-        keys.push_back(entry.first);
-    EXPECT_EQ(keys, (std::vector<std::wstring>{L"/v/B.mkv", L"/v/a.mkv", L"/v/\U0001F3AC.mkv", L"/v/\uE000.mkv"}));
+TEST(Utf16Less, SortsPathsInUtf16Order) {
+    std::vector<std::wstring> paths{L"/v/a.mkv", L"/v/\uE000.mkv", L"/v/\U0001F3AC.mkv", L"/v/B.mkv"};
+    std::sort(paths.begin(), paths.end(), Utf16Less{});
+    EXPECT_EQ(paths, (std::vector<std::wstring>{L"/v/B.mkv", L"/v/a.mkv", L"/v/\U0001F3AC.mkv", L"/v/\uE000.mkv"}));
 }
 
 } // namespace

@@ -2,9 +2,7 @@
 
 #include "pass/progress_interface.h"
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -23,16 +21,6 @@ public:
         values_.emplace_back(completed, total);
         return 0;
     }
-    int SetProgressTip(const char* format, ...) override {
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        std::lock_guard lock(mutex_);
-        tips_.emplace_back(buffer);
-        return 0;
-    }
     int EndProgress() override {
         std::lock_guard lock(mutex_);
         events_.push_back("end");
@@ -47,14 +35,9 @@ public:
         std::lock_guard lock(mutex_);
         return values_;
     }
-    std::vector<std::string> tips() const {
-        std::lock_guard lock(mutex_);
-        return tips_;
-    }
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> values_;
-    std::vector<std::string> tips_;
 };

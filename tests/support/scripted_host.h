@@ -5,8 +5,6 @@
 #include "support/recording_progress.h"
 #include "util/encoding.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -88,14 +86,6 @@ private:
         int StartProgress() override { return target_->StartProgress(); }
         int SetProgress(std::uint64_t completed, std::uint64_t total) override {
             return target_->SetProgress(completed, total);
-        }
-        int SetProgressTip(const char* format, ...) override {
-            char buffer[1024];
-            va_list args;
-            va_start(args, format);
-            std::vsnprintf(buffer, sizeof buffer, format, args);
-            va_end(args);
-            return target_->SetProgressTip("%s", buffer);
         }
         int EndProgress() override { return target_->EndProgress(); }
 

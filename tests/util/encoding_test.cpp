@@ -95,7 +95,6 @@ TEST(Encoding, EmbeddedNulEndsTheText) {
     EXPECT_EQ(WideToNarrow(std::wstring(L"ab\0\u4e2d", 4)), "ab");
     EXPECT_EQ(WideToNarrow(std::wstring(L"ab\0\xD800", 4)), "ab") << "what follows the NUL is never looked at";
     EXPECT_EQ(NarrowToWide(std::string("ab\0\x81", 4)), L"ab");
-    EXPECT_EQ(CStringToWString(std::wstring(L"ab\0cd", 5)), L"ab");
 }
 
 // Four threads share the scalar values, so the per-thread converters are exercised at once.

@@ -46,6 +46,15 @@ TEST_P(PathTest, ParentPath) {
         EXPECT_EQ(ParentPath(P(c.path), separator()), P(c.result)) << testing::PrintToString(P(c.path));
 }
 
+TEST(ParentPathOfAPosixPath, BlanksAreCharactersOfTheName) {
+    const Case cases[] = {
+        {L"/v/320_240/   ", L"/v/320_240"}, {L"/v/   ", L"/v"},   {L"/v/a \t", L"/v"},
+        {L"/v/dir /a.mp4", L"/v/dir "},     {L"/v/dir /", L"/v"}, {L"/v/   //", L"/v"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParentPath(c.path, L'/'), c.result) << testing::PrintToString(c.path);
+}
+
 TEST_P(PathTest, ParentPathClimbsToAFixedPoint) {
     std::wstring path = P(L"C:\\a\\b\\c.mkv");
     for (int step = 0; step < 3; ++step)
@@ -77,16 +86,6 @@ TEST_P(PathTest, ExtensionPart) {
     const Case cases[] = {{L"C:\\a\\b.mkv", L".mkv"}, {L"C:\\a.d\\file", L""}, {L"C:\\a\\b.", L"."}};
     for (const Case& c : cases)
         EXPECT_EQ(ExtensionPart(P(c.path), separator()), c.result) << testing::PrintToString(P(c.path));
-}
-
-TEST_P(PathTest, ReplaceExtensionSeeksTheDotInTheWholePath) {
-    const Case cases[] = {
-        {L"C:\\x\\prog.exe", L"C:\\x\\prog.ini"},
-        {L"prog", L"prog.ini"},
-        {L"C:\\x.d\\prog", L"C:\\x.ini"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReplaceExtension(P(c.path), L".ini"), P(c.result)) << testing::PrintToString(P(c.path));
 }
 
 static std::string SeparatorName(const testing::TestParamInfo<wchar_t>& param) {

@@ -39,16 +39,27 @@ TEST_P(TrimTrailingTest, Table) {
     const wchar_t separator = GetParam();
     struct Case {
         std::wstring text;
-        std::wstring trimmed;
+        std::wstring trimmed;      ///< with the backslash, a Windows path
+        std::wstring slashTrimmed; ///< with '/', where blanks, tabs, CR and LF are characters of a name
     };
     const Case cases[] = {
-        {L"C:\\", L"C:"}, {L"\\", L"\\"}, {L"a \\\t", L"a"}, {L"ab\r\n \\\\", L"ab"}, {L"\\\\ ", L"\\"},
-        {L" \t", L" "},   {L"a", L"a"},   {L"", L""},        {L"a\\b", L"a\\b"},      {L"a\\ b ", L"a\\ b"},
+        {L"C:\\", L"C:", L"C:"},
+        {L"\\", L"\\", L"\\"},
+        {L"a \\\t", L"a", L"a \\\t"},
+        {L"ab\r\n \\\\", L"ab", L"ab\r\n "},
+        {L"\\\\ ", L"\\", L"\\\\ "},
+        {L" \t", L" ", L" \t"},
+        {L"a", L"a", L"a"},
+        {L"", L"", L""},
+        {L"a\\b", L"a\\b", L"a\\b"},
+        {L"a\\ b ", L"a\\ b", L"a\\ b "},
+        {L"a\\   \\", L"a", L"a\\   "},
     };
     for (Case c : cases) {
+        std::wstring& trimmed = separator == L'/' ? c.slashTrimmed : c.trimmed;
         std::replace(c.text.begin(), c.text.end(), L'\\', separator);
-        std::replace(c.trimmed.begin(), c.trimmed.end(), L'\\', separator);
-        EXPECT_EQ(TrimTrailing(c.text, separator), c.trimmed) << testing::PrintToString(c.text);
+        std::replace(trimmed.begin(), trimmed.end(), L'\\', separator);
+        EXPECT_EQ(TrimTrailing(c.text, separator), trimmed) << testing::PrintToString(c.text);
     }
 }
 
