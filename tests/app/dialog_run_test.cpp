@@ -210,6 +210,24 @@ TEST_F(SortingRun, RestoreRunSortsSingleFilesAndRestoresFolders) {
     EXPECT_EQ(HistoryLines().size(), 2u);
 }
 
+// A folder typed with ".." and doubled separators is sorted under its real path, which the log records, so the
+// plain path restores it.
+TEST_F(SortingRun, AFolderTypedAnyWayIsRestoredByItsPlainPath) {
+    CopyTestMedia("video_640x360.mp4", work / "folder" / "a.mp4");
+    fs::create_directories(work / "folder" / "deep");
+    host.folders = ToWide(work) + L"//folder/deep/..";
+    host.answers = {true};
+    Run();
+    ASSERT_TRUE(fs::exists(work / "folder" / "640_360" / "a.mp4"));
+    EXPECT_EQ(ReadFile(fs::path(MoveLogPath((work / "folder").string()))),
+              (work / "folder" / "a.mp4").string() + "->" + (work / "folder" / "640_360" / "a.mp4").string() + "\r\n");
+
+    host.restoreChecked = true;
+    host.folders = ToWide(work / "folder");
+    Run();
+    EXPECT_TRUE(fs::exists(work / "folder" / "a.mp4"));
+}
+
 TEST_F(SortingRun, HistoryFailureSkipsTheRestOfTheEnding) {
     CopyTestMedia("video_640x360.mp4", work / "a.mp4");
     files.historyFolder = ToWide(temp.path() / "no-such-folder");
