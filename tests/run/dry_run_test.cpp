@@ -7,6 +7,7 @@
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
+#include "support/whole_tree.h"
 #include "util/encoding.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +29,6 @@ public:
     void SetUp() override { PrepareProcess(); }
 };
 const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
-
-/// Every entry below folder: regular files with their content, folders, links and other kinds by a mark.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink())
-            tree[name] = "<link>";
-        else if (entry.is_regular_file())
-            tree[name] = ReadFile(entry.path());
-        else if (entry.is_directory())
-            tree[name] = "<folder>";
-        else
-            tree[name] = "<other>";
-    }
-    return tree;
-}
 
 /// A log line with "@" standing for the folder's path, in the log's narrow form.
 std::string LogLine(std::string line, const fs::path& folder) {
@@ -105,11 +89,11 @@ protected:
 
 TEST_P(DryRunMatchesTheRun, SameMovesSameOutcomes) {
     GetParam().lay(root.path());
-    const auto before = Snapshot(root.path());
+    const auto before = WholeTree(root.path());
 
     CDryOperations dry;
     const RunResult planned = Execute(dry);
-    ASSERT_EQ(Snapshot(root.path()), before) << "the dry run changed the disk";
+    ASSERT_EQ(WholeTree(root.path()), before) << "the dry run changed the disk";
 
     CDiskOperations disk;
     const RunResult done = Execute(disk);

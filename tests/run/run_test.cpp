@@ -7,6 +7,7 @@
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
+#include "support/whole_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,6 @@ public:
     void SetUp() override { PrepareProcess(); }
 };
 const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
-
-/// Every regular file below folder with its content, and every folder.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        tree[name] = entry.is_regular_file() ? ReadFile(entry.path()) : entry.is_directory() ? "<folder>" : "<other>";
-    }
-    return tree;
-}
 
 struct TimeCase {
     std::int32_t milliseconds;
@@ -120,7 +111,7 @@ private:
 // Whatever spelling sorted a folder, its log records real, clean paths: the real path restores it, and so does the
 // spelling itself.
 TEST_P(FolderSpelling, SortsUnderTheRealPathAndRestores) {
-    const auto before = Snapshot(work);
+    const auto before = WholeTree(work);
     const RunResult sorted = Sort({}, {Spelt()});
     ASSERT_EQ(sorted.passes.size(), 1u);
     EXPECT_EQ(sorted.passes[0].root, work.string());
@@ -131,7 +122,7 @@ TEST_P(FolderSpelling, SortsUnderTheRealPathAndRestores) {
 
     const RunResult restored = Restore(ToWide(work));
     EXPECT_EQ(Outcomes(restored), (std::vector<Outcome>{Outcome::Restored, Outcome::Restored}));
-    auto after = Snapshot(work);
+    auto after = WholeTree(work);
     for (const char* made : {"640_360", "320_240", "merrowin", "merrowin/lock"})
         after.erase(made);
     EXPECT_EQ(after, before);
@@ -201,13 +192,13 @@ TEST_F(ExecutedRun, ALinkOrAPipeNamedAsAFileIsLeftAlone) {
     CopyTestMedia("video_640x360.mp4", work / "a.mp4");
     fs::create_symlink(work / "a.mp4", work / "link.mp4");
     ASSERT_EQ(::mkfifo((work / "pipe.mp4").c_str(), 0600), 0);
-    const auto before = Snapshot(work);
+    const auto before = WholeTree(work);
     CDryOperations dry;
     for (CFileOperations* files : {static_cast<CFileOperations*>(&dry), static_cast<CFileOperations*>(&disk)}) {
         const RunResult result = Sort({ToWide(work / "link.mp4"), ToWide(work / "pipe.mp4")}, {}, files);
         EXPECT_EQ(Outcomes(result), (std::vector<Outcome>{Outcome::Link, Outcome::NotRegular}));
     }
-    EXPECT_EQ(Snapshot(work), before);
+    EXPECT_EQ(WholeTree(work), before);
 }
 
 // Two names of the longest length in one size folder: the numbered name is one byte too long. The search ends with
