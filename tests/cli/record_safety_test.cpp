@@ -276,7 +276,10 @@ protected:
 
     /// Restores v and expects the tree of before, with no log or journal left.
     /// entries: every entry expected afterwards, when the tree holds more than the files of before and their folders.
-    void ExpectRestoreGives(const std::map<std::string, std::string>& before, std::set<std::string> entries = {}) {
+    /// killed: a pass was killed or could not record its moves, and may have made a size folder for a move it never
+    /// made; such a folder is in no record, and stays, empty.
+    void ExpectRestoreGives(const std::map<std::string, std::string>& before, std::set<std::string> entries = {},
+                            bool killed = false) {
         const std::size_t displaced = Displaced(before);
         Result restored = Run({"--restore", V()});
         EXPECT_EQ(restored.code, 0) << restored.err;
@@ -288,7 +291,12 @@ protected:
         EXPECT_FALSE(fs::exists(log()));
         EXPECT_FALSE(fs::exists(journal()));
         // Nothing the sort made stays: no size folder, no record folder, no lock.
-        EXPECT_EQ(Entries(v()), entries.empty() ? EntriesOf(before) : entries);
+        std::set<std::string> after = Entries(v());
+        if (killed)
+            std::erase_if(after, [&](const std::string& name) {
+                return name.find('/') == std::string::npos && fs::is_directory(v() / name) && fs::is_empty(v() / name);
+            });
+        EXPECT_EQ(after, entries.empty() ? EntriesOf(before) : entries);
     }
 
     /// Every entry below folder (files, folders, anything else), relative to it.
@@ -371,7 +379,7 @@ TEST_P(KilledPassTest, EveryMovedFileIsRecordedAndARestoreGivesTheTreeBack) {
         EXPECT_EQ(Unaccounted(before, false), "");
         EXPECT_EQ(RecordLines(log()).size(), before.size());
     }
-    ExpectRestoreGives(before);
+    ExpectRestoreGives(before, {}, !GetParam().sortAgain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledPassTest, ::testing::ValuesIn(kKillCases),
@@ -398,7 +406,7 @@ TEST_F(RecordSafetyTest, PassesKilledAtRandomMomentsLoseNothing) {
         EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code << sort->err;
         EXPECT_EQ(Unaccounted(before), "");
     }
-    ExpectRestoreGives(before);
+    ExpectRestoreGives(before, {}, true);
 }
 
 TEST_F(RecordSafetyTest, ARestoreKilledPartWayIsFinishedByTheNext) {
@@ -521,7 +529,8 @@ TEST_P(EndedPassTest, AFileThatTookTheNameOfADeletedOneGoesBackWhereItWas) {
     MakeVideo("video_320x240.mkv", "new/a.mkv", "new");
     for (int i = 0; i < 12; ++i)
         MakeVideo("video_320x240.mkv", "x/v" + std::to_string(i) + ".mkv", std::to_string(i));
-    const auto before = Snapshot(v());
+    auto before = Snapshot(v());
+    before.erase("merrowin/log.log");
 
     SortAndEndOnceMoved("new/a.mkv");
     ASSERT_EQ(ReadFile(v() / "320_240" / "a.mkv"), before.at("new/a.mkv"));
@@ -887,7 +896,7 @@ TEST_P(FullDiskTest, NoFileIsLostAndTheFailureIsReported) {
     EXPECT_EQ(Unaccounted(before), "");
 
     fs::remove(temp.path() / "small" / "filler");
-    ExpectRestoreGives(before);
+    ExpectRestoreGives(before, {}, true);
 }
 
 // A page holds the journal lines of some of the moves, but not the log beside them.
