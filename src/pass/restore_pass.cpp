@@ -9,7 +9,10 @@
 #include "util/file_path.h"
 #include "util/path.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <set>
 
 CRestorePass::CRestorePass(std::string folder, const PassContext& context)
     : folder_(std::move(folder)), context_(context) {}
@@ -94,6 +97,21 @@ PassResult CRestorePass::Run() {
             return outcome != Outcome::Restored && outcome != Outcome::Unchanged;
         },
         &lines);
+    if (result.recordError == 0) {
+        // The folders the files went back from go when they are empty, unless a line kept still points into one;
+        // with the last line the record goes as well.
+        std::set<std::string> emptied;
+        std::set<std::string> needed;
+        for (const Entry& entry : entries_) {
+            const std::string present = SystemForm(lines[entry.line].present);
+            const std::string folder = present.substr(0, present.rfind('/'));
+            const bool back = entry.outcome == Outcome::Restored || entry.outcome == Outcome::Unchanged;
+            (back ? emptied : needed).insert(folder);
+        }
+        std::vector<std::string> folders;
+        std::set_difference(emptied.begin(), emptied.end(), needed.begin(), needed.end(), std::back_inserter(folders));
+        record.RemoveEmptyFolders(folders);
+    }
     byPresent_.clear();
     lines_ = nullptr;
     record_ = nullptr;

@@ -309,6 +309,34 @@ bool BeneathRoot::Unlink(std::wstring_view relative) const {
     return parent.valid() && ::unlinkat(parent.get(), name.c_str(), 0) == 0;
 }
 
+bool BeneathRoot::RemoveFolder(std::wstring_view relative) const {
+    std::string name;
+    ScopedFd parent(OpenParent(relative, name));
+    return parent.valid() && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+int BeneathRoot::RemoveMoveLeftovers(std::wstring_view relative) const {
+    std::string utf8;
+    if (!valid()) {
+        errno = EBADF;
+        return -1;
+    }
+    if (!relative.empty() && !RelativeForm(relative, utf8))
+        return -1;
+    ScopedFd folder(OpenFolder(utf8));
+    return folder.valid() ? ::RemoveMoveLeftovers(folder.get(), ".") : -1;
+}
+
+bool BeneathRoot::RemoveCopyOfSource(std::wstring_view from, std::wstring_view to) const {
+    std::string fromName;
+    std::string toName;
+    ScopedFd fromParent(OpenParent(from, fromName));
+    if (!fromParent.valid())
+        return false;
+    ScopedFd toParent(OpenParent(to, toName));
+    return toParent.valid() && ::RemoveCopyOfSource(fromParent.get(), fromName, toParent.get(), toName);
+}
+
 FileLock BeneathRoot::Lock(std::wstring_view relative, bool wait) const {
     ScopedFd file(OpenFile(relative, O_RDWR | O_CREAT));
     if (!file.valid())

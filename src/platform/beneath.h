@@ -93,6 +93,17 @@ public:
     /// Removes the file (or link) relative. False when it could not be removed.
     bool Unlink(std::wstring_view relative) const;
 
+    /// Removes the folder relative when it is empty. False when it could not be removed (errno ENOTEMPTY when
+    /// anything is in it).
+    bool RemoveFolder(std::wstring_view relative) const;
+
+    /// RemoveMoveLeftovers in the folder relative, the root itself when relative is empty. -1 when the folder
+    /// cannot be reached or read.
+    int RemoveMoveLeftovers(std::wstring_view relative) const;
+
+    /// RemoveCopyOfSource on two files below the root. False when either cannot be reached, or as it says.
+    bool RemoveCopyOfSource(std::wstring_view from, std::wstring_view to) const;
+
     /// Opens relative (creating it when missing) and takes an exclusive flock on it, waiting for it when wait is
     /// true. The lock is not held when the file could not be opened or, without wait, is locked elsewhere.
     FileLock Lock(std::wstring_view relative, bool wait) const;

@@ -160,6 +160,41 @@ int CDiskOperations::RemoveFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
+int CDiskOperations::RemoveFolder(const std::string& path) {
+    std::wstring relative;
+    if (Beneath(path, relative)) {
+        errno = 0;
+        return root_->RemoveFolder(relative) ? 0 : LastError();
+    }
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+int CDiskOperations::RemoveMoveLeftovers(const std::string& folder) {
+    std::wstring relative;
+    errno = 0;
+    int removed;
+    if (Beneath(folder, relative))
+        removed = root_->RemoveMoveLeftovers(relative);
+    else if (root_ && folder + "/" == rootPrefix_)
+        removed = root_->RemoveMoveLeftovers({});
+    else
+        removed = ::RemoveMoveLeftovers(AT_FDCWD, folder);
+    return removed >= 0 ? 0 : LastError();
+}
+
+bool CDiskOperations::RemoveCopyOfSource(const std::string& from, const std::string& to) {
+    std::wstring relativeFrom;
+    std::wstring relativeTo;
+    const bool fromBeneath = Beneath(from, relativeFrom);
+    const bool toBeneath = Beneath(to, relativeTo);
+    if (fromBeneath && toBeneath)
+        return root_->RemoveCopyOfSource(relativeFrom, relativeTo);
+    // A confined pass removes nothing outside its folder.
+    if (fromBeneath || toBeneath)
+        return false;
+    return ::RemoveCopyOfSource(AT_FDCWD, from, AT_FDCWD, to);
+}
+
 std::vector<CFileOperations::Entry> CDiskOperations::List(const std::string& folder) {
     std::vector<Entry> entries;
     std::wstring relative;
@@ -257,19 +292,36 @@ int CDiskOperations::Append(const std::string& path, std::string_view bytes) {
 }
 
 int CDiskOperations::Lock(const std::string& path, bool wait, int& descriptor) {
-    descriptor = Open(path, O_RDWR | O_CREAT);
-    if (descriptor < 0)
-        return LastError();
-    int result;
-    do
-        result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));
-    while (result != 0 && errno == EINTR);
-    if (result == 0)
-        return 0;
-    const int error = errno;
-    ::close(descriptor);
-    descriptor = -1;
-    return error;
+    // The run that holds the lock may remove its file before it lets go (a restore that leaves nothing behind). A
+    // lock on a file no longer in place guards nothing: the file in place is locked instead, and when its folder
+    // is gone too, the open says so (ENOENT).
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        descriptor = Open(path, O_RDWR | O_CREAT);
+        if (descriptor < 0)
+            return LastError();
+        int result;
+        do
+            result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            ::close(descriptor);
+            descriptor = -1;
+            return error;
+        }
+        struct stat held {};
+        struct stat inPlace {};
+        const int now = Open(path, O_PATH);
+        const bool same = now >= 0 && ::fstat(descriptor, &held) == 0 && ::fstat(now, &inPlace) == 0 &&
+                          held.st_dev == inPlace.st_dev && held.st_ino == inPlace.st_ino;
+        if (now >= 0)
+            ::close(now);
+        if (same)
+            return 0;
+        ::close(descriptor);
+        descriptor = -1;
+    }
+    return EAGAIN;
 }
 
 void CDiskOperations::Unlock(int descriptor) {

@@ -186,6 +186,34 @@ int CDryOperations::RemoveFile(const std::string& given) {
     return 0;
 }
 
+int CDryOperations::RemoveFolder(const std::string& given) {
+    const std::string path = Key(given);
+    {
+        std::lock_guard lock(lock_);
+        const EntryKind kind = LookupLocked(path);
+        if (kind == EntryKind::Missing)
+            return ENOENT;
+        if (kind != EntryKind::Folder)
+            return ENOTDIR;
+        if (int error = CanMakeEntry(path); error != 0)
+            return error;
+    }
+    if (!List(path).empty())
+        return ENOTEMPTY;
+    std::lock_guard lock(lock_);
+    overlay_[path] = Node{};
+    return 0;
+}
+
+int CDryOperations::RemoveMoveLeftovers(const std::string& /*folder*/) {
+    // The temporary files of a killed move are no part of what a preview shows.
+    return 0;
+}
+
+bool CDryOperations::RemoveCopyOfSource(const std::string& /*from*/, const std::string& /*to*/) {
+    return false;
+}
+
 std::vector<CFileOperations::Entry> CDryOperations::List(const std::string& given) {
     const std::string folder = Key(given);
     std::lock_guard lock(lock_);

@@ -17,6 +17,9 @@ public:
     int CreateFolder(const std::string& path) override;
     int Move(const std::string& from, const std::string& to) override;
     int RemoveFile(const std::string& path) override;
+    int RemoveFolder(const std::string& path) override;
+    int RemoveMoveLeftovers(const std::string& folder) override;
+    bool RemoveCopyOfSource(const std::string& from, const std::string& to) override;
     std::vector<Entry> List(const std::string& folder) override;
     int ReadFile(const std::string& path, std::string& content) override;
     int ReplaceFile(const std::string& path, std::string_view content) override;

@@ -33,6 +33,16 @@ public:
     virtual int Move(const std::string& from, const std::string& to) = 0;
     /// Removes a file.
     virtual int RemoveFile(const std::string& path) = 0;
+    /// Removes a folder that is empty (never its content): ENOTEMPTY or EEXIST when anything is in it.
+    virtual int RemoveFolder(const std::string& path) = 0;
+
+    /// Removes from folder the temporary files that moves across file systems, killed part-way, left there: none of
+    /// them is ever the only copy of a file. Returns 0, or the error reading the folder.
+    virtual int RemoveMoveLeftovers(const std::string& folder) = 0;
+    /// Removes to when it is a second, complete copy of the file at from (same size and bytes, not the same file),
+    /// as a move across file systems killed after placing the copy and before removing its source leaves it; from
+    /// is never touched. True when to was removed.
+    virtual bool RemoveCopyOfSource(const std::string& from, const std::string& to) = 0;
 
     /// The names in folder of regular files and real folders, in name order; a folder that cannot be listed gives
     /// none.

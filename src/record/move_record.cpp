@@ -10,12 +10,33 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <map>
+#include <set>
 
 namespace {
 
 /// The UTF-8 byte order mark, which an editor may put at the start of a log it saves.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+/// The start of the journal's last line once its moves are composed into a log about to be written.
+constexpr std::string_view kFoldedMark = "folded into log ";
+
+/// The journal line that marks the log content: its length and FNV-1a hash.
+std::string FoldedMark(std::string_view log) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : log) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return std::string(kFoldedMark) + std::to_string(log.size()) + " " + std::to_string(hash) + "\r\n";
+}
+
+/// The folder a move log belongs to: its path without "/merrowin/log.log".
+std::string RootOf(const std::string& log) {
+    const std::string folder = log.substr(0, log.size() - std::string_view("/merrowin/log.log").size());
+    return folder.empty() ? std::string("/") : folder;
+}
 
 } // namespace
 
@@ -81,36 +102,82 @@ int CMoveRecord::OpenForRestore(bool wait) {
 int CMoveRecord::Open(bool wait, bool create) {
     if (int error = CheckPathNames(log_); error != 0)
         return error;
-    switch (files_.Lookup(recordFolder_)) {
-    case EntryKind::Folder:
-        break;
-    case EntryKind::Missing:
-        if (!create)
+    // A run that held the folder may remove the whole record as it lets go, lock included, while this one waits:
+    // a sorting pass then makes it anew, and a restore finds none.
+    int locked = ENOENT;
+    for (int attempt = 0; attempt < 100 && locked == ENOENT; ++attempt) {
+        switch (files_.Lookup(recordFolder_)) {
+        case EntryKind::Folder:
+            break;
+        case EntryKind::Missing:
+            if (!create)
+                return ENOENT;
+            if (int error = files_.CreateFolder(recordFolder_); error != 0)
+                return error;
+            break;
+        case EntryKind::File:
+            return ENOTDIR;
+        case EntryKind::Other:
+            // A link in the record's place could lead the record, and the files it names, anywhere.
+            return ELOOP;
+        }
+        if (!create && !HoldsRecord())
             return ENOENT;
-        if (int error = files_.CreateFolder(recordFolder_); error != 0)
-            return error;
-        break;
-    case EntryKind::File:
-        return ENOTDIR;
-    case EntryKind::Other:
-        // A link in the record's place could lead the record, and the files it names, anywhere.
-        return ELOOP;
+        locked = files_.Lock(recordFolder_ + "/lock", wait, lock_);
     }
-    if (!create && files_.Lookup(log_) == EntryKind::Missing && files_.Lookup(journal_) == EntryKind::Missing &&
-        files_.Lookup(returns_) == EntryKind::Missing)
+    if (locked != 0)
+        return locked;
+    if (!create && !HoldsRecord()) {
+        // The run waited for removed the record: none is left, and this one leaves nothing of its own behind.
+        RemoveEmptyRecord();
         return ENOENT;
-    if (int error = files_.Lock(recordFolder_ + "/lock", wait, lock_); error != 0)
-        return error;
+    }
     // A run killed while it replaced the log left the new one half written beside it; the log itself is whole.
     for (const CFileOperations::Entry& entry : files_.List(recordFolder_)) {
         if (!entry.isFolder && entry.name.starts_with("log.log.tmp-"))
             files_.RemoveFile(recordFolder_ + "/" + entry.name);
     }
+    RemoveInterruptedMoves();
     if (int error = ReadLog(); error != 0)
         return error;
     if (int error = FoldJournal(); error != 0)
         return error;
     return FoldReturns();
+}
+
+bool CMoveRecord::HoldsRecord() {
+    return files_.Lookup(log_) != EntryKind::Missing || files_.Lookup(journal_) != EntryKind::Missing ||
+           files_.Lookup(returns_) != EntryKind::Missing;
+}
+
+void CMoveRecord::RemoveInterruptedMoves() {
+    // A move across file systems copies the file into a temporary one beside its new place, links that in, and
+    // only then removes the source. A run killed on the way left the temporary file, or a whole copy beside the
+    // source that is still there: both go, and the file is where the move began, exactly once.
+    const std::string root = RootOf(log_);
+    const std::string inside = root == "/" ? root : root + "/";
+    auto below = [&](const std::string& path) { return path.size() > inside.size() && path.starts_with(inside); };
+    std::set<std::string> cleaned;
+    auto clean = [&](const std::string& journal, bool returning) {
+        std::string content;
+        if (files_.Lookup(journal) != EntryKind::File || files_.ReadFile(journal, content) != 0)
+            return;
+        for (const RecordLine& line : ParseRecordLines(content)) {
+            const std::string old = SystemForm(line.old);
+            const std::string present = SystemForm(line.present);
+            if (!line.raw.empty() || !below(old) || !below(present))
+                continue;
+            // A sorting pass moves old to present; a restore moves present back to old.
+            const std::string& from = returning ? present : old;
+            const std::string& to = returning ? old : present;
+            const std::string folder = to.substr(0, to.rfind('/'));
+            if (cleaned.insert(folder).second)
+                files_.RemoveMoveLeftovers(folder);
+            files_.RemoveCopyOfSource(from, to);
+        }
+    };
+    clean(journal_, false);
+    clean(returns_, true);
 }
 
 int CMoveRecord::FoldReturns() {
@@ -175,23 +242,34 @@ int CMoveRecord::FoldJournal() {
     std::string content;
     if (int error = files_.ReadFile(journal_, content); error != 0)
         return error;
-    std::map<std::wstring, bool, Utf16Less> present;
-    for (const RecordLine& line : lines_)
-        present[line.present] = true;
-    for (const RecordLine& line : ParseRecordLines(content)) {
-        if (line.present.empty() || present.contains(line.present))
-            continue; // folded already, before a crash kept the journal from going
-        // An intention counts only when the move happened: the file is at its new place and gone from the old.
-        const std::string from = SystemForm(line.old);
+    const std::vector<RecordLine> journal = ParseRecordLines(content);
+    // A journal that ends in the mark of the log it was folded into, when that log is in place, is in it already:
+    // the run that folded it stopped before the journal went.
+    bool folded = false;
+    if (!journal.empty() && journal.back().raw.starts_with(kFoldedMark)) {
+        std::string log;
+        if (files_.Lookup(log_) == EntryKind::File && files_.ReadFile(log_, log) != 0)
+            log.clear();
+        folded = journal.back().raw + "\r\n" == FoldedMark(log);
+    }
+    for (const RecordLine& line : folded ? std::vector<RecordLine>() : journal) {
+        if (!line.raw.empty() || line.old.empty() || line.present.empty())
+            continue;
+        // The move counts only when it happened: the file is at its new place. Its old place may have been taken
+        // by another file since; the one that moved is still found through the line, and goes back once that
+        // place is free again.
         const std::string to = SystemForm(line.present);
-        if (from.empty() || to.empty() || files_.Lookup(to) != EntryKind::File ||
-            files_.Lookup(from) != EntryKind::Missing)
+        if (SystemForm(line.old).empty() || to.empty() || files_.Lookup(to) != EntryKind::File)
             continue;
         Compose(line.old, line.present);
-        present[line.present] = true;
     }
-    if (int error = WriteLog(); error != 0)
-        return error;
+    if (!folded) {
+        const std::string log = RecordBytes(AllLines());
+        if (int error = files_.Append(journal_, FoldedMark(log)); error != 0)
+            return error;
+        if (int error = files_.ReplaceFile(log_, log); error != 0)
+            return error;
+    }
     return files_.RemoveFile(journal_);
 }
 
@@ -231,15 +309,38 @@ int CMoveRecord::Commit() {
     for (const auto& [from, to] : moved_)
         Compose(from, to);
     moved_.clear();
-    if (int error = WriteLog(); error != 0)
-        return error;
+    const std::string log = RecordBytes(AllLines());
     if (files_.Lookup(journal_) == EntryKind::Missing)
-        return 0;
+        return files_.ReplaceFile(log_, log);
+    // The journal is marked with the log that holds its moves before that log is written, so that a run stopped
+    // between the two steps never composes the same moves twice.
+    if (int error = files_.Append(journal_, FoldedMark(log)); error != 0)
+        return error;
+    if (int error = files_.ReplaceFile(log_, log); error != 0)
+        return error;
     return files_.RemoveFile(journal_);
 }
 
-int CMoveRecord::WriteLog() {
-    return files_.ReplaceFile(log_, RecordBytes(AllLines()));
+void CMoveRecord::RemoveEmptyRecord() {
+    if (HoldsRecord())
+        return;
+    // The lock goes while it is held: a run that waits for it finds its file gone and looks again. A folder that
+    // cannot go loses nothing; it stays as it is.
+    const int error = files_.RemoveFile(recordFolder_ + "/lock");
+    if (error == 0 || error == ENOENT)
+        files_.RemoveFolder(recordFolder_);
+}
+
+void CMoveRecord::RemoveEmptyFolders(const std::vector<std::string>& folders) {
+    const std::string root = RootOf(log_);
+    for (const std::string& folder : folders) {
+        // Only folders right below the root, where a sorting pass makes its size folders, and never the record's.
+        const std::size_t slash = folder.rfind('/');
+        if (slash != std::string::npos && folder.substr(0, std::max<std::size_t>(slash, 1)) == root &&
+            folder != recordFolder_)
+            files_.RemoveFolder(folder);
+    }
+    RemoveEmptyRecord();
 }
 
 std::string RecordBytes(std::vector<const RecordLine*> lines) {

@@ -31,7 +31,9 @@ std::string RecordBytes(std::vector<const RecordLine*> lines);
 /// is made), "merrowin/returns.log", which does the same for a restore, and the lock "merrowin/lock", which keeps
 /// a second run out of the folder while one works on it.
 /// Opening folds a journal that a killed pass left behind into the log, so at any instant every file that moved
-/// can be found from the record. Every file is reached through the pass's file operations.
+/// can be found from the record. A restore that takes every file back removes the record, and its folder, with the
+/// lock held; a run that waited for that lock finds no record, as if there had been none. Every file is reached
+/// through the pass's file operations.
 class CMoveRecord {
 public:
     /// folder: the real, clean path of the folder (system bytes).
@@ -58,6 +60,12 @@ public:
     /// writes it in table order; then the journal goes. On failure the journal stays, for the next run to fold.
     int Commit();
 
+    /// Removes each of folders that lies right below the folder and is empty (never anything in one), then, when
+    /// the record holds nothing more (no log, journal or restore's journal), the lock and "merrowin" itself unless
+    /// something else lies in it. The record must be open; it holds the lock until it is destroyed. A folder that
+    /// cannot be removed stays as it is.
+    void RemoveEmptyFolders(const std::vector<std::string>& folders);
+
     /// Spells every readable line's paths plainly (LexicallyNormal), so that a line written from another spelling
     /// of the folder names its files as this one does.
     void NormaliseLines();
@@ -83,7 +91,16 @@ public:
 
 private:
     int Open(bool wait, bool create);
+    /// True when the log, the journal or the restore's journal is there.
+    bool HoldsRecord();
+    /// Removes what moves across file systems that a killed run made left behind: temporary files, and a whole
+    /// copy at the new place of a file whose source is still in place.
+    void RemoveInterruptedMoves();
+    /// Removes the lock and "merrowin" when the record holds nothing more.
+    void RemoveEmptyRecord();
     int ReadLog();
+    /// Composes the moves of a journal that a killed pass left into the lines: the same lines as the pass would
+    /// have written, a line its file moved away from dropped, a line whose old place was taken since kept.
     int FoldJournal();
     int FoldReturns();
     /// Writes content as the log (removing it when empty), then lets the restore's journal go.
@@ -91,8 +108,6 @@ private:
     std::vector<const RecordLine*> AllLines() const;
     /// Composes one move into the lines.
     void Compose(const std::wstring& from, const std::wstring& to);
-    /// Writes the lines as the log in table order.
-    int WriteLog();
     /// Replaces the log with content, or removes it when content is empty.
     int WriteContent(const std::string& content);
 

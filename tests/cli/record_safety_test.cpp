@@ -19,6 +19,7 @@
 #include <ostream>
 #include <poll.h>
 #include <random>
+#include <set>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -274,7 +275,11 @@ protected:
     }
 
     /// Restores v and expects the tree of before, with no log or journal left.
-    void ExpectRestoreGives(const std::map<std::string, std::string>& before) {
+    /// entries: every entry expected afterwards, when the tree holds more than the files of before and their folders.
+    /// killed: a pass was killed or could not record its moves, and may have made a size folder for a move it never
+    /// made; such a folder is in no record, and stays, empty.
+    void ExpectRestoreGives(const std::map<std::string, std::string>& before, std::set<std::string> entries = {},
+                            bool killed = false) {
         const std::size_t displaced = Displaced(before);
         Result restored = Run({"--restore", V()});
         EXPECT_EQ(restored.code, 0) << restored.err;
@@ -285,6 +290,44 @@ protected:
         EXPECT_EQ(TreeDifference(before, Snapshot(v())), "");
         EXPECT_FALSE(fs::exists(log()));
         EXPECT_FALSE(fs::exists(journal()));
+        // Nothing the sort made stays: no size folder, no record folder, no lock.
+        std::set<std::string> after = Entries(v());
+        if (killed)
+            std::erase_if(after, [&](const std::string& name) {
+                return name.find('/') == std::string::npos && fs::is_directory(v() / name) && fs::is_empty(v() / name);
+            });
+        EXPECT_EQ(after, entries.empty() ? EntriesOf(before) : entries);
+    }
+
+    /// Every entry below folder (files, folders, anything else), relative to it.
+    static std::set<std::string> Entries(const fs::path& folder) {
+        std::set<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            entries.insert(fs::relative(entry.path(), folder).string());
+        return entries;
+    }
+
+    /// The files of a snapshot and the folders they lie in.
+    static std::set<std::string> EntriesOf(const std::map<std::string, std::string>& files) {
+        std::set<std::string> entries;
+        for (const auto& [name, content] : files) {
+            for (fs::path path = name; !path.empty(); path = path.parent_path())
+                entries.insert(path.string());
+        }
+        return entries;
+    }
+
+    /// Makes a video of the test media's size at v/relative whose last bytes are its own.
+    void MakeVideo(const char* media, const std::string& relative, const std::string& mark) const {
+        CopyTestMedia(media, v() / relative);
+        WriteFile(v() / relative, ReadFile(v() / relative) + "\n#" + mark);
+    }
+
+    /// Waits until nothing lies at v/relative any more; false when that does not happen within 10 s.
+    bool WaitUntilGone(const std::string& relative) const {
+        for (int wait = 0; wait < 1000 && fs::exists(v() / relative); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !fs::exists(v() / relative);
     }
 
     TempFolder temp;
@@ -336,7 +379,7 @@ TEST_P(KilledPassTest, EveryMovedFileIsRecordedAndARestoreGivesTheTreeBack) {
         EXPECT_EQ(Unaccounted(before, false), "");
         EXPECT_EQ(RecordLines(log()).size(), before.size());
     }
-    ExpectRestoreGives(before);
+    ExpectRestoreGives(before, {}, !GetParam().sortAgain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledPassTest, ::testing::ValuesIn(kKillCases),
@@ -363,7 +406,7 @@ TEST_F(RecordSafetyTest, PassesKilledAtRandomMomentsLoseNothing) {
         EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code << sort->err;
         EXPECT_EQ(Unaccounted(before), "");
     }
-    ExpectRestoreGives(before);
+    ExpectRestoreGives(before, {}, true);
 }
 
 TEST_F(RecordSafetyTest, ARestoreKilledPartWayIsFinishedByTheNext) {
@@ -425,6 +468,177 @@ TEST_P(StoppedPassTest, TheFilesInFlightFinishAndTheLogHoldsEveryMove) {
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedPassTest,
                          ::testing::Values(StopCase{"HangUp", SIGHUP, 129}, StopCase{"Interrupt", SIGINT, 130},
                                            StopCase{"Terminate", SIGTERM, 143}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+class StoppedRestoreTest : public StoppedPassTest {};
+
+TEST_P(StoppedRestoreTest, TheFilesThatStayedKeepTheirLines) {
+    MakeVideos(v(), 40);
+    const auto before = Snapshot(v());
+    ASSERT_EQ(Run({"-y", V()}).code, 0);
+    std::unique_ptr<CliProcess> restore = Start({"--restore", V()}, "5");
+    ASSERT_TRUE(restore->WaitFor(kPaused)) << restore->err;
+    restore->Signal(GetParam().signal);
+    EXPECT_EQ(restore->Finish(), GetParam().code) << restore->err;
+
+    const std::size_t stayed = Displaced(before);
+    EXPECT_GT(stayed, 0u);
+    EXPECT_LE(stayed, before.size() - 5);
+    // The restore wrote the log of the files that stayed, and its own journal went.
+    EXPECT_FALSE(fs::exists(v() / "merrowin" / "returns.log"));
+    EXPECT_FALSE(fs::exists(journal()));
+    EXPECT_EQ(Unaccounted(before, false), "");
+    EXPECT_EQ(RecordLines(log()).size(), stayed);
+    ExpectRestoreGives(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedRestoreTest,
+                         ::testing::Values(StopCase{"HangUp", SIGHUP, 129}, StopCase{"Interrupt", SIGINT, 130},
+                                           StopCase{"Terminate", SIGTERM, 143}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+/// How a pass that is under way ends: killed, or stopped when its terminal closes.
+struct EndCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const EndCase& end, std::ostream* out) {
+    *out << end.name;
+}
+
+class EndedPassTest : public RecordSafetyTest, public ::testing::WithParamInterface<EndCase> {
+protected:
+    /// Starts a sort that holds still once it has begun, waits until relative has moved, then ends it.
+    void SortAndEndOnceMoved(const std::string& relative) {
+        std::unique_ptr<CliProcess> sort = Start({"-y", V()}, "1");
+        ASSERT_TRUE(sort->WaitFor(kPaused)) << sort->err;
+        ASSERT_TRUE(WaitUntilGone(relative));
+        sort->Signal(GetParam().signal);
+        EXPECT_EQ(sort->Finish(), 128 + GetParam().signal) << sort->err;
+    }
+};
+
+// old/a.mp4 was sorted, then deleted in its size folder; new/a.mp4 of the same size takes the freed name in a pass
+// that does not finish. The stale line gives way: the restore puts new/a.mp4 back where it was.
+TEST_P(EndedPassTest, AFileThatTookTheNameOfADeletedOneGoesBackWhereItWas) {
+    MakeVideo("video_320x240.mkv", "old/a.mkv", "old");
+    ASSERT_EQ(Run({"-y", V()}).code, 0);
+    fs::remove(v() / "320_240" / "a.mkv");
+    fs::remove(v() / "old");
+    MakeVideo("video_320x240.mkv", "new/a.mkv", "new");
+    for (int i = 0; i < 12; ++i)
+        MakeVideo("video_320x240.mkv", "x/v" + std::to_string(i) + ".mkv", std::to_string(i));
+    auto before = Snapshot(v());
+    before.erase("merrowin/log.log");
+
+    SortAndEndOnceMoved("new/a.mkv");
+    ASSERT_EQ(ReadFile(v() / "320_240" / "a.mkv"), before.at("new/a.mkv"));
+    ExpectRestoreGives(before);
+    EXPECT_FALSE(fs::exists(v() / "old"));
+}
+
+// A file moved, and another file was put at its old place before the next run: the moved file keeps its line, is
+// reported as kept because its place is taken, and goes back once the place is free.
+TEST_P(EndedPassTest, AFileWhoseOldPlaceWasRefilledGoesBackOnceItIsFree) {
+    MakeVideo("video_640x360.mp4", "a/x.mp4", "x");
+    for (int i = 0; i < 12; ++i)
+        MakeVideo("video_640x360.mp4", "z/v" + std::to_string(i) + ".mp4", std::to_string(i));
+    const auto before = Snapshot(v());
+
+    SortAndEndOnceMoved("a/x.mp4");
+    WriteFile(v() / "a" / "x.mp4", "another");
+    Result blocked = Run({"--restore", V()});
+    EXPECT_EQ(blocked.code, 1);
+    EXPECT_NE(blocked.out.find("the old place is taken: 1\n"), std::string::npos) << blocked.out;
+    EXPECT_EQ(ReadFile(v() / "a" / "x.mp4"), "another");
+    EXPECT_EQ(RecordLines(log()),
+              (std::vector<std::pair<std::string, std::string>>{{V("a/x.mp4"), V("640_360/x.mp4")}}));
+
+    fs::remove(v() / "a" / "x.mp4");
+    ExpectRestoreGives(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndedPassTest, ::testing::Values(EndCase{"Killed", SIGKILL}, EndCase{"HangUp", SIGHUP}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A mixed corpus: videos of several sizes at several depths, files that are no video, an empty folder of the user's
+// and a folder of the user's named like a size folder. Sorted, then restored, the tree is as it was.
+TEST_F(RecordSafetyTest, SortThenRestoreLeavesTheTreeAsItWas) {
+    MakeVideos(v(), 24);
+    MakeVideo("video_160x120.webm", "deep/er/c.webm", "c");
+    MakeVideo("video_640x360.mp4", "640_360/mine.mp4", "mine");
+    WriteFile(v() / "notes.txt", "no video");
+    WriteFile(v() / "sub" / "broken.mp4", "no video either");
+    fs::create_directories(v() / "empty");
+    const auto before = Snapshot(v());
+    const std::set<std::string> entries = Entries(v());
+
+    Result sort = Run({"-y", V()});
+    ASSERT_NE(sort.out.find("Moved: 25 files\n"), std::string::npos) << sort.out << sort.err;
+    ASSERT_TRUE(fs::is_directory(v() / "176_144"));
+    ExpectRestoreGives(before, entries);
+}
+
+/// The names of the temporary files of moves across file systems below folder.
+std::vector<std::string> MoveLeftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->path().filename().string().starts_with(".quadrel-move-"))
+            names.push_back(entry->path().string());
+    }
+    return names;
+}
+
+/// The run that follows a pass killed while it moved a file across file systems.
+struct NextRun {
+    const char* name;
+    bool restore;
+};
+
+void PrintTo(const NextRun& next, std::ostream* out) {
+    *out << next.name;
+}
+
+class KilledCrossDeviceMoveTest : public RecordSafetyTest, public ::testing::WithParamInterface<NextRun> {};
+
+// A large video on a file system of its own, mounted inside the folder: its move is a copy, and the kill lands while
+// the copy is made (or just after). Whatever it left, the next run leaves no temporary file and no second copy.
+TEST_P(KilledCrossDeviceMoveTest, LeavesNoTemporaryFileAndNoDuplicate) {
+    SmallDisk disk(v() / "sub", "96m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(disk.error());
+    MakeVideo("video_640x360.mp4", "sub/big.mp4", std::string(48 << 20, 'p'));
+    MakeVideo("video_320x240.mkv", "a.mkv", "a");
+    const auto before = Snapshot(v());
+
+    std::unique_ptr<CliProcess> sort = Start({"-y", V()});
+    // The copy is under way once its temporary file is there; a pass that ends first has left nothing to clean.
+    while (sort->Running() && MoveLeftovers(v() / "640_360").empty())
+        std::this_thread::yield();
+    sort->Signal(SIGKILL);
+    sort->Finish();
+    EXPECT_EQ(Unaccounted(before), "");
+
+    Result next =
+        Run(GetParam().restore ? std::vector<std::string>{"--restore", V()} : std::vector<std::string>{"-y", V()});
+    EXPECT_EQ(MoveLeftovers(v()), std::vector<std::string>());
+    std::map<std::string, int> copies;
+    for (const auto& [name, content] : Snapshot(v()))
+        ++copies[content];
+    for (const auto& [name, content] : before)
+        EXPECT_EQ(copies[content], 1) << name;
+    if (GetParam().restore) {
+        EXPECT_EQ(TreeDifference(before, Snapshot(v())), "");
+    } else {
+        EXPECT_EQ(Unaccounted(before, false), "");
+        ExpectRestoreGives(before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, KilledCrossDeviceMoveTest,
+                         ::testing::Values(NextRun{"Sort", false}, NextRun{"Restore", true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(RecordSafetyTest, UnderNohupAHangUpStaysIgnored) {
@@ -682,7 +896,7 @@ TEST_P(FullDiskTest, NoFileIsLostAndTheFailureIsReported) {
     EXPECT_EQ(Unaccounted(before), "");
 
     fs::remove(temp.path() / "small" / "filler");
-    ExpectRestoreGives(before);
+    ExpectRestoreGives(before, {}, true);
 }
 
 // A page holds the journal lines of some of the moves, but not the log beside them.

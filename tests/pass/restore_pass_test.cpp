@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ Tree Snapshot(const fs::path& folder) {
             tree[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
     }
     return tree;
+}
+
+/// Every folder below folder, relative to it.
+std::set<std::string> Folders(const fs::path& folder) {
+    std::set<std::string> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_directory())
+            folders.insert(fs::relative(entry.path(), folder).string());
+    }
+    return folders;
 }
 
 class RestorePass : public testing::Test {
@@ -91,9 +102,8 @@ TEST_F(RestorePass, PutsASortedTreeBackAndDeletesTheLog) {
 
     EXPECT_EQ(Snapshot(folder), (Tree{{chinese, "C"}, {"a.mp4", "A"}, {"deep/er/b.mkv", "B"}, {"keep.txt", "K"}}));
     EXPECT_FALSE(fs::exists(logPath));
-    // The size folders and the log's folder stay, now empty.
-    EXPECT_TRUE(fs::is_directory(folder / "640_360"));
-    EXPECT_TRUE(fs::is_directory(folder / "merrowin"));
+    // The size folders, emptied, go with the record, lock and all.
+    EXPECT_EQ(Folders(folder), (std::set<std::string>{"deep", "deep/er"}));
     EXPECT_EQ(progress.events(), (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(progress.values().back(), std::make_pair(std::uint64_t{3}, std::uint64_t{3}));
     EXPECT_EQ(result.root, folder.string());
@@ -123,7 +133,7 @@ TEST_F(RestorePass, SortedVideosGoBackToTheOriginalTree) {
     Restore();
     EXPECT_EQ(Snapshot(folder), original);
     EXPECT_FALSE(fs::exists(logPath));
-    EXPECT_TRUE(fs::is_directory(folder / "deep" / "er"));
+    EXPECT_EQ(Folders(folder), (std::set<std::string>{"deep", "deep/er", "dup", "sub"}));
 }
 
 // A second sort of a tidied folder leaves every file where it is and the log as it was, so a restore still takes
@@ -252,6 +262,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {Outcome::PlaceTaken, Outcome::PlaceTaken},
                     {"@/s/a->@/s/b", "@/s/b->@/s/c"}}),
     [](const testing::TestParamInfo<RestoreCase>& param) { return param.param.name; });
+
+// A restore that leaves a file keeps its line, the record and the folder the file lies in; the folders it emptied
+// go. A folder the user had, holding other files, stays whatever the log says.
+TEST_F(RestorePass, ARestoreThatLeavesAFileKeepsWhatItNeeds) {
+    Lay({{"a", "newcomer"}, {"640_360/a", "A"}, {"320_240/b", "B"}, {"176_144/c", "C"}, {"176_144/mine", "M"}});
+    WriteLog({"@/a->@/640_360/a", "@/b->@/320_240/b", "@/c->@/176_144/c"});
+
+    const PassResult result = Restore();
+    EXPECT_EQ(Outcomes(result), (std::vector<Outcome>{Outcome::PlaceTaken, Outcome::Restored, Outcome::Restored}));
+    EXPECT_EQ(Folders(folder), (std::set<std::string>{"176_144", "640_360", "merrowin"}));
+    EXPECT_TRUE(fs::exists(folder / "merrowin" / "lock"));
+    EXPECT_EQ(ReadFile(logPath),
+              WideToNarrow(Utf8ToWide(folder.string() + "/a->" + folder.string() + "/640_360/a")) + "\r\n");
+
+    // Once the place is free, the next restore takes the last file back and leaves nothing of the sort behind.
+    fs::remove(folder / "a");
+    Restore();
+    EXPECT_EQ(Snapshot(folder), (Tree{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"176_144/mine", "M"}}));
+    EXPECT_EQ(Folders(folder), (std::set<std::string>{"176_144"}));
+}
+
+// Only the folders the log's files lay in, right below the folder, go: never one of the user's own, nor anything
+// that is not empty.
+TEST_F(RestorePass, OnlyEmptiedSizeFoldersGo) {
+    Lay({{"deep/er/x", "X"}, {"640_360/a", "A"}});
+    fs::create_directories(folder / "empty");
+    fs::create_directories(folder / "merrowin" / "notes");
+    WriteLog({"@/a->@/640_360/a", "@/x->@/deep/er/x"});
+
+    Restore();
+    EXPECT_EQ(Snapshot(folder), (Tree{{"a", "A"}, {"x", "X"}}));
+    EXPECT_EQ(Folders(folder), (std::set<std::string>{"deep", "deep/er", "empty", "merrowin", "merrowin/notes"}));
+    EXPECT_FALSE(fs::exists(folder / "merrowin" / "lock"));
+}
 
 TEST_F(RestorePass, TheSameFolderTwiceRestoresOnceThenFindsNoLog) {
     Lay({{"s/a", "A"}});

@@ -164,6 +164,44 @@ INSTANTIATE_TEST_SUITE_P(
                              "1.mp4"}),
     [](const testing::TestParamInfo<NameCase>& param) { return std::string(param.param.what); });
 
+/// Same-named files of one pass arriving at a size folder whose numbered names are taken here and there.
+struct GapCase {
+    const char* what;
+    std::vector<const char*> taken;
+    std::vector<const char*> lands; ///< one per incoming clip.mp4, in list order
+};
+
+class FreeNameGap : public SortWorker, public testing::WithParamInterface<GapCase> {};
+
+// The pass remembers the last number it tried, but a name it passed over as taken is never given, and a free name
+// below the memo is never skipped: each file gets the first name free at its turn.
+TEST_P(FreeNameGap, EachFileTakesTheFirstFreeName) {
+    const GapCase& c = GetParam();
+    const fs::path sizeFolder = temp.path() / "640_360";
+    for (const char* taken : c.taken)
+        WriteFile(sizeFolder / taken, std::string("someone else's ") + taken);
+    std::vector<fs::path> files;
+    for (std::size_t i = 0; i < c.lands.size(); ++i)
+        files.push_back(Incoming("video_640x360.mp4", "in" + std::to_string(i) + "/clip.mp4"));
+
+    const PassResult result = SortAll(files);
+    ASSERT_EQ(result.files.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(result.files[i].outcome, Outcome::Moved) << i;
+        EXPECT_EQ(result.files[i].to, (sizeFolder / c.lands[i]).string()) << i;
+    }
+    for (const char* taken : c.taken)
+        EXPECT_EQ(ReadFile(sizeFolder / taken), std::string("someone else's ") + taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, FreeNameGap,
+    testing::Values(
+        GapCase{"OneTakenBetween", {"clip.mp4", "clip2.mp4"}, {"clip1.mp4", "clip3.mp4"}},
+        GapCase{"TakenFreeTaken", {"clip.mp4", "clip1.mp4", "clip3.mp4"}, {"clip2.mp4", "clip4.mp4", "clip5.mp4"}},
+        GapCase{"PlainNameFreeFirst", {"clip1.mp4"}, {"clip.mp4", "clip2.mp4", "clip3.mp4"}}),
+    [](const testing::TestParamInfo<GapCase>& param) { return std::string(param.param.what); });
+
 TEST_F(SortWorker, FolderUnderTheTargetNameIsPassedOver) {
     fs::create_directories(temp.path() / "640_360" / "clip.mp4");
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");

@@ -7,13 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <memory>
+#include <ostream>
 #include <pwd.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -292,5 +299,229 @@ TEST(RecordLines, ALogCutAtEveryLengthReadsAPrefixAndKeepsEveryByte) {
             EXPECT_EQ(ReadFile(temp.path() / "merrowin" / "log.log").size(), expected.size());
     }
 }
+
+} // namespace
+
+namespace {
+
+/// A journal a killed pass left beside a log, the files as they lie, and the log that folding gives.
+struct FoldCase {
+    const char* name;
+    std::vector<std::string> log;     ///< old->present lines; "@" stands for the folder
+    std::vector<std::string> journal; ///< the same
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> folded; ///< the log afterwards, in table order
+};
+
+void PrintTo(const FoldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JournalFold : public MoveRecord, public testing::WithParamInterface<FoldCase> {
+protected:
+    std::string Lines(const std::vector<std::string>& lines) const {
+        std::string bytes;
+        for (std::string line : lines) {
+            for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+                line.replace(at, 1, R());
+            bytes += line + "\r\n";
+        }
+        return bytes;
+    }
+};
+
+// The fold gives the log an uninterrupted pass would have written.
+TEST_P(JournalFold, GivesTheLogOfAnUninterruptedPass) {
+    const FoldCase& c = GetParam();
+    if (!c.log.empty())
+        WriteFile(LogFile(), Lines(c.log));
+    WriteFile(Journal(), Lines(c.journal));
+    for (const auto& [name, content] : c.files)
+        WriteFile(temp.path() / name, content);
+
+    CMoveRecord record(R(), disk);
+    ASSERT_EQ(record.OpenForSorting(false), 0);
+    EXPECT_EQ(ReadFile(LogFile()), Lines(c.folded));
+    EXPECT_FALSE(fs::exists(Journal()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalFold,
+                         testing::Values(
+                             // old/a.mp4 was sorted to 320_240/a.mp4 and deleted there; new/a.mp4 took the freed name.
+                             FoldCase{"AStaleLineGivesWayToTheFileThatTookItsPlace",
+                                      {"@/old/a.mp4->@/320_240/a.mp4"},
+                                      {"@/new/a.mp4->@/320_240/a.mp4"},
+                                      {{"320_240/a.mp4", "new"}},
+                                      {"@/new/a.mp4->@/320_240/a.mp4"}},
+                             // x.mp4 moved, and another file was put at x.mp4 before the next run.
+                             FoldCase{"ALineWhoseOldPlaceWasRefilledStays",
+                                      {},
+                                      {"@/x.mp4->@/640_360/x.mp4"},
+                                      {{"x.mp4", "another"}, {"640_360/x.mp4", "moved"}},
+                                      {"@/x.mp4->@/640_360/x.mp4"}},
+                             FoldCase{"AChainComposes",
+                                      {"@/o.mp4->@/x.mp4"},
+                                      {"@/x.mp4->@/640_360/x.mp4"},
+                                      {{"640_360/x.mp4", "moved"}},
+                                      {"@/o.mp4->@/640_360/x.mp4"}},
+                             FoldCase{"AMoveThatNeverHappenedIsNotRecorded",
+                                      {"@/b.mp4->@/640_360/b.mp4"},
+                                      {"@/x.mp4->@/640_360/x.mp4"},
+                                      {{"x.mp4", "stayed"}, {"640_360/b.mp4", "B"}},
+                                      {"@/b.mp4->@/640_360/b.mp4"}}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A run stopped after it wrote the log and before its journal went: the next run must not compose the journal's
+// moves a second time (o.mp4 went to x.mp4 and on to 640_360/x.mp4; composed again, o.mp4 would be forgotten).
+TEST_F(MoveRecord, AJournalFoldedBeforeARunStoppedIsNotComposedAgain) {
+    const std::string r = R();
+    WriteFile(LogFile(), r + "/o.mp4->" + r + "/x.mp4\r\n");
+    WriteFile(temp.path() / "640_360/x.mp4", "moved");
+    {
+        CMoveRecord record(R(), disk);
+        ASSERT_EQ(record.OpenForSorting(false), 0);
+        ASSERT_EQ(record.Intend(temp.wide() + L"/x.mp4", temp.wide() + L"/640_360/x.mp4"), 0);
+        // The journal may grow but not go, as if the run had stopped right after writing the log.
+        const int fd = ::open(Journal().c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        const bool appendOnly = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (!appendOnly) {
+            if (fd >= 0)
+                ::close(fd);
+            GTEST_SKIP() << "no append-only files here";
+        }
+        record.Moved(temp.wide() + L"/x.mp4", temp.wide() + L"/640_360/x.mp4");
+        EXPECT_EQ(record.Commit(), EPERM);
+        flags &= ~FS_APPEND_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+    }
+    const std::string composed = r + "/o.mp4->" + r + "/640_360/x.mp4\r\n";
+    EXPECT_EQ(ReadFile(LogFile()), composed);
+    ASSERT_TRUE(fs::exists(Journal()));
+
+    CMoveRecord record(R(), disk);
+    ASSERT_EQ(record.OpenForSorting(false), 0);
+    EXPECT_EQ(ReadFile(LogFile()), composed);
+    EXPECT_FALSE(fs::exists(Journal()));
+}
+
+/// True once another open file waits for an flock, as the system's lock table shows.
+bool SomeoneWaitsForALock() {
+    return ReadFile("/proc/locks").find("-> FLOCK") != std::string::npos;
+}
+
+/// A run that waits for the lock while the run holding it removes the record, lock and folder.
+struct WaitCase {
+    const char* name;
+    bool sorting;
+    int opened; ///< what the waiting run's open gives
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WaitingRun : public MoveRecord, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitingRun, NeverLocksARemovedRecord) {
+    const std::string r = R();
+    WriteFile(LogFile(), r + "/a.mp4->" + r + "/640_360/a.mp4\r\n");
+    WriteFile(temp.path() / "a.mp4", "back");
+    auto holder = std::make_unique<CMoveRecord>(R(), disk);
+    ASSERT_EQ(holder->OpenForRestore(false), 0);
+
+    int opened = -1;
+    CMoveRecord waiter(R(), disk);
+    std::thread run([&] { opened = GetParam().sorting ? waiter.OpenForSorting(true) : waiter.OpenForRestore(true); });
+    while (!SomeoneWaitsForALock())
+        std::this_thread::yield();
+    EXPECT_EQ(holder->Retain([](const RecordLine&) { return false; }), 0);
+    holder->RemoveEmptyFolders({r + "/640_360"});
+    EXPECT_FALSE(fs::exists(temp.path() / "merrowin"));
+    holder.reset();
+    run.join();
+
+    EXPECT_EQ(opened, GetParam().opened);
+    EXPECT_EQ(fs::exists(temp.path() / "merrowin" / "lock"), GetParam().sorting);
+    if (GetParam().sorting) {
+        // The waiting run holds the record it made anew: no one else gets in.
+        CMoveRecord third(R(), disk);
+        EXPECT_EQ(third.OpenForSorting(false), EWOULDBLOCK);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WaitingRun,
+                         testing::Values(WaitCase{"ASortMakesTheRecordAnew", true, 0},
+                                         WaitCase{"ARestoreFindsNone", false, ENOENT}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+/// What a move across file systems, killed part-way, left; the journal that names it; and what must remain.
+struct LeftoverCase {
+    const char* name;
+    bool restore; ///< killed in a restore (returns.log) rather than a sorting pass (journal.log)
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<std::string, std::string>> remain;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InterruptedMove : public MoveRecord, public testing::WithParamInterface<LeftoverCase> {};
+
+// Whichever run opens the record next, nothing of a killed move stays but the file, exactly once.
+TEST_P(InterruptedMove, LeavesTheFileExactlyOnce) {
+    const LeftoverCase& c = GetParam();
+    const std::string r = R();
+    const std::string line = r + "/a.mp4->" + r + "/640_360/a.mp4\r\n";
+    if (c.restore)
+        WriteFile(LogFile(), line);
+    WriteFile(c.restore ? temp.path() / "merrowin" / "returns.log" : Journal(), line);
+    for (const auto& [name, content] : c.files)
+        WriteFile(temp.path() / name, content);
+
+    {
+        CMoveRecord record(R(), disk);
+        ASSERT_EQ(record.OpenForSorting(false), 0);
+    }
+    std::vector<std::pair<std::string, std::string>> remain;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path())) {
+        const std::string name = fs::relative(entry.path(), temp.path()).string();
+        if (entry.is_regular_file() && !name.starts_with("merrowin/"))
+            remain.emplace_back(name, ReadFile(entry.path()));
+    }
+    std::sort(remain.begin(), remain.end());
+    EXPECT_EQ(remain, c.remain);
+}
+
+// A process id no process has: the temporary file's maker is gone.
+const std::string kGone = "/.quadrel-move-2147483646-7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, InterruptedMove,
+    testing::Values(LeftoverCase{"SortKilledWhileCopying",
+                                 false,
+                                 {{"a.mp4", "video"}, {"640_360" + kGone, "vid"}},
+                                 {{"a.mp4", "video"}}},
+                    LeftoverCase{"SortKilledBeforeTheSourceWent",
+                                 false,
+                                 {{"a.mp4", "video"}, {"640_360/a.mp4", "video"}},
+                                 {{"a.mp4", "video"}}},
+                    LeftoverCase{"RestoreKilledWhileCopying",
+                                 true,
+                                 {{"640_360/a.mp4", "video"}, {kGone.substr(1), "vi"}},
+                                 {{"640_360/a.mp4", "video"}}},
+                    LeftoverCase{"RestoreKilledBeforeTheSourceWent",
+                                 true,
+                                 {{"640_360/a.mp4", "video"}, {"a.mp4", "video"}},
+                                 {{"640_360/a.mp4", "video"}}},
+                    // Another file at the old place is no copy: both stay, and the moved one keeps its line.
+                    LeftoverCase{"ADifferentFileIsNoCopy",
+                                 false,
+                                 {{"a.mp4", "another"}, {"640_360/a.mp4", "video"}},
+                                 {{"640_360/a.mp4", "video"}, {"a.mp4", "another"}}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
