@@ -109,10 +109,11 @@ int CDryOperations::CheckReadable(const std::string& path) {
     const std::string key = Key(path);
     std::string origin = key;
     if (auto node = overlay_.find(key); node != overlay_.end()) {
-        if (node->second.kind != EntryKind::File)
-            return node->second.kind == EntryKind::Missing ? ENOENT : EISDIR;
-        // A file written in the overlay reads from there; one moved there reads from where it lies on the disk.
-        if (node->second.written)
+        // A folder opens for reading as a file does; a file written in the overlay reads from there, one moved
+        // there from where it lies on the disk.
+        if (node->second.kind == EntryKind::Missing)
+            return ENOENT;
+        if (node->second.kind != EntryKind::File || node->second.written)
             return 0;
         origin = node->second.origin;
     }
