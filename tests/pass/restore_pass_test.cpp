@@ -193,8 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RestorePassCases,
     testing::Values(
         RestoreCase{"BlankLinesOnly", {"", "", "no arrow here"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {}, {"no arrow here"}},
-        RestoreCase{
-            "ThreePiecesUseTheFirstTwo", {"@/a->@/s/b->@/c"}, {{"s/b", "B"}}, {{"a", "B"}}, {Outcome::Restored}, {}},
+        RestoreCase{"ThreePiecesAreRefusedAndStay",
+                    {"@/a->@/s/b->@/c"},
+                    {{"s/b", "B"}},
+                    {{"s/b", "B"}},
+                    {Outcome::Refused},
+                    {"@/a->@/s/b->@/c"}},
         RestoreCase{"SameNewPathTwiceTheEarlierLineCounts",
                     {"@/a->@/s/x", "@/b->@/s/x"},
                     {{"s/x", "X"}},
