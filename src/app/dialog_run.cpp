@@ -180,7 +180,9 @@ std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText)
         lines.push_back(Fill(kRunNothingMoved));
     if (const std::uint64_t inPlace = result.Count(Outcome::InPlace); inPlace != 0)
         lines.push_back(Fill(kRunInPlace, inPlace));
-    if (const std::uint64_t noSize = result.Count(Outcome::NoVideoSize); noSize != 0)
+    // A file that could not be read has no size either: the count is of both.
+    if (const std::uint64_t noSize = result.Count(Outcome::NoVideoSize) + result.Count(Outcome::Unreadable);
+        noSize != 0)
         lines.push_back(Fill(kRunNoVideoSize, noSize));
 
     std::wstring text = L"耗时:" + timeText;

@@ -53,7 +53,8 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
                  Tr("Put the files of each FOLDER back from its move log (FILE arguments are still sorted)"));
     app.add_flag("-y,--yes", options.yes, Tr("Go ahead without asking"));
     app.add_flag("-n,--dry-run", options.dryRun, Tr("Print every old -> new move the run would make; move nothing"));
-    app.add_flag("-v,--verbose", options.verbose, Tr("Print one old -> new line per move made"));
+    app.add_flag("-v,--verbose", options.verbose,
+                 Tr("Print one old -> new line per move made, then each file left alone with its reason"));
     app.add_flag("-q,--quiet", options.quiet, Tr("Print errors only: no progress bar, no summary; not with -v"));
     app.add_flag("--json", options.json,
                  Tr("Print the result as one JSON document (UTF-8): every file with its outcome, and the counts"));

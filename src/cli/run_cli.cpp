@@ -371,6 +371,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     } else {
         if (options.verbose || options.dryRun)
             PrintMoves(out, result);
+        if (options.verbose)
+            PrintLeftAlone(out, result);
         if (!options.quiet)
             PrintSummary(out, result, options.restore, DurationText(elapsed), options.dryRun);
     }
@@ -396,6 +398,14 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
             << '\n';
         code = kExitEndedEarly;
     }
+    // Folders that vanished since they were given, or that hold no move log to restore from, had nothing done.
+    for (const std::wstring& folder : result.missingFolders)
+        err << "quadrel-cli: " << Format(Tr("skipped %s: %s"), WideToUtf8(folder).c_str(), Tr("it does not exist"))
+            << '\n';
+    for (const std::wstring& folder : result.foldersWithoutLog)
+        err << "quadrel-cli: " << Format(Tr("no move log in %s"), WideToUtf8(folder).c_str()) << '\n';
+    if (!result.missingFolders.empty() || !result.foldersWithoutLog.empty())
+        code = kExitEndedEarly;
     if (result.stopped) {
         err << "quadrel-cli: "
             << Tr("stopped; the files already handled stay where they went, recorded in their move logs.") << '\n';

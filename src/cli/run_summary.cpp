@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <ostream>
+#include <span>
 #include <utility>
 
 namespace {
@@ -28,6 +29,7 @@ struct Reason {
 
 constexpr Reason kSortReasons[] = {
     {Outcome::NoVideoSize, TrNoop("no video size")},
+    {Outcome::Unreadable, TrNoop("cannot be read")},
     {Outcome::UnloggableName, TrNoop("a name the move log cannot hold")},
     {Outcome::MoveFailed, TrNoop("the move failed")},
     {Outcome::FolderFailed, TrNoop("the size folder could not be made")},
@@ -47,6 +49,33 @@ constexpr Reason kRestoreReasons[] = {
     {Outcome::Stopped, TrNoop("not handled: the run was stopped")},
     {Outcome::Refused, TrNoop("the log line names a place outside the folder, or is not a clean absolute path")},
 };
+
+/// The restore's reasons for refusing a log line, as the line check gives them, for the catalogue.
+[[maybe_unused]] constexpr const char* kRefusals[] = {
+    TrNoop("not two paths joined by one \"->\""),
+    TrNoop("the folder is not an absolute, normalised path"),
+    TrNoop("a path holds a NUL, CR or LF"),
+    TrNoop("a path is not absolute"),
+    TrNoop("a path has an empty, \".\" or \"..\" piece"),
+    TrNoop("a path is not inside the folder"),
+    TrNoop("a path is in the folder of the move log"),
+};
+
+/// Why a file was left alone or not restored, in the user's language: the outcome's reason, then the line
+/// check's reason or the system's error when there is one.
+std::string ReasonText(const FileOutcome& file, PassKind kind) {
+    std::string text;
+    for (const Reason& reason :
+         kind == PassKind::Sorting ? std::span<const Reason>(kSortReasons) : std::span<const Reason>(kRestoreReasons)) {
+        if (reason.outcome == file.outcome)
+            text = Tr(reason.text);
+    }
+    if (file.reason != nullptr)
+        text = Tr(file.reason);
+    if (file.error != 0)
+        text += (text.empty() ? "" : ": ") + WideToUtf8(SystemErrorText(file.error));
+    return text;
+}
 
 std::uint64_t Count(const RunResult& result, PassKind kind, Outcome outcome) {
     std::uint64_t count = 0;
@@ -80,6 +109,8 @@ const char* OutcomeName(Outcome outcome) {
         return "moved";
     case Outcome::NoVideoSize:
         return "no-video-size";
+    case Outcome::Unreadable:
+        return "unreadable";
     case Outcome::UnloggableName:
         return "unloggable-name";
     case Outcome::LibraryMissing:
@@ -125,6 +156,12 @@ void PrintSummary(std::ostream& out, const RunResult& result, bool restore, cons
         Line(out, dryRun ? Tr("Would leave alone: %s") : Tr("Left alone: %s"), leftAlone);
         PrintReasons(out, result, PassKind::Sorting, kSortReasons, true);
     }
+    std::uint64_t unlisted = 0;
+    for (const PassResult& pass : result.passes)
+        unlisted += pass.unlistedFolders.size();
+    if (unlisted != 0)
+        out << Format(Tr("Folders that could not be searched: %llu"), static_cast<unsigned long long>(unlisted))
+            << '\n';
     if (restore) {
         const std::uint64_t restored = Count(result, PassKind::Restore, Outcome::Restored);
         const std::uint64_t stayed = PrintReasons(out, result, PassKind::Restore, kRestoreReasons, false);
@@ -143,6 +180,22 @@ void PrintMoves(std::ostream& out, const RunResult& result) {
             if (file.outcome == Outcome::Moved || file.outcome == Outcome::Restored)
                 out << EscapeInvalidUtf8(file.from) << " -> " << EscapeInvalidUtf8(file.to) << '\n';
         }
+    }
+    out << std::flush;
+}
+
+void PrintLeftAlone(std::ostream& out, const RunResult& result) {
+    for (const PassResult& pass : result.passes) {
+        for (const FileOutcome& file : pass.files) {
+            if (!LeftAlone(file.outcome))
+                continue;
+            const char* format = pass.kind == PassKind::Sorting ? Tr("left alone: %s: %s") : Tr("not restored: %s: %s");
+            out << Format(format, EscapeInvalidUtf8(file.from).c_str(), ReasonText(file, pass.kind).c_str()) << '\n';
+        }
+        for (const FolderError& folder : pass.unlistedFolders)
+            out << Format(Tr("not searched: %s: %s"), EscapeInvalidUtf8(folder.folder).c_str(),
+                          WideToUtf8(SystemErrorText(folder.error)).c_str())
+                << '\n';
     }
     out << std::flush;
 }
@@ -170,9 +223,16 @@ void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int
                      {"files", std::move(files)}};
         if (pass.recordError != 0)
             item["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
+        json unlisted = json::array();
+        for (const FolderError& folder : pass.unlistedFolders)
+            unlisted.push_back(
+                {{"folder", EscapeInvalidUtf8(folder.folder)}, {"error", WideToUtf8(SystemErrorText(folder.error))}});
+        item["unlistedFolders"] = std::move(unlisted);
         passes.push_back(std::move(item));
     }
-    json document = {{"dryRun", dryRun},
+    // The document's layout, as docs/json.md describes it; it grows only by new names while it stays 1.
+    json document = {{"format", kJsonFormat},
+                     {"dryRun", dryRun},
                      {"passes", std::move(passes)},
                      {"counts", std::move(counts)},
                      {"leftAlone", result.LeftAloneCount()},

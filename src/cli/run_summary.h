@@ -15,6 +15,14 @@ void PrintSummary(std::ostream& out, const RunResult& result, bool restore, cons
 /// Prints one "old -> new" line for every move of the run, in pass order.
 void PrintMoves(std::ostream& out, const RunResult& result);
 
+/// Prints one line for every file of the run that was left alone or not restored, with its reason (and the
+/// system's error), then one for every folder whose files could not be listed; names that are not UTF-8 show their
+/// bad bytes escaped.
+void PrintLeftAlone(std::ostream& out, const RunResult& result);
+
+/// The version of the JSON document's layout, its "format".
+inline constexpr int kJsonFormat = 1;
+
 /// Prints the run's result as one JSON document (UTF-8) with every path, outcome and count, and the time taken
 /// in seconds. Its names and values are the same in every language.
 void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int64_t milliseconds);

@@ -9,6 +9,7 @@
 enum class Outcome {
     Moved,          ///< sorted into its size folder
     NoVideoSize,    ///< the library could not open the file or found no width or height
+    Unreadable,     ///< the file cannot be opened for reading (error says why): no size could be looked for
     UnloggableName, ///< the path (or its size folder's) holds "->", CR or LF, or has no narrow form
     LibraryMissing, ///< MediaInfo could not be loaded
     FolderFailed,   ///< a folder the move needed could not be made
@@ -40,6 +41,12 @@ struct FileOutcome {
 
 enum class PassKind { Sorting, Restore };
 
+/// A folder below a pass's folder whose files could not be listed: none of them was handed to the pass.
+struct FolderError {
+    std::string folder; ///< system bytes
+    int error = 0;      ///< the system's error
+};
+
 /// What one pass did.
 struct PassResult {
     PassKind kind = PassKind::Sorting;
@@ -47,6 +54,7 @@ struct PassResult {
     std::vector<FileOutcome> files; ///< in the order the pass was handed them (restore: log order)
     std::string recordPath;         ///< the move log the pass wrote or read, when it got that far
     int recordError = 0;            ///< the record could not be opened, written or removed: the system's error
+    std::vector<FolderError> unlistedFolders; ///< sorting: folders whose files could not be listed, in walk order
 };
 
 class CFileOperations;

@@ -56,7 +56,12 @@ PassResult CRestorePass::Run() {
             continue;
         // A log is outside input: only a line whose two paths lie inside this folder is acted on. The others stay
         // in the log, untouched.
-        const RestoreLineVerdict verdict = CheckRestoreLine(wideFolder, line.old, line.present);
+        // A line of more than two paths was not written by a sort: the line check refuses it as a whole.
+        std::wstring old;
+        std::wstring present;
+        const RestoreLineVerdict verdict = line.raw.empty()
+                                               ? CheckRestoreLine(wideFolder, line.old, line.present)
+                                               : CheckRestoreLine(wideFolder, NarrowToWide(line.raw), old, present);
         if (verdict != RestoreLineVerdict::Accepted) {
             refused_.emplace_back(index, RestoreLineReason(verdict));
             continue;
@@ -91,7 +96,7 @@ PassResult CRestorePass::Run() {
     result.recordError = record.Retain(
         [this](const RecordLine& line) {
             auto entry = byPresent_.find(line.present);
-            if (entry == byPresent_.end() || line.old.empty())
+            if (entry == byPresent_.end() || line.old.empty() || !line.raw.empty())
                 return true; // unreadable or refused: the line stays as it stood
             const Outcome outcome = entries_[entry->second].outcome;
             return outcome != Outcome::Restored && outcome != Outcome::Unchanged;
@@ -122,8 +127,12 @@ PassResult CRestorePass::Run() {
     }
     for (const auto& [index, reason] : refused_) {
         RecordLine& line = lines[index];
-        result.files.push_back(
-            FileOutcome{SystemForm(line.present), SystemForm(line.old), Outcome::Refused, 0, reason});
+        // A line that is no pair of paths is named by its own bytes.
+        if (!line.raw.empty())
+            result.files.push_back(FileOutcome{std::move(line.raw), {}, Outcome::Refused, 0, reason});
+        else
+            result.files.push_back(
+                FileOutcome{SystemForm(line.present), SystemForm(line.old), Outcome::Refused, 0, reason});
     }
     return result;
 }

@@ -90,7 +90,9 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         outcome.outcome = Outcome::LibraryMissing;
         return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
     case MeasureStatus::NoVideoSize:
-        outcome.outcome = Outcome::NoVideoSize;
+        // A file that cannot even be opened says why, rather than that it holds no picture.
+        outcome.error = context_.files.CheckReadable(path);
+        outcome.outcome = outcome.error != 0 ? Outcome::Unreadable : Outcome::NoVideoSize;
         return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
     case MeasureStatus::Measured:
         break;

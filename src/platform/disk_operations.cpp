@@ -195,8 +195,18 @@ bool CDiskOperations::RemoveCopyOfSource(const std::string& from, const std::str
     return ::RemoveCopyOfSource(AT_FDCWD, from, AT_FDCWD, to);
 }
 
-std::vector<CFileOperations::Entry> CDiskOperations::List(const std::string& folder) {
-    std::vector<Entry> entries;
+int CDiskOperations::CheckReadable(const std::string& path) {
+    std::wstring relative;
+    const int fd = Beneath(path, relative) ? Open(path, O_RDONLY | O_NONBLOCK)
+                                           : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return LastError();
+    ::close(fd);
+    return 0;
+}
+
+int CDiskOperations::List(const std::string& folder, std::vector<Entry>& entries) {
+    entries.clear();
     std::wstring relative;
     DIR* opened = nullptr;
     if (Beneath(folder, relative) || (root_ && folder + "/" == rootPrefix_)) {
@@ -208,9 +218,10 @@ std::vector<CFileOperations::Entry> CDiskOperations::List(const std::string& fol
     } else {
         opened = ::opendir(folder.empty() ? "." : folder.c_str());
     }
+    const int openError = opened == nullptr ? LastError() : 0;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
     if (!dir)
-        return entries;
+        return openError;
     const int dirFd = ::dirfd(dir.get());
     while (dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
@@ -232,7 +243,7 @@ std::vector<CFileOperations::Entry> CDiskOperations::List(const std::string& fol
         entries.push_back({std::string(name), isFolder});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return entries;
+    return 0;
 }
 
 int CDiskOperations::ReadFile(const std::string& path, std::string& content) {

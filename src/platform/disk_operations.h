@@ -17,13 +17,15 @@ public:
     bool Exists(const std::string& path) override;
     bool IsReadableFile(const std::string& path) override;
     std::string ContentPath(const std::string& path) override { return path; }
+    int CheckReadable(const std::string& path) override;
     int CreateFolder(const std::string& path) override;
     int Move(const std::string& from, const std::string& to) override;
     int RemoveFile(const std::string& path) override;
     int RemoveFolder(const std::string& path) override;
     int RemoveMoveLeftovers(const std::string& folder) override;
     bool RemoveCopyOfSource(const std::string& from, const std::string& to) override;
-    std::vector<Entry> List(const std::string& folder) override;
+    using CFileOperations::List;
+    int List(const std::string& folder, std::vector<Entry>& entries) override;
     int ReadFile(const std::string& path, std::string& content) override;
     int ReplaceFile(const std::string& path, std::string_view content) override;
     int Append(const std::string& path, std::string_view bytes) override;

@@ -104,6 +104,23 @@ std::string CDryOperations::ContentPath(const std::string& path) {
     return node->second.kind == EntryKind::File ? node->second.origin : std::string();
 }
 
+int CDryOperations::CheckReadable(const std::string& path) {
+    std::unique_lock lock(lock_);
+    const std::string key = Key(path);
+    std::string origin = key;
+    if (auto node = overlay_.find(key); node != overlay_.end()) {
+        // A folder opens for reading as a file does; a file written in the overlay reads from there, one moved
+        // there from where it lies on the disk.
+        if (node->second.kind == EntryKind::Missing)
+            return ENOENT;
+        if (node->second.kind != EntryKind::File || node->second.written)
+            return 0;
+        origin = node->second.origin;
+    }
+    lock.unlock();
+    return disk_.CheckReadable(origin);
+}
+
 int CDryOperations::CanMakeEntry(const std::string& path) {
     if (int error = CheckPathNames(path); error != 0)
         return error;
@@ -214,14 +231,15 @@ bool CDryOperations::RemoveCopyOfSource(const std::string& /*from*/, const std::
     return false;
 }
 
-std::vector<CFileOperations::Entry> CDryOperations::List(const std::string& given) {
+int CDryOperations::List(const std::string& given, std::vector<Entry>& entries) {
     const std::string folder = Key(given);
     std::lock_guard lock(lock_);
-    std::vector<Entry> entries;
-    if (auto node = overlay_.find(folder); node == overlay_.end())
-        entries = disk_.List(folder);
-    else if (node->second.kind != EntryKind::Folder)
-        return {};
+    entries.clear();
+    if (auto node = overlay_.find(folder); node == overlay_.end()) {
+        if (int error = disk_.List(folder, entries); error != 0)
+            return error;
+    } else if (node->second.kind != EntryKind::Folder)
+        return node->second.kind == EntryKind::Missing ? ENOENT : ENOTDIR;
     const std::string prefix = folder == "/" ? folder : folder + "/";
     std::erase_if(entries, [&](const Entry& entry) { return overlay_.contains(prefix + entry.name); });
     for (auto node = overlay_.lower_bound(prefix); node != overlay_.end() && node->first.starts_with(prefix); ++node) {
@@ -231,7 +249,7 @@ std::vector<CFileOperations::Entry> CDryOperations::List(const std::string& give
             entries.push_back({name, kind == EntryKind::Folder});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return entries;
+    return 0;
 }
 
 int CDryOperations::ReadFile(const std::string& given, std::string& content) {

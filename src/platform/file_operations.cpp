@@ -17,6 +17,12 @@ int CheckPathNames(std::string_view path) {
     return 0;
 }
 
+std::vector<CFileOperations::Entry> CFileOperations::List(const std::string& folder) {
+    std::vector<Entry> entries;
+    List(folder, entries);
+    return entries;
+}
+
 EntryKind CFileOperations::Lookup(const std::string& path) {
     EntryKind kind = EntryKind::Other;
     return Examine(path, kind) == 0 ? kind : EntryKind::Other;

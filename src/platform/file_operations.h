@@ -26,6 +26,9 @@ public:
     virtual bool IsReadableFile(const std::string& path) = 0;
     /// Where the content of the file now known as path can be read; empty when nothing can be read there.
     virtual std::string ContentPath(const std::string& path) = 0;
+    /// Opens the file at path for reading (not following a link at its last piece) and closes it again: 0, or the
+    /// system's error, such as EACCES for a file that may not be read or lies in a folder that may not be searched.
+    virtual int CheckReadable(const std::string& path) = 0;
 
     /// Creates one folder; a folder that exists afterwards (made by another thread meanwhile) counts as made.
     virtual int CreateFolder(const std::string& path) = 0;
@@ -50,7 +53,9 @@ public:
         std::string name;
         bool isFolder = false;
     };
-    virtual std::vector<Entry> List(const std::string& folder) = 0;
+    std::vector<Entry> List(const std::string& folder);
+    /// The same, with the system's error when the folder cannot be listed (or 0).
+    virtual int List(const std::string& folder, std::vector<Entry>& entries) = 0;
 
     /// The whole content of a regular file; EFBIG for one larger than kMaxReadBytes. Only the program's own
     /// records are read this way, and a larger one is no record it wrote.

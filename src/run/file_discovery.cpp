@@ -5,6 +5,7 @@
 #include "util/encoding.h"
 
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -32,12 +33,14 @@ std::vector<std::wstring> PatternsOf(const std::vector<std::wstring>& suffixes) 
 } // namespace
 
 std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
-                              const std::vector<std::wstring>& suffixes, bool includeSubfolders) {
+                              const std::vector<std::wstring>& suffixes, bool includeSubfolders,
+                              std::vector<FolderError>* unlisted) {
     // A file that several patterns match is handed on once: a second attempt would find it gone.
     std::unordered_set<std::string> seen(result.begin(), result.end());
+    // Every walk meets the same folders: the first one reports those that cannot be listed.
     for (const std::wstring& pattern : PatternsOf(suffixes)) {
         std::vector<std::string> found;
-        WalkFolder(files, folder, found, pattern, includeSubfolders);
+        WalkFolder(files, folder, found, pattern, includeSubfolders, std::exchange(unlisted, nullptr));
         for (std::string& file : found) {
             if (seen.insert(file).second)
                 result.push_back(std::move(file));
@@ -47,21 +50,23 @@ std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder,
 }
 
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
-                                     const std::vector<std::wstring>& suffixes) {
+                                     const std::vector<std::wstring>& suffixes, std::vector<FolderError>* unlisted) {
     std::vector<std::string> found;
-    FindFilesBySuffix(files, folder, found, suffixes, true);
+    FindFilesBySuffix(files, folder, found, suffixes, true, unlisted);
     const std::string recordFolder = folder + (folder.ends_with('/') ? "" : "/") + "merrowin/";
     std::erase_if(found, [&](const std::string& file) { return file.starts_with(recordFolder); });
     return found;
 }
 
 std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
-                       const std::wstring& pattern, bool recurse) {
+                       const std::wstring& pattern, bool recurse, std::vector<FolderError>* unlisted) {
     const std::string base = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
     // One listing serves both the files of this pattern and the sub-folders, which are walked whatever the
     // pattern. Links and special files never appear in it, so the walk cannot run in circles.
-    const std::vector<CFileOperations::Entry> entries =
-        files.List(base.size() > 1 && base.ends_with('/') ? base.substr(0, base.size() - 1) : base);
+    const std::string listed = base.size() > 1 && base.ends_with('/') ? base.substr(0, base.size() - 1) : base;
+    std::vector<CFileOperations::Entry> entries;
+    if (int error = files.List(listed, entries); error != 0 && unlisted != nullptr)
+        unlisted->push_back(FolderError{listed, error});
     for (const CFileOperations::Entry& entry : entries) {
         if (!entry.isFolder && WildcardMatch(pattern, Utf8ToWideReplacing(entry.name)))
             result.push_back(base + entry.name);
@@ -69,7 +74,7 @@ std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::v
     if (recurse) {
         for (const CFileOperations::Entry& entry : entries) {
             if (entry.isFolder)
-                WalkFolder(files, base + entry.name, result, pattern, true);
+                WalkFolder(files, base + entry.name, result, pattern, true, unlisted);
         }
     }
     return result.size();

@@ -128,7 +128,10 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
             continue;
         }
         CSortingPass pass(root, passContext, context.library);
-        result.passes.push_back(pass.Run([&] { return FilesToSort(context.files, root, request.suffixes); }));
+        std::vector<FolderError> unlisted;
+        result.passes.push_back(
+            pass.Run([&] { return FilesToSort(context.files, root, request.suffixes, &unlisted); }));
+        result.passes.back().unlistedFolders = std::move(unlisted);
         FinishPass(result.passes.back(), context);
     }
     result.stopped = stopped();

@@ -8,6 +8,7 @@
 #include "support/test_media.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <ctime>
@@ -343,6 +344,117 @@ TEST_F(CliBinaryTest, AnUnsearchableSizeFolderEndsTheRunWithItsError) {
     EXPECT_TRUE(fs::exists(videos() / "a.mp4"));
     EXPECT_TRUE(fs::exists(videos() / "b" / "a.mp4"));
     (void)previewCode;
+}
+
+/// The "old -> new" lines of a run's output, in their order.
+std::vector<std::string> MoveLines(const std::string& out) {
+    std::vector<std::string> moves;
+    for (const std::string& line : Lines(out)) {
+        if (line.find(" -> ") != std::string::npos)
+            moves.push_back(line);
+    }
+    return moves;
+}
+
+// 40 files of one name in 20 folders, of two picture sizes: five previews are the same, the run makes exactly the
+// moves previewed, line for line, and after a restore the next sort chooses the same names.
+TEST_F(CliBinaryTest, FivePreviewsOfSameNamedFilesAreTheRunLineForLine) {
+    const fs::path same = videos() / "same";
+    for (int folder = 0; folder < 20; ++folder) {
+        const fs::path dir = same / ("d" + std::to_string(100 + folder));
+        CopyTestMedia(folder % 3 == 0 ? "video_320x240.mkv" : "video_640x360.mp4", dir / "clip.mp4");
+        CopyTestMedia(folder % 2 == 0 ? "video_320x240.mkv" : "video_640x360.mp4", dir / "x" / "clip.mp4");
+    }
+    const std::vector<std::string> planned = MoveLines(Run({"-n", same.string()}).out);
+    ASSERT_EQ(planned.size(), 40u);
+    for (int repeat = 1; repeat < 5; ++repeat)
+        EXPECT_EQ(MoveLines(Run({"-n", same.string()}).out), planned) << "preview " << repeat;
+    const Result run = Run({"-y", "-v", same.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(MoveLines(run.out), planned);
+    ASSERT_EQ(Run({"--restore", same.string()}).code, 0);
+    EXPECT_EQ(MoveLines(Run({"-y", "-v", same.string()}).out), planned);
+}
+
+// -v names every file left alone with its reason, a name that is not UTF-8 with its bad bytes escaped; --json
+// names them with their outcomes, under its format version.
+TEST_F(CliBinaryTest, FilesLeftAloneAreNamedWithTheirReasons) {
+    CopyTestMedia("not_media.mp4", videos() / "notes.mp4");
+    CopyTestMedia("video_640x360.mp4", videos() / "bad\xff.mp4");
+    const std::string v = videos().string();
+    const Result verbose = Run({"-n", "-v", v});
+    ASSERT_EQ(verbose.code, 0) << verbose.err;
+    const std::vector<std::string> lines = Lines(verbose.out);
+    for (const std::string& expected : {"left alone: " + v + "/notes.mp4: no video size",
+                                        "left alone: " + v + "/bad\\xff.mp4: a name the move log cannot hold"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << verbose.out;
+
+    const Result json = Run({"-y", "--json", v});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["format"], 1);
+    std::map<std::string, std::string> outcomes;
+    for (const auto& file : document["passes"][0]["files"])
+        outcomes[file["from"]] = file["outcome"];
+    EXPECT_EQ(outcomes[v + "/notes.mp4"], "no-video-size");
+    EXPECT_EQ(outcomes[v + "/bad\\xff.mp4"], "unloggable-name");
+    EXPECT_EQ(outcomes[v + "/a.mp4"], "moved");
+    EXPECT_TRUE(fs::exists(videos() / "bad\xff.mp4"));
+}
+
+// As a user, a file that may not be read, a file in a folder that may not be entered and a folder that may not be
+// listed are each named with the system's error, in the preview and in the run; the other files are sorted.
+TEST_F(CliBinaryTest, AsAUserWhatCannotBeReachedIsNamedWithItsError) {
+    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "needs root to run the program as nobody";
+    CopyTestMedia("video_640x360.mp4", videos() / "secret.mp4");
+    CopyTestMedia("video_640x360.mp4", videos() / "shut" / "c.mp4");
+    CopyTestMedia("video_640x360.mp4", videos() / "closed" / "d.mp4");
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ASSERT_EQ(std::system(("chown -R nobody " + Quote(videos().string()) + " " + Quote(bin().string())).c_str()), 0);
+    fs::permissions(videos() / "secret.mp4", fs::perms::none);
+    fs::permissions(videos() / "shut", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(videos() / "closed", fs::perms::owner_write | fs::perms::owner_exec);
+    const std::string v = videos().string();
+    const auto asNobody = [&](const std::string& arguments) {
+        const std::string command = "cd / && timeout 60 setpriv --reuid=nobody --regid=nogroup --clear-groups env "
+                                    "LANG=C.UTF-8 HOME=/nonexistent " +
+                                    Quote((bin() / "quadrel-cli").string()) + " " + arguments + " " + Quote(v) +
+                                    " </dev/null >" + Quote((temp.path() / "out.txt").string()) + " 2>&1";
+        const int status = std::system(command.c_str());
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(temp.path() / "out.txt"));
+    };
+    const std::vector<std::string> expected = {"left alone: " + v + "/secret.mp4: cannot be read: Permission denied",
+                                               "left alone: " + v + "/shut/c.mp4: cannot be read: Permission denied",
+                                               "not searched: " + v + "/closed: Permission denied"};
+    for (const char* arguments : {"-n -v", "-y -v"}) {
+        const auto [code, output] = asNobody(arguments);
+        EXPECT_EQ(code, 0) << arguments << '\n' << output;
+        const std::vector<std::string> lines = Lines(output);
+        for (const std::string& line : expected)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << arguments << '\n' << output;
+    }
+    EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(videos() / "secret.mp4"));
+    const auto [code, json] = asNobody("-n --json");
+    ASSERT_EQ(code, 0) << json;
+    const nlohmann::json pass = nlohmann::json::parse(json)["passes"][0];
+    EXPECT_EQ(pass["unlistedFolders"],
+              nlohmann::json::parse(R"([{"folder": ")" + v + R"(/closed", "error": "Permission denied"}])"));
+    std::map<std::string, nlohmann::json> files;
+    for (const auto& file : pass["files"])
+        files[file["from"]] = file;
+    EXPECT_EQ(files[v + "/secret.mp4"]["outcome"], "unreadable");
+    EXPECT_EQ(files[v + "/secret.mp4"]["error"], "Permission denied");
+}
+
+TEST_F(CliBinaryTest, ARestoreOfAFolderWithoutAMoveLogSaysSoAndEndsWithOne) {
+    ASSERT_EQ(Run({"-y", (videos() / "sub").string()}).code, 0);
+    const Result restored = Run({"--restore", (videos() / "sub").string(), videos().string()});
+    EXPECT_EQ(restored.code, 1);
+    EXPECT_NE(restored.err.find("quadrel-cli: no move log in " + videos().string() + "\n"), std::string::npos)
+        << restored.err;
+    EXPECT_TRUE(fs::exists(videos() / "sub" / "b.mkv")) << "the folder with a log is restored";
 }
 
 TEST_F(CliBinaryTest, ARestoreNamingAFileIsRefusedWithoutYesAndATerminal) {

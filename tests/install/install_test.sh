@@ -20,7 +20,7 @@ bin=$root/bin
 for file in bin/quadrel bin/quadrel-cli share/applications/quadrel.desktop \
     share/metainfo/org.quadrel.Quadrel.metainfo.xml share/icons/hicolor/scalable/apps/quadrel.svg \
     share/man/man1/quadrel.1.gz share/man/man1/quadrel-cli.1.gz share/bash-completion/completions/quadrel-cli \
-    share/doc/quadrel/copyright share/doc/quadrel/changelog.gz share/locale/zh_CN/LC_MESSAGES/quadrel-cli.mo; do
+    share/doc/quadrel/copyright share/doc/quadrel/changelog.gz share/doc/quadrel/json.md share/locale/zh_CN/LC_MESSAGES/quadrel-cli.mo; do
     [[ -f $root/$file ]] || fail "not installed: $file"
 done
 for size in 16 22 24 32 48 64 128 256; do

@@ -4,6 +4,7 @@
 #include "pass/sorting_pass.h"
 #include "platform/disk_operations.h"
 #include "platform/startup.h"
+#include "record/restore_line.h"
 #include "run/file_discovery.h"
 #include "support/recording_progress.h"
 #include "support/temp_folder.h"
@@ -202,8 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RestorePassCases,
     testing::Values(
         RestoreCase{"BlankLinesOnly", {"", "", "no arrow here"}, {{"s/a", "A"}}, {{"s/a", "A"}}, {}, {"no arrow here"}},
-        RestoreCase{
-            "ThreePiecesUseTheFirstTwo", {"@/a->@/s/b->@/c"}, {{"s/b", "B"}}, {{"a", "B"}}, {Outcome::Restored}, {}},
+        RestoreCase{"ThreePiecesAreRefusedAndStay",
+                    {"@/a->@/s/b->@/c"},
+                    {{"s/b", "B"}},
+                    {{"s/b", "B"}},
+                    {Outcome::Refused},
+                    {"@/a->@/s/b->@/c"}},
         RestoreCase{"SameNewPathTwiceTheEarlierLineCounts",
                     {"@/a->@/s/x", "@/b->@/s/x"},
                     {{"s/x", "X"}},
@@ -352,6 +357,31 @@ TEST_F(RestorePass, HostileLinesMoveAndCreateNothingOutsideTheFolder) {
     const std::string log = ReadFile(logPath);
     EXPECT_NE(log.find("ld.so.preload"), std::string::npos) << "refused lines stay in the log";
     EXPECT_EQ(log.find("back.txt"), std::string::npos) << "the restored file's line goes";
+}
+
+// A line of more than two paths was never written by a sort: it is refused with the line check's reason and stays
+// in the log byte for byte, even when a clean line names the same present path and restores that file.
+TEST_F(RestorePass, ALineWithMoreThanOneArrowIsRefusedAndKeptAsItStood) {
+    for (const char* malformed : {"@/a.mp4->@/s/a->@/b.mp4", "@/a.mp4->@/s/a->", "@/a.mp4->->@/s/a"}) {
+        SCOPED_TRACE(malformed);
+        fs::remove_all(folder);
+        WriteFile(folder / "s/a", "A");
+        WriteLog({malformed, "@/back.txt->@/s/a"});
+        std::string line = malformed;
+        for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+            line.replace(at, 1, folder.string());
+
+        const PassResult result = Restore();
+
+        EXPECT_EQ(ReadFile(folder / "back.txt"), "A");
+        EXPECT_FALSE(fs::exists(folder / "a.mp4"));
+        EXPECT_EQ(ReadFile(logPath), line + "\r\n");
+        ASSERT_EQ(result.files.size(), 2u);
+        EXPECT_EQ(result.files[0].outcome, Outcome::Restored);
+        EXPECT_EQ(result.files[1].outcome, Outcome::Refused);
+        EXPECT_EQ(result.files[1].from, line);
+        EXPECT_STREQ(result.files[1].reason, RestoreLineReason(RestoreLineVerdict::Malformed));
+    }
 }
 
 TEST_F(RestorePass, ALogLargerThanOneGibibyteIsRefusedBeforeAnythingMoves) {

@@ -215,10 +215,11 @@ TEST_F(SortWorker, AFileListedTwiceMovesOnceAndIsLoggedOnce) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
     const PassResult result = SortAll({file, file});
     ASSERT_EQ(result.files.size(), 2u);
-    // The second attempt finds the file gone: before measuring it, or at the move when both ran at once.
+    // The second attempt finds the file gone: it cannot be opened to be measured, or, when both were measured at
+    // once, the move fails.
     std::multiset<Outcome> outcomes{result.files[0].outcome, result.files[1].outcome};
     EXPECT_EQ(outcomes.count(Outcome::Moved), 1u);
-    EXPECT_EQ(outcomes.count(Outcome::MoveFailed) + outcomes.count(Outcome::NoVideoSize), 1u);
+    EXPECT_EQ(outcomes.count(Outcome::MoveFailed) + outcomes.count(Outcome::Unreadable), 1u);
     EXPECT_EQ(Entries(temp.path() / "640_360"), std::vector<std::string>{"clip.mp4"});
     EXPECT_EQ(Log(), Line(file, temp.path() / "640_360" / "clip.mp4")) << "a move that failed is not recorded";
 }

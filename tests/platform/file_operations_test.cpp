@@ -71,6 +71,25 @@ const Step kSteps[] = {
      [](CFileOperations& f, const std::string& r) { return f.CreateDirectories(r + "/file/q"); }, ENOTDIR},
     {"move into the chain",
      [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/p/q/r/b.mp4"); }, 0},
+    {"read the moved file",
+     [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/p/q/r/b.mp4"); }, 0},
+    {"read where it was", [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/b.mp4"); },
+     ENOENT},
+    {"read a folder made", [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/320_240"); }, 0},
+    {"read through a link",
+     [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/640_360/link.mp4"); }, ELOOP},
+    {"list a missing folder",
+     [](CFileOperations& f, const std::string& r) {
+         std::vector<CFileOperations::Entry> entries;
+         return f.List(r + "/none", entries);
+     },
+     ENOENT},
+    {"list a file",
+     [](CFileOperations& f, const std::string& r) {
+         std::vector<CFileOperations::Entry> entries;
+         return f.List(r + "/file", entries);
+     },
+     ENOTDIR},
     {"remove a file", [](CFileOperations& f, const std::string& r) { return f.RemoveFile(r + "/file"); }, 0},
     {"remove it again", [](CFileOperations& f, const std::string& r) { return f.RemoveFile(r + "/file"); }, ENOENT},
     {"write a file",

@@ -30,6 +30,16 @@ public:
 };
 const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
 
+/// The regular files below folder with their content, but for the record's folder.
+std::map<std::string, std::string> Videos(const fs::path& folder) {
+    std::map<std::string, std::string> videos;
+    for (const auto& [name, content] : WholeTree(folder)) {
+        if (content != "<folder>" && !name.starts_with("merrowin"))
+            videos.emplace(name, content);
+    }
+    return videos;
+}
+
 /// A log line with "@" standing for the folder's path, in the log's narrow form.
 std::string LogLine(std::string line, const fs::path& folder) {
     for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
@@ -224,3 +234,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DryCase>& param) { return std::string(param.param.name); });
 
 } // namespace
+
+// 40 files of one name in 20 folders, of two picture sizes, all contend for the same names: five dry runs on every
+// number of workers plan the same moves, the run then makes exactly them, and after a restore the next sort
+// chooses the same names again.
+TEST(SameNamedFiles, TakeTheSameNamesOnEveryRunAndEveryNumberOfWorkers) {
+    TempFolder root;
+    ScriptedHost host;
+    CMediaInfoLibrary library;
+    for (int folder = 0; folder < 20; ++folder) {
+        const fs::path dir = root.path() / ("d" + std::to_string(100 + folder));
+        CopyTestMedia(folder % 3 == 0 ? "video_320x240.mkv" : "video_640x360.mp4", dir / "clip.mp4");
+        CopyTestMedia(folder % 2 == 0 ? "video_320x240.mkv" : "video_640x360.mp4", dir / "x" / "clip.mp4");
+    }
+    const auto before = Videos(root.path());
+    const auto run = [&](CFileOperations& files, bool restore, int threads) {
+        const RunRequest request{{}, {root.wide()}, restore, {L"*.mp4"}};
+        return Describe(ExecuteRun(request, RunContext{host, files, library, nullptr, threads}), root.path());
+    };
+    std::string reference;
+    for (int threads : {1, 2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            CDryOperations dry;
+            const std::string planned = run(dry, false, threads);
+            if (reference.empty())
+                reference = planned;
+            ASSERT_EQ(planned, reference);
+        }
+        CDiskOperations disk;
+        EXPECT_EQ(run(disk, false, threads), reference);
+        run(disk, true, threads);
+        ASSERT_EQ(Videos(root.path()), before) << "the restore did not give back the tree";
+    }
+    EXPECT_NE(reference.find("@/640_360/clip22.mp4"), std::string::npos) << reference;
+    EXPECT_NE(reference.find("@/320_240/clip16.mp4"), std::string::npos) << reference;
+}
