@@ -35,6 +35,15 @@ ff -f lavfi -i "sine=frequency=440:duration=7" -f lavfi -i "testsrc=size=208x120
 ff -itsoffset 5 -f lavfi -i "testsrc=size=224x128:rate=5:duration=2" -f lavfi -i "testsrc=size=96x64:rate=25:duration=7" \
     -f lavfi -i "sine=frequency=440:duration=7" -map 0:v -map 1:v -map 2:a -c:v libx264 -preset ultrafast \
     -c:a ac3 -b:a 640k tricky_late_first_video.ts
+# One plain frame each, for the size classes of folder names: full HD, portrait full HD and 4K.
+for size in 1920x1080 1080x1920 3840x2160; do
+    ff -f lavfi -i "color=c=gray:size=$size:rate=1" -frames:v 1 -c:v libx264 -preset ultrafast "class_$size.mp4"
+done
+# A 160x90 preview track stored before the 1280x720 main picture; and an MKV whose default track is its second.
+ff -f lavfi -i "color=c=red:size=160x90:rate=5" -f lavfi -i "color=c=blue:size=1280x720:rate=5" -t 1 -map 0:v \
+    -map 1:v -c:v libx264 -preset ultrafast tricky_preview_first.mp4
+ff -f lavfi -i "color=c=red:size=640x480:rate=5" -f lavfi -i "color=c=blue:size=320x180:rate=5" -t 1 -map 0:v \
+    -map 1:v -c:v libx264 -preset ultrafast -disposition:v:0 0 -disposition:v:1 default tricky_default_second.mkv
 ff -f lavfi -i "testsrc=size=64x48" -frames:v 1 picture_0001.png
 cp picture_0001.png picture_0002.png
 printf 'not a video at all\n' > not_media.txt

@@ -226,6 +226,10 @@ The files handled so far stay where they went, recorded in the log, and can be r
         </translation>
     </message>
     <message>
+        <source>尺寸文件夹的名称模板“%1”不可用：它不能为空，不能以 / 开头，各段不能为空、“.”或“..”，大括号只能是 {width}、{height} 或 {class}。没有移动任何文件。</source>
+        <translation>The folder-name template “%1” cannot be used: it must not be empty or start with /, no piece of it may be empty, “.” or “..”, and braces may only be {width}, {height} or {class}. Nothing was moved.</translation>
+    </message>
+    <message>
         <source>系统报告：%1</source>
         <translation>The system says: %1</translation>
     </message>
