@@ -21,6 +21,8 @@ struct CliOptions {
     bool hidden = false;                   ///< walk hidden folders too
     std::vector<std::string> exclude;      ///< names of folders and files to pass by, added to the settings file's
     std::optional<int> maxDepth;           ///< folder levels walked below a folder; absent: the settings file's
+    bool displayedSize = false;            ///< measure the size as the picture is shown
+    std::optional<std::string> stream;     ///< "first" or "main"; absent: the settings file's choice
     std::optional<std::string> folderName; ///< the size folders' name template; absent: the settings file's
 };
 

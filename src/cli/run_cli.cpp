@@ -316,6 +316,9 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     }
     if (options.maxDepth)
         settings.maxDepth = *options.maxDepth;
+    settings.displayedSize = settings.displayedSize || options.displayedSize;
+    if (options.stream)
+        settings.mainStream = *options.stream == "main";
     const DiscoveryOptions discovery = DiscoveryFrom(settings);
     if (options.folderName && !Utf8ToWide(*options.folderName, settings.folderName)) {
         err << "quadrel-cli: " << Tr("--folder-name: the template is not valid UTF-8") << '\n';

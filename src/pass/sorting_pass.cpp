@@ -89,7 +89,7 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
 
     VideoSize size;
-    switch (library_.Measure(Utf8ToWide(context_.files.ContentPath(path)), size)) {
+    switch (library_.Measure(Utf8ToWide(context_.files.ContentPath(path)), size, choices_.measure)) {
     case MeasureStatus::LibraryMissing:
         outcome.outcome = Outcome::LibraryMissing;
         return Finish(number, std::move(outcome), Item::State::Done, {}, -1);

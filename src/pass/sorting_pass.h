@@ -14,9 +14,10 @@
 
 class CMediaInfoLibrary;
 
-/// How a sorting pass names the size folders.
+/// How a sorting pass measures its files and names the size folders.
 struct SortingChoices {
     std::wstring folderName = kDefaultFolderName; ///< a template CheckFolderName accepts; '/' nests folders
+    MeasureChoice measure{};                      ///< which picture is measured, and how
 };
 
 /// One sorting pass over one folder: measures each file and moves it into its size folder below root (named by the

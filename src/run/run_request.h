@@ -24,5 +24,5 @@ inline DiscoveryOptions DiscoveryFrom(const SortSettings& settings) {
 
 /// How the settings have the size folders named.
 inline SortingChoices SortingFrom(const SortSettings& settings) {
-    return SortingChoices{settings.folderName};
+    return SortingChoices{settings.folderName, MeasureChoice{settings.displayedSize, settings.mainStream}};
 }

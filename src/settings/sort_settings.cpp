@@ -32,6 +32,8 @@ constexpr const char16_t* kHiddenKey = u"INI_HIDDEN_DIRS";
 constexpr const char16_t* kExcludeKey = u"INI_EXCLUDE";
 constexpr const char16_t* kMaxDepthKey = u"INI_MAX_DEPTH";
 constexpr const char16_t* kFolderNameKey = u"INI_FOLDER_NAME";
+constexpr const char16_t* kDisplayedSizeKey = u"INI_DISPLAYED_SIZE";
+constexpr const char16_t* kMainStreamKey = u"INI_MAIN_STREAM";
 
 std::wstring ListValue(const CSimpleIniW& ini, const char16_t* key, const std::vector<std::wstring>& current) {
     std::u16string fallback = WideToUtf16(JoinList(current));
@@ -75,6 +77,8 @@ int LoadSettings(const std::wstring& path, SortSettings& settings) {
     }
     const long depth = ini.GetLongValue(kSection, kMaxDepthKey, settings.maxDepth);
     settings.maxDepth = depth < 0 ? -1 : static_cast<int>(std::min<long>(depth, 1 << 20));
+    settings.displayedSize = ini.GetBoolValue(kSection, kDisplayedSizeKey, settings.displayedSize);
+    settings.mainStream = ini.GetBoolValue(kSection, kMainStreamKey, settings.mainStream);
     if (const char16_t* folderName = ini.GetValue(kSection, kFolderNameKey, nullptr))
         settings.folderName = Utf16ToWide(folderName);
     return 0;
@@ -94,6 +98,10 @@ int SaveSettings(const std::wstring& path, const SortSettings& settings) {
         ini.SetValue(kSection, kExcludeKey, WideToUtf16(JoinList(settings.exclude)).c_str());
     if (settings.maxDepth != defaults.maxDepth)
         ini.SetLongValue(kSection, kMaxDepthKey, settings.maxDepth);
+    if (settings.displayedSize != defaults.displayedSize)
+        ini.SetBoolValue(kSection, kDisplayedSizeKey, settings.displayedSize);
+    if (settings.mainStream != defaults.mainStream)
+        ini.SetBoolValue(kSection, kMainStreamKey, settings.mainStream);
     if (settings.folderName != defaults.folderName)
         ini.SetValue(kSection, kFolderNameKey, WideToUtf16(settings.folderName).c_str());
 

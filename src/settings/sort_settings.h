@@ -12,6 +12,8 @@ struct SortSettings {
     bool hiddenFolders = false;          ///< walk folders whose names start with "." too
     std::vector<std::wstring> exclude{}; ///< names (wildcard patterns) of folders and files never walked or sorted
     int maxDepth = -1;                   ///< folder levels walked below a folder; -1: all
+    bool displayedSize = false;          ///< measure the size as shown (rotation, pixel aspect ratio)
+    bool mainStream = false;             ///< measure the main picture instead of the first video stream
     std::wstring folderName = L"{width}_{height}"; ///< how size folders are named: {width}, {height}, {class}, '/'
 };
 

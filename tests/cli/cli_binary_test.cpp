@@ -275,6 +275,52 @@ TEST_F(CliBinaryTest, AFolderNameThatWouldLeaveTheFolderIsRefusedBeforeAnythingM
     EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
 }
 
+struct PictureCase {
+    const char* media;
+    std::vector<std::string> options;
+    const char* folder; ///< the size folder the video goes to
+};
+
+void PrintTo(const PictureCase& picture, std::ostream* out) {
+    *out << picture.media << (picture.options.empty() ? "" : " " + picture.options.front());
+}
+
+class CliPictureTest : public CliBinaryTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(CliPictureTest, TheSizeFolderFollowsTheChoiceOfPictureAndSize) {
+    TempFolder clips;
+    CopyTestMedia(GetParam().media, clips.path() / "clip.mov");
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.insert(arguments.begin(), "-y");
+    arguments.push_back(clips.path().string());
+    Result result = Run(arguments);
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(clips.path() / GetParam().folder / "clip.mov")) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, CliPictureTest,
+                         ::testing::Values(PictureCase{"tricky_rotated.mp4", {}, "320_240"},
+                                           PictureCase{"tricky_rotated.mp4", {"--displayed-size"}, "240_320"},
+                                           PictureCase{"tricky_anamorphic.mkv", {"--displayed-size"}, "512_288"},
+                                           PictureCase{"tricky_preview_first.mp4", {}, "160_90"},
+                                           PictureCase{"tricky_preview_first.mp4", {"--stream", "first"}, "160_90"},
+                                           PictureCase{"tricky_preview_first.mp4", {"--stream", "main"}, "1280_720"},
+                                           PictureCase{"tricky_default_second.mkv", {"--stream=main"}, "320_180"}));
+
+TEST_F(CliBinaryTest, ThePictureChoicesComeFromTheDialogSettingsToo) {
+    WriteFile(bin() / "quadrel.ini", "[INI_PRESUFFIX]\r\nINI_DISPLAYED_SIZE = true\r\nINI_MAIN_STREAM = true\r\n"
+                                     "INI_FOLDER_NAME = {class}/{width}x{height}\r\n");
+    CopyTestMedia("tricky_rotated.mp4", videos() / "phone.mp4");
+    CopyTestMedia("tricky_preview_first.mp4", videos() / "two.mp4");
+    Result result = Run({"-y", videos().string()});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(videos() / "240p" / "240x320" / "phone.mp4")) << result.out;
+    EXPECT_TRUE(fs::is_regular_file(videos() / "720p" / "1280x720" / "two.mp4")) << result.out;
+    Result wrong = Run({"-n", "--stream", "largest", videos().string()});
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_NE(wrong.err.find("\"largest\""), std::string::npos) << wrong.err;
+}
+
 TEST_F(CliBinaryTest, DryRunListsWhatTheRunThenDoesAndChangesNothing) {
     auto before = Snapshot(videos());
     Result dry = Run({"-n", videos().string()});

@@ -18,7 +18,11 @@ video 128x96 video_128x96.mpg -c:v mpeg2video -pix_fmt yuv420p
 ff -f lavfi -i "sine=frequency=440:duration=1" -c:a libmp3lame audio_only.mp3
 ff -f lavfi -i "sine=frequency=440:duration=1" -c:a aac audio_only.m4a
 ff -f lavfi -i "testsrc=size=64x48" -frames:v 1 picture.png
-video 320x240 tricky_rotated.mp4 -c:v libx264 -preset ultrafast -metadata:s:v:0 rotate=90
+# A phone clip turned by 90 degrees: the rotation tag becomes the track's display matrix only when the stream is
+# copied, not when it is encoded.
+video 320x240 unrotated.mp4 -c:v libx264 -preset ultrafast
+ff -i unrotated.mp4 -c copy -metadata:s:v:0 rotate=90 tricky_rotated.mp4
+rm unrotated.mp4
 video 352x288 tricky_anamorphic.mkv -c:v libx264 -preset ultrafast -vf setsar=16/11
 video 352x288 tricky_anamorphic.mpg -c:v mpeg2video -aspect 16:9
 ff -f lavfi -i "testsrc=size=160x120:rate=5" -f lavfi -i "testsrc=size=320x240:rate=5" -t 2 -map 0:v -map 1:v \
