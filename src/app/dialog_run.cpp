@@ -2,6 +2,7 @@
 
 #include "app/run_texts.h"
 #include "media/media_info.h"
+#include "pass/folder_name.h"
 #include "pass/progress_interface.h"
 #include "platform/clock.h"
 #include "platform/disk_operations.h"
@@ -57,10 +58,10 @@ std::vector<std::wstring> AcceptedFiles(CFileOperations& disk, const std::vector
 }
 
 /// How many files below folder a sorting pass would look at; none when it is no folder.
-std::uint64_t FilesToSort(CFileOperations& disk, const std::wstring& folder,
-                          const std::vector<std::wstring>& suffixes) {
+std::uint64_t FilesToSort(CFileOperations& disk, const std::wstring& folder, const std::vector<std::wstring>& suffixes,
+                          const DiscoveryOptions& discovery) {
     std::string root;
-    return ResolveFolder(folder, root) == 0 ? FilesToSort(disk, root, suffixes).size() : 0;
+    return ResolveFolder(folder, root) == 0 ? FilesToSort(disk, root, suffixes, discovery).size() : 0;
 }
 
 /// The warning, then what the run would move: the single files and where they go, each folder with the number of
@@ -84,7 +85,7 @@ std::wstring WarningText(const RunRequest& request) {
             lines.push_back(Fill(kRunFolderMissing, folder));
             continue;
         }
-        lines.push_back(Fill(kRunFolderFound, FilesToSort(disk, folder, request.suffixes), folder));
+        lines.push_back(Fill(kRunFolderFound, FilesToSort(disk, folder, request.suffixes, request.discovery), folder));
         if (IsHomeFolder(folder))
             lines.push_back(Fill(kRunHomeFolder, folder));
         if (IsFileSystemRoot(folder))
@@ -238,7 +239,15 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     }
 
     const bool restoreRun = host.RestoreChecked();
-    const RunRequest request = RequestFromFields(fileText, folderText, restoreRun, settings.suffixes);
+    RunRequest request = RequestFromFields(fileText, folderText, restoreRun, settings.suffixes);
+    request.discovery = DiscoveryFrom(settings);
+    request.sorting = SortingFrom(settings);
+    // A template that would put size folders outside the folder is refused before anything moves.
+    if ((!restoreRun || !fileText.empty()) && CheckFolderName(settings.folderName) != FolderNameProblem::None) {
+        host.ShowInformation(Fill(kRunBadFolderName, settings.folderName), Fill(kRunHint));
+        host.Focus();
+        return;
+    }
     if (!restoreRun) {
         // Finding the files to name their number takes a while in a large folder; a stop asked for meanwhile
         // ends the run before it asks.

@@ -5,6 +5,7 @@
 #include "app/dialog_run.h"
 #include "app/dialog_units.h"
 #include "app/modal_calls.h"
+#include "app/options_dlg.h"
 #include "app/path_intake.h"
 #include "app/task_bar_progress.h"
 #include "app/translation.h"
@@ -37,6 +38,7 @@ namespace {
 
 const char* const kCaption = QT_TRANSLATE_NOOP("CQuadrelDlg", "视频按照尺寸分类");
 const char* const kAboutEntry = QT_TRANSLATE_NOOP("CQuadrelDlg", "关于 Quadrel(&A)...");
+const char* const kOptionsEntry = QT_TRANSLATE_NOOP("CQuadrelDlg", "选项(&O)...");
 const char* const kProcessNow = QT_TRANSLATE_NOOP("CQuadrelDlg", "现在就处理吗？");
 const char* const kStopRun =
     QT_TRANSLATE_NOOP("CQuadrelDlg", "正在整理文件。要停止吗？\n已处理的文件留在新位置并记录在日志中，可以恢复。");
@@ -349,6 +351,14 @@ void CQuadrelDlg::contextMenuEvent(QContextMenuEvent* event) {
     QAction* about = menu->addAction(tr(kAboutEntry));
     about->setObjectName(QStringLiteral("IDM_ABOUTBOX"));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    // Not while a run works with the settings.
+    QAction* options = menu->addAction(tr(kOptionsEntry));
+    options->setObjectName(QStringLiteral("IDM_OPTIONS"));
+    options->setEnabled(!running_);
+    connect(options, &QAction::triggered, this, [this] {
+        COptionsDlg dialog(settings_, settingsPath_, this);
+        dialog.exec();
+    });
     menu->popup(event->globalPos());
 }
 

@@ -63,9 +63,14 @@ inline constexpr const char* kRunRecordTooLarge =
 inline constexpr const char* kRunRecordLink =
     QT_TRANSLATE_NOOP("RunText", "记录文件夹“merrowin”是一个链接，没有移动任何文件");
 
+// A folder-name template from the settings file that would put size folders outside the folder.
+inline constexpr const char* kRunBadFolderName =
+    QT_TRANSLATE_NOOP("RunText", "尺寸文件夹的名称模板“%1”不可用：它不能为空，不能以 / 开头，各段不能为空、“.”或“..”，"
+                                 "大括号只能是 {width}、{height} 或 {class}。没有移动任何文件。");
+
 /// The texts with blanks, which RunText recognises in a line by their fixed parts.
 inline constexpr const char* kRunTemplates[] = {
-    kRunFolderFound, kRunFolderMissing, kRunSingleFiles, kRunMoreFolders,  kRunHomeFolder, kRunFileSystemRoot,
-    kRunTimeTaken,   kRunRestored,      kRunInPlace,     kRunNoSuchFolder, kRunNoLog,      kRunStopped,
-    kRunNotReached,  kRunNotMoved,      kRunSystemSays,  kRunNoVideoSize,
+    kRunFolderFound, kRunFolderMissing, kRunSingleFiles, kRunMoreFolders,  kRunHomeFolder,    kRunFileSystemRoot,
+    kRunTimeTaken,   kRunRestored,      kRunInPlace,     kRunNoSuchFolder, kRunNoLog,         kRunStopped,
+    kRunNotReached,  kRunNotMoved,      kRunSystemSays,  kRunNoVideoSize,  kRunBadFolderName,
 };

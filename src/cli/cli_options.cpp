@@ -68,6 +68,26 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
         ->type_name("FILE");
     app.add_flag("-0,--null", options.nulSeparated,
                  Tr("The names of --files-from end with NUL, as find -print0 writes"));
+    app.add_flag("--hidden", options.hidden,
+                 Tr("Also walk folders whose names start with \".\" (such as .Trash-1000), which are passed by"));
+    app.add_option("--exclude", options.exclude,
+                   Tr("Pass by every folder and file whose name matches GLOB ('*' and '?', any case); repeatable"))
+        ->type_name("GLOB")
+        ->allow_extra_args(false);
+    app.add_option("--max-depth", options.maxDepth,
+                   Tr("Walk at most N folder levels below each FOLDER; 0 is the folder itself"))
+        ->type_name("N");
+    app.add_option("--folder-name", options.folderName,
+                   Tr("Name the size folders by TEMPLATE from {width}, {height} and {class} (such as 1080p); '/' "
+                      "nests folders (default: {width}_{height})"))
+        ->type_name("TEMPLATE");
+    app.add_flag("--displayed-size", options.displayedSize,
+                 Tr("Use the size a video is shown at: sides swapped for a rotation of 90 or 270 degrees, the width "
+                    "scaled by a non-square pixel aspect ratio"));
+    app.add_option("--stream", options.stream,
+                   Tr("Which picture of a file is measured: \"first\" (the first video stream) or \"main\" (the one "
+                      "marked default, else the largest)"))
+        ->type_name("WHICH");
     app.add_option("PATH", options.paths, Tr("Files to sort, and folders to sort or restore"))->type_name("");
     app.footer(Tr("Exit codes:\n"
                   "  0         everything was done\n"
@@ -107,6 +127,10 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
         return UsageError(err, Tr("-v (--verbose) and -q (--quiet) contradict each other; give one of them"));
     if (options.nulSeparated && !options.filesFrom)
         return UsageError(err, Tr("-0 needs --files-from"));
+    if (options.stream && *options.stream != "first" && *options.stream != "main")
+        return UsageError(err, Format(Tr("--stream takes \"first\" or \"main\", not \"%s\""), options.stream->c_str()));
+    if (options.maxDepth && *options.maxDepth < 0)
+        return UsageError(err, Tr("--max-depth needs a number of 0 or more"));
     if (std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
         return UsageError(err, Tr("'-' is no path; to read paths from standard input, use --files-from -"));
     return -1;

@@ -11,13 +11,19 @@ struct CliOptions {
     bool restore = false;
     bool yes = false;
     bool dryRun = false;
-    bool verbose = false;                 ///< one old -> new line per move on standard output
-    bool json = false;                    ///< the run result as one JSON document on standard output
-    bool wait = false;                    ///< wait while another run works on a folder, instead of leaving it alone
-    bool quiet = false;                   ///< print errors only: no progress bar, no summary
-    std::optional<std::string> suffixes;  ///< '|'-separated; absent means the settings file's list
-    std::optional<std::string> filesFrom; ///< a file listing more paths, "-" for standard input
-    bool nulSeparated = false;            ///< the list's names end with NUL instead of a line break
+    bool verbose = false;                  ///< one old -> new line per move on standard output
+    bool json = false;                     ///< the run result as one JSON document on standard output
+    bool wait = false;                     ///< wait while another run works on a folder, instead of leaving it alone
+    bool quiet = false;                    ///< print errors only: no progress bar, no summary
+    std::optional<std::string> suffixes;   ///< '|'-separated; absent means the settings file's list
+    std::optional<std::string> filesFrom;  ///< a file listing more paths, "-" for standard input
+    bool nulSeparated = false;             ///< the list's names end with NUL instead of a line break
+    bool hidden = false;                   ///< walk hidden folders too
+    std::vector<std::string> exclude;      ///< names of folders and files to pass by, added to the settings file's
+    std::optional<int> maxDepth;           ///< folder levels walked below a folder; absent: the settings file's
+    bool displayedSize = false;            ///< measure the size as the picture is shown
+    std::optional<std::string> stream;     ///< "first" or "main"; absent: the settings file's choice
+    std::optional<std::string> folderName; ///< the size folders' name template; absent: the settings file's
 };
 
 /// Exit codes of quadrel-cli.

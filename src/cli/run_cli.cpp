@@ -8,6 +8,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 #include "media/media_info.h"
+#include "pass/folder_name.h"
 #include "pass/progress_interface.h"
 #include "platform/clock.h"
 #include "platform/disk_operations.h"
@@ -86,11 +87,11 @@ std::uint64_t NotRestored(const RunResult& result) {
 
 /// The files below folder that its sorting pass is handed, as the run finds them; none when it is no folder.
 std::vector<std::string> FilesToSort(CFileOperations& disk, const std::wstring& folder,
-                                     const std::vector<std::wstring>& suffixes) {
+                                     const std::vector<std::wstring>& suffixes, const DiscoveryOptions& discovery) {
     std::string root;
     if (ResolveFolder(folder, root) != 0)
         return {};
-    return FilesToSort(disk, root, suffixes);
+    return FilesToSort(disk, root, suffixes, discovery);
 }
 
 /// The entries of the suffix list that match no file below the folders, each once; an empty list, or one of empty
@@ -98,11 +99,13 @@ std::vector<std::string> FilesToSort(CFileOperations& disk, const std::wstring& 
 /// settings file's only as a whole, since it serves many folders. Empty when the folders hold no file at all, or
 /// when the list takes every file.
 std::vector<std::wstring> UnmatchedSuffixes(const std::vector<std::wstring>& folders,
-                                            const std::vector<std::wstring>& suffixes, bool typed) {
+                                            const std::vector<std::wstring>& suffixes, bool typed,
+                                            const DiscoveryOptions& discovery) {
     CDiskOperations disk;
     const auto anyFile = [&](const std::vector<std::wstring>& list) {
-        return std::any_of(folders.begin(), folders.end(),
-                           [&](const std::wstring& folder) { return !FilesToSort(disk, folder, list).empty(); });
+        return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& folder) {
+            return !FilesToSort(disk, folder, list, discovery).empty();
+        });
     };
     std::vector<std::wstring> entries;
     for (const std::wstring& suffix : suffixes) {
@@ -131,7 +134,7 @@ std::vector<std::wstring> UnmatchedSuffixes(const std::vector<std::wstring>& fol
 /// The question before a run that sorts, in lines of at most columns terminal columns: how many files of which
 /// folders, where they go, and the command that undoes it.
 std::wstring WarningText(const PathIntake& intake, bool restore, const std::vector<std::wstring>& suffixes,
-                         int columns) {
+                         const DiscoveryOptions& discovery, const std::wstring& folderName, int columns) {
     // Past this many, the folders are counted rather than named.
     constexpr std::size_t kFoldersNamed = 10;
     // A list line that does not fit goes on below its start.
@@ -142,7 +145,7 @@ std::wstring WarningText(const PathIntake& intake, bool restore, const std::vect
     std::vector<std::wstring> logFolders;
     if (!restore) {
         for (const std::wstring& folder : intake.folders) {
-            const std::uint64_t count = FilesToSort(disk, folder, suffixes).size();
+            const std::uint64_t count = FilesToSort(disk, folder, suffixes, discovery).size();
             total += count;
             places.push_back(
                 Format(TrN("%llu file in %s and its sub-folders", "%llu files in %s and its sub-folders", count),
@@ -176,8 +179,15 @@ std::wstring WarningText(const PathIntake& intake, bool restore, const std::vect
         lines.push_back(WrapLine("  " + Format(TrN("and %llu more folder", "and %llu more folders", more), more),
                                  columns, kListHanging));
     }
-    paragraph(Tr("Each video moves into a sub-folder named WIDTH_HEIGHT (such as 1920_1080) of the folder named "
-                 "above; other files, links and videos already in their size folder stay where they are."));
+    if (folderName == kDefaultFolderName)
+        paragraph(Tr("Each video moves into a sub-folder named WIDTH_HEIGHT (such as 1920_1080) of the folder named "
+                     "above; other files, links and videos already in their size folder stay where they are."));
+    else
+        paragraph(Format(Tr("Each video moves into a sub-folder named %s (a 1920x1080 video into %s) of the folder "
+                            "named above; other files, links and videos already in their size folder stay where "
+                            "they are."),
+                         WideToUtf8(folderName).c_str(),
+                         WideToUtf8(FolderNameFor(folderName, L"1920", L"1080")).c_str()));
     if (undo.size() > kFoldersNamed) {
         paragraph(Tr("Every move is written to that folder's merrowin/log.log; to undo the moves, run quadrel-cli "
                      "--restore with the same folders."));
@@ -219,6 +229,23 @@ bool ReadListedPaths(const CliOptions& options, std::istream* input, std::vector
     err << "quadrel-cli: "
         << Format(Tr("--files-from %s: %s"), name.c_str(), WideToUtf8(SystemErrorText(error)).c_str()) << '\n';
     return false;
+}
+
+/// Why a folder-name template is refused, in the user's language; null when it can be used.
+const char* FolderNameProblemText(FolderNameProblem problem) {
+    switch (problem) {
+    case FolderNameProblem::None:
+        return nullptr;
+    case FolderNameProblem::Empty:
+        return Tr("it is empty, or has an empty piece between two \"/\"");
+    case FolderNameProblem::Absolute:
+        return Tr("it starts with \"/\", but the size folders must lie inside the folder sorted");
+    case FolderNameProblem::DotPiece:
+        return Tr("a piece of it is \".\" or \"..\", but the size folders must lie inside the folder sorted");
+    case FolderNameProblem::UnknownField:
+        return Tr("it holds a brace that starts none of {width}, {height} and {class}");
+    }
+    return nullptr;
 }
 
 /// Says on err which files of the run's sorting passes could not be handled; returns how many.
@@ -278,6 +305,25 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         }
         settings.suffixes = SplitString(list, L"|");
     }
+    settings.hiddenFolders = settings.hiddenFolders || options.hidden;
+    for (const std::string& glob : options.exclude) {
+        std::wstring pattern;
+        if (!Utf8ToWide(glob, pattern)) {
+            err << "quadrel-cli: " << Tr("--exclude: the pattern is not valid UTF-8") << '\n';
+            return kExitUsage;
+        }
+        settings.exclude.push_back(pattern);
+    }
+    if (options.maxDepth)
+        settings.maxDepth = *options.maxDepth;
+    settings.displayedSize = settings.displayedSize || options.displayedSize;
+    if (options.stream)
+        settings.mainStream = *options.stream == "main";
+    const DiscoveryOptions discovery = DiscoveryFrom(settings);
+    if (options.folderName && !Utf8ToWide(*options.folderName, settings.folderName)) {
+        err << "quadrel-cli: " << Tr("--folder-name: the template is not valid UTF-8") << '\n';
+        return kExitUsage;
+    }
 
     std::vector<std::string> arguments = options.paths;
     if (options.filesFrom && !ReadListedPaths(options, environment.input, arguments, err))
@@ -296,10 +342,21 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         return kExitEndedEarly;
     }
 
+    // A template that would put size folders outside the folder is refused before anything moves; a restore of
+    // folders alone names no size folder.
+    if (const char* problem = FolderNameProblemText(CheckFolderName(settings.folderName));
+        problem != nullptr && (!options.restore || !intake.files.empty())) {
+        err << "quadrel-cli: "
+            << Format(Tr("the folder name \"%s\" cannot be used: %s. Nothing was moved."),
+                      WideToUtf8(settings.folderName).c_str(), problem)
+            << '\n';
+        return kExitUsage;
+    }
+
     // The suffixes choose the files of the folders a run sorts; a list that chooses none is most likely mistyped.
     if (!options.restore) {
         for (const std::wstring& suffix :
-             UnmatchedSuffixes(intake.folders, settings.suffixes, options.suffixes.has_value()))
+             UnmatchedSuffixes(intake.folders, settings.suffixes, options.suffixes.has_value(), discovery))
             err << "quadrel-cli: "
                 << Format(Tr("no file matched \"%s\"; patterns are separated by \"|\""), WideToUtf8(suffix).c_str())
                 << '\n';
@@ -325,7 +382,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
                 << '\n';
             return kExitUsage;
         }
-        const Answer answer = host.Ask(WarningText(intake, options.restore, settings.suffixes, columns()));
+        const Answer answer = host.Ask(
+            WarningText(intake, options.restore, settings.suffixes, discovery, settings.folderName, columns()));
         if (answer != Answer::Yes && !Stopped(environment)) {
             err << "quadrel-cli: "
                 << (answer == Answer::None ? Tr("no answer: the input ended. Nothing was moved.")
@@ -355,6 +413,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         progress =
             std::make_unique<CPausingProgress>(std::move(progress), environment.pauseAfter, environment.stop, err);
     RunRequest request{intake.files, intake.folders, options.restore, settings.suffixes};
+    request.discovery = discovery;
+    request.sorting = SortingFrom(settings);
     const RunResult result =
         ExecuteRun(request, RunContext{host, files, *library, progress.get(), 4, environment.stop, options.wait});
     progress.reset();

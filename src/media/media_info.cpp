@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
+#include <cwchar>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // The library's C interface in its wide-character form (the names without the "A" of the narrow one).
@@ -60,11 +64,10 @@ public:
     bool Valid() const { return handle_ != nullptr; }
     void* Get() const { return handle_; }
     bool Open(const std::wstring& path) { return handle_ != nullptr && api_.open(handle_, path.c_str()) != 0; }
-    std::wstring Text(int streamKind, const wchar_t* parameter) {
-        const wchar_t* text = api_.get(handle_, streamKind, 0, parameter, kInfoText, kSearchByName);
+    std::wstring Text(int streamKind, const wchar_t* parameter, std::size_t stream = 0) {
+        const wchar_t* text = api_.get(handle_, streamKind, stream, parameter, kInfoText, kSearchByName);
         return text == nullptr ? std::wstring() : std::wstring(text);
     }
-    std::wstring VideoText(const wchar_t* parameter) { return Text(kStreamVideo, parameter); }
     void Close() { api_.close(handle_); }
 
 private:
@@ -243,11 +246,80 @@ int DeclaredTransportVideoStreams(const std::vector<std::uint8_t>& data) {
     return -1;
 }
 
+/// The whole number a text holds; false for anything else.
+bool WholeNumber(const std::wstring& text, std::uint64_t& number) {
+    if (text.empty() || text.size() > 12 ||
+        !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return false;
+    number = std::stoull(text);
+    return true;
+}
+
+/// The decimal number a text holds; false for anything else.
+bool DecimalNumber(const std::wstring& text, double& number) {
+    if (text.empty())
+        return false;
+    wchar_t* end = nullptr;
+    number = std::wcstod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(number);
+}
+
+/// The video stream the choice measures: the first, or the main picture.
+std::size_t ChosenStream(CHandle& handle, const MeasureChoice& choice) {
+    std::uint64_t count = 0;
+    if (!choice.mainStream || !WholeNumber(handle.Text(kStreamGeneral, L"VideoCount"), count) || count < 2)
+        return 0;
+    std::size_t chosen = 0;
+    std::uint64_t largest = 0;
+    bool chosenDefault = false;
+    for (std::size_t stream = 0; stream < count; ++stream) {
+        std::uint64_t width = 0;
+        std::uint64_t height = 0;
+        if (!WholeNumber(handle.Text(kStreamVideo, L"Width", stream), width) ||
+            !WholeNumber(handle.Text(kStreamVideo, L"Height", stream), height))
+            continue;
+        const bool isDefault = handle.Text(kStreamVideo, L"Default", stream) == L"Yes";
+        const std::uint64_t area = width * height;
+        // A stream marked default beats every unmarked one; among equals, the larger, then the earlier.
+        if ((isDefault && !chosenDefault) || (isDefault == chosenDefault && area > largest)) {
+            chosen = stream;
+            largest = area;
+            chosenDefault = isDefault;
+        }
+    }
+    return chosen;
+}
+
+/// Reads the size of the chosen stream of an opened handle: the texts as the library gives them, or the size as
+/// shown when the choice asks for it and the texts are numbers.
+void ReadSize(CHandle& handle, const MeasureChoice& choice, VideoSize& size) {
+    const std::size_t stream = ChosenStream(handle, choice);
+    size.width = handle.Text(kStreamVideo, L"Width", stream);
+    size.height = handle.Text(kStreamVideo, L"Height", stream);
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    if (!choice.displayed || !WholeNumber(size.width, width) || !WholeNumber(size.height, height))
+        return;
+    double ratio = 0;
+    if (DecimalNumber(handle.Text(kStreamVideo, L"PixelAspectRatio", stream), ratio) && ratio > 0 &&
+        std::fabs(ratio - 1.0) > 0.001) {
+        width = static_cast<std::uint64_t>(std::llround(static_cast<double>(width) * ratio));
+        size.width = std::to_wstring(width);
+    }
+    double rotation = 0;
+    if (DecimalNumber(handle.Text(kStreamVideo, L"Rotation", stream), rotation)) {
+        const double turned = std::fmod(std::fmod(rotation, 360.0) + 360.0, 360.0);
+        if (std::fabs(turned - 90.0) < 1.0 || std::fabs(turned - 270.0) < 1.0)
+            std::swap(size.width, size.height);
+    }
+}
+
 enum class LimitedOutcome { Measured, ReadMore, ReadInFull };
 
 /// One limited read of file with budget: size holds what the library found, given the bytes it was given.
 LimitedOutcome MeasureLimited(const MediaInfoApi& api, const CReadFile& file, std::uint64_t fileSize,
-                              std::uint64_t budget, VideoSize& size, std::uint64_t& given) {
+                              std::uint64_t budget, const MeasureChoice& choice, VideoSize& size,
+                              std::uint64_t& given) {
     CHandle handle(api);
     if (!handle.Valid())
         return LimitedOutcome::ReadInFull;
@@ -256,8 +328,7 @@ LimitedOutcome MeasureLimited(const MediaInfoApi& api, const CReadFile& file, st
     api.option(handle.Get(), L"File_ParseSpeed", L"0");
     LimitedRead read = FeedLimited(api, handle.Get(), file, fileSize, budget);
     given = read.given;
-    size.width = handle.VideoText(L"Width");
-    size.height = handle.VideoText(L"Height");
+    ReadSize(handle, choice, size);
     std::wstring format = handle.Text(kStreamGeneral, L"Format");
     if (!size.width.empty() && !size.height.empty()) {
         if (format != L"MPEG-TS" && format != L"BDAV")
@@ -324,6 +395,10 @@ const MediaInfoApi* CMediaInfoLibrary::Load() {
 }
 
 MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& size) {
+    return Measure(path, size, MeasureChoice{});
+}
+
+MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& size, const MeasureChoice& choice) {
     const MediaInfoApi* api = Load();
     if (api == nullptr)
         return MeasureStatus::LibraryMissing;
@@ -336,7 +411,7 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& si
             std::uint64_t fileSize = file.Size();
             for (std::uint64_t budget : {limits_.budget, limits_.wideBudget}) {
                 std::uint64_t given = 0;
-                LimitedOutcome outcome = MeasureLimited(*api, file, fileSize, budget, size, given);
+                LimitedOutcome outcome = MeasureLimited(*api, file, fileSize, budget, choice, size, given);
                 bytes_.fetch_add(given, std::memory_order_relaxed);
                 switch (outcome) {
                 case LimitedOutcome::Measured:
@@ -354,8 +429,7 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& si
     CHandle handle(*api);
     if (!handle.Open(path))
         return MeasureStatus::NoVideoSize;
-    size.width = handle.VideoText(L"Width");
-    size.height = handle.VideoText(L"Height");
+    ReadSize(handle, choice, size);
     // The file must no longer be open when it is moved.
     handle.Close();
     if (size.width.empty() || size.height.empty())

@@ -14,6 +14,16 @@ struct VideoSize {
     std::wstring height;
 };
 
+/// Which picture of a file is measured, and how. The default is the first video stream, as stored.
+struct MeasureChoice {
+    /// The size as the picture is shown: the width scaled by a pixel aspect ratio other than 1 where the library
+    /// reports one, then the sides swapped for a rotation of 90 or 270 degrees.
+    bool displayed = false;
+    /// The main picture: the video stream the file marks as default where it marks one (the largest of several),
+    /// else the largest by area; the first of equals.
+    bool mainStream = false;
+};
+
 /// What measuring a file found.
 enum class MeasureStatus {
     Measured,       ///< both texts are there
@@ -58,6 +68,9 @@ public:
     /// way, as every smaller file is. The file is closed again before this returns, so it can be moved
     /// at once.
     MeasureStatus Measure(const std::wstring& path, VideoSize& size);
+    /// The same for the picture and the kind of size choice names; a size that is scaled or turned is written as
+    /// decimal numbers.
+    MeasureStatus Measure(const std::wstring& path, VideoSize& size, const MeasureChoice& choice);
 
     /// What the measurements so far read (for the benchmarks).
     ReadCounts Counts() const;

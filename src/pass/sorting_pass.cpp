@@ -5,6 +5,8 @@
 #include "platform/file_operations.h"
 #include "util/encoding.h"
 
+#include <cerrno>
+
 namespace {
 
 /// A move-log line is old + "->" + new + CR LF, read back by splitting at "->" and line ends: a path holding any
@@ -22,8 +24,10 @@ std::string_view FolderPart(std::string_view path) {
 
 } // namespace
 
-CSortingPass::CSortingPass(std::string root, const PassContext& context, CMediaInfoLibrary& library)
-    : root_(std::move(root)), context_(context), library_(library), record_(root_, context.files) {}
+CSortingPass::CSortingPass(std::string root, const PassContext& context, CMediaInfoLibrary& library,
+                           SortingChoices choices)
+    : root_(std::move(root)), context_(context), library_(library), choices_(std::move(choices)),
+      record_(root_, context.files) {}
 
 PassResult CSortingPass::Run(std::vector<std::string> files) {
     return Run([&files] { return std::move(files); });
@@ -85,7 +89,7 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
 
     VideoSize size;
-    switch (library_.Measure(Utf8ToWide(context_.files.ContentPath(path)), size)) {
+    switch (library_.Measure(Utf8ToWide(context_.files.ContentPath(path)), size, choices_.measure)) {
     case MeasureStatus::LibraryMissing:
         outcome.outcome = Outcome::LibraryMissing;
         return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
@@ -99,7 +103,18 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
     }
 
     CFileOperations& files = context_.files;
-    std::string sizeFolder = root_ + (root_.ends_with('/') ? "" : "/") + WideToUtf8(size.width + L"_" + size.height);
+    const std::wstring folderName = FolderNameFor(choices_.folderName, size.width, size.height);
+    if (folderName.empty()) {
+        outcome.outcome = Outcome::NoVideoSize;
+        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+    }
+    // The front ends refuse such a template before a run; the pass never makes a folder outside its root.
+    if (CheckFolderName(folderName) != FolderNameProblem::None) {
+        outcome.outcome = Outcome::FolderFailed;
+        outcome.error = EINVAL;
+        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+    }
+    std::string sizeFolder = root_ + (root_.ends_with('/') ? "" : "/") + WideToUtf8(folderName);
     if (!LogCanHold(Utf8ToWide(sizeFolder)))
         return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
     // A file sorted before stays where it is: a second pass over a tidied folder changes nothing.
@@ -114,6 +129,10 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         int error = 0;
         if (!files.Exists(root_))
             error = files.CreateFolder(root_);
+        // A nested size folder is made one piece at a time, each below the one before, confined to the root.
+        for (std::size_t slash = sizeFolder.find('/', root_.size() + 1); error == 0 && slash != std::string::npos;
+             slash = sizeFolder.find('/', slash + 1))
+            error = files.CreateFolder(sizeFolder.substr(0, slash));
         if (error == 0)
             error = files.CreateFolder(sizeFolder);
         if (error != 0) {

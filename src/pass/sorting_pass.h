@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/media_info.h"
+#include "pass/folder_name.h"
 #include "pass/pass_result.h"
 #include "record/move_record.h"
 
@@ -13,7 +14,14 @@
 
 class CMediaInfoLibrary;
 
-/// One sorting pass over one folder: measures each file and moves it into root/WIDTH_HEIGHT under a free name,
+/// How a sorting pass measures its files and names the size folders.
+struct SortingChoices {
+    std::wstring folderName = kDefaultFolderName; ///< a template CheckFolderName accepts; '/' nests folders
+    MeasureChoice measure{};                      ///< which picture is measured, and how
+};
+
+/// One sorting pass over one folder: measures each file and moves it into its size folder below root (named by the
+/// choices' template, root/WIDTH_HEIGHT by default) under a free name,
 /// each move written to the folder's record before it is made. Owns its root, its record and the lock of its
 /// workers.
 ///
@@ -23,7 +31,7 @@ class CMediaInfoLibrary;
 /// moves of the real one.
 class CSortingPass {
 public:
-    CSortingPass(std::string root, const PassContext& context, CMediaInfoLibrary& library);
+    CSortingPass(std::string root, const PassContext& context, CMediaInfoLibrary& library, SortingChoices choices = {});
 
     /// Opens the folder's record (nothing moves when it cannot be written, or another run holds it), asks
     /// listFiles for the files once it holds the folder, sorts them on the context's threads, then adds the moves
@@ -57,6 +65,7 @@ private:
     const std::string root_;
     const PassContext context_;
     CMediaInfoLibrary& library_;
+    const SortingChoices choices_;
     CMoveRecord record_;
     std::mutex moveLock_;
     std::vector<std::string> files_;

@@ -41,7 +41,7 @@ std::wstring WideForm(const std::string& path) {
 /// taken at their word: a link or a pipe among them is left alone and said so, never followed. Files that share
 /// no folder below the root are left alone too: the size folders and the move log would go to the root.
 PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunContext& context,
-                           const PassContext& passContext) {
+                           const PassContext& passContext, const SortingChoices& choices) {
     std::vector<std::string> accepted;
     std::vector<std::wstring> acceptedWide;
     std::vector<FileOutcome> refused;
@@ -74,7 +74,7 @@ PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunCont
     if (!accepted.empty()) {
         const std::string root = SystemForm(CommonParentFolder(acceptedWide));
         if (root != "/") {
-            CSortingPass pass(root, passContext, context.library);
+            CSortingPass pass(root, passContext, context.library, choices);
             result = pass.Run(std::move(accepted));
         } else {
             for (std::string& file : accepted)
@@ -93,7 +93,8 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
     const PassContext passContext{context.files, context.progress, context.threads, context.stop, context.waitForLock};
     const auto stopped = [&] { return context.stop != nullptr && context.stop->load(); };
 
-    if (PassResult single = SortSingleFiles(request.files, context, passContext); !single.files.empty()) {
+    if (PassResult single = SortSingleFiles(request.files, context, passContext, request.sorting);
+        !single.files.empty()) {
         result.lastRoot = WideForm(single.root);
         result.passes.push_back(std::move(single));
         FinishPass(result.passes.back(), context);
@@ -127,10 +128,10 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
             FinishPass(result.passes.back(), context);
             continue;
         }
-        CSortingPass pass(root, passContext, context.library);
+        CSortingPass pass(root, passContext, context.library, request.sorting);
         std::vector<FolderError> unlisted;
         result.passes.push_back(
-            pass.Run([&] { return FilesToSort(context.files, root, request.suffixes, &unlisted); }));
+            pass.Run([&] { return FilesToSort(context.files, root, request.suffixes, request.discovery, &unlisted); }));
         result.passes.back().unlistedFolders = std::move(unlisted);
         FinishPass(result.passes.back(), context);
     }

@@ -12,6 +12,7 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,6 +26,14 @@ constexpr const char16_t* kRememberKey = u"INI_REMPATH";
 constexpr const char16_t* kFoldersKey = u"INI_PATH_DIRS";
 constexpr const char16_t* kFilesKey = u"INI_PATH_FILES";
 constexpr const char16_t* kSuffixesKey = u"INI_FILE_SUFFIXS";
+// The choices below are written only when they differ from their defaults, so that a file of someone who never
+// made one keeps its five lines.
+constexpr const char16_t* kHiddenKey = u"INI_HIDDEN_DIRS";
+constexpr const char16_t* kExcludeKey = u"INI_EXCLUDE";
+constexpr const char16_t* kMaxDepthKey = u"INI_MAX_DEPTH";
+constexpr const char16_t* kFolderNameKey = u"INI_FOLDER_NAME";
+constexpr const char16_t* kDisplayedSizeKey = u"INI_DISPLAYED_SIZE";
+constexpr const char16_t* kMainStreamKey = u"INI_MAIN_STREAM";
 
 std::wstring ListValue(const CSimpleIniW& ini, const char16_t* key, const std::vector<std::wstring>& current) {
     std::u16string fallback = WideToUtf16(JoinList(current));
@@ -61,6 +70,17 @@ int LoadSettings(const std::wstring& path, SortSettings& settings) {
     settings.folders = SplitString(ListValue(ini, kFoldersKey, settings.folders), L"|");
     settings.files = SplitString(ListValue(ini, kFilesKey, settings.files), L"|");
     settings.suffixes = SplitString(ListValue(ini, kSuffixesKey, settings.suffixes), L"|");
+    settings.hiddenFolders = ini.GetBoolValue(kSection, kHiddenKey, settings.hiddenFolders);
+    if (const char16_t* exclude = ini.GetValue(kSection, kExcludeKey, nullptr)) {
+        settings.exclude = SplitString(Utf16ToWide(exclude), L"|");
+        std::erase(settings.exclude, std::wstring());
+    }
+    const long depth = ini.GetLongValue(kSection, kMaxDepthKey, settings.maxDepth);
+    settings.maxDepth = depth < 0 ? -1 : static_cast<int>(std::min<long>(depth, 1 << 20));
+    settings.displayedSize = ini.GetBoolValue(kSection, kDisplayedSizeKey, settings.displayedSize);
+    settings.mainStream = ini.GetBoolValue(kSection, kMainStreamKey, settings.mainStream);
+    if (const char16_t* folderName = ini.GetValue(kSection, kFolderNameKey, nullptr))
+        settings.folderName = Utf16ToWide(folderName);
     return 0;
 }
 
@@ -71,6 +91,19 @@ int SaveSettings(const std::wstring& path, const SortSettings& settings) {
     ini.SetValue(kSection, kFoldersKey, WideToUtf16(JoinList(settings.folders)).c_str());
     ini.SetValue(kSection, kFilesKey, WideToUtf16(JoinList(settings.files)).c_str());
     ini.SetValue(kSection, kSuffixesKey, WideToUtf16(JoinList(settings.suffixes)).c_str());
+    const SortSettings defaults;
+    if (settings.hiddenFolders != defaults.hiddenFolders)
+        ini.SetBoolValue(kSection, kHiddenKey, settings.hiddenFolders);
+    if (!settings.exclude.empty())
+        ini.SetValue(kSection, kExcludeKey, WideToUtf16(JoinList(settings.exclude)).c_str());
+    if (settings.maxDepth != defaults.maxDepth)
+        ini.SetLongValue(kSection, kMaxDepthKey, settings.maxDepth);
+    if (settings.displayedSize != defaults.displayedSize)
+        ini.SetBoolValue(kSection, kDisplayedSizeKey, settings.displayedSize);
+    if (settings.mainStream != defaults.mainStream)
+        ini.SetBoolValue(kSection, kMainStreamKey, settings.mainStream);
+    if (settings.folderName != defaults.folderName)
+        ini.SetValue(kSection, kFolderNameKey, WideToUtf16(settings.folderName).c_str());
 
     std::string saved;
     std::string utf8;

@@ -9,6 +9,12 @@ struct SortSettings {
     std::vector<std::wstring> folders;
     std::vector<std::wstring> files;
     std::vector<std::wstring> suffixes{L"*"};
+    bool hiddenFolders = false;          ///< walk folders whose names start with "." too
+    std::vector<std::wstring> exclude{}; ///< names (wildcard patterns) of folders and files never walked or sorted
+    int maxDepth = -1;                   ///< folder levels walked below a folder; -1: all
+    bool displayedSize = false;          ///< measure the size as shown (rotation, pixel aspect ratio)
+    bool mainStream = false;             ///< measure the main picture instead of the first video stream
+    std::wstring folderName = L"{width}_{height}"; ///< how size folders are named: {width}, {height}, {class}, '/'
 };
 
 /// The executable's path with the extension of its file name replaced by ".ini" (appended when it has none).
@@ -21,8 +27,8 @@ std::wstring SettingsPathFor(const std::wstring& executable);
 /// Fills settings from the INI file at path (writes the file from settings when it is missing). Returns 0.
 int LoadSettings(const std::wstring& path, SortSettings& settings);
 
-/// Writes settings to path (UTF-8 with signature, five CR LF lines), replacing the file only once the new one is
-/// complete. Returns 0.
+/// Writes settings to path (UTF-8 with signature, five CR LF lines, then one line for each choice that differs from
+/// its default), replacing the file only once the new one is complete. Returns 0.
 int SaveSettings(const std::wstring& path, const SortSettings& settings);
 
 /// The entries joined by '|'; an empty list gives the empty string.

@@ -105,6 +105,39 @@ TEST_F(SortingRun, DeclinedWarningStillReplacesRememberedPaths) {
     EXPECT_TRUE(fs::is_empty(app));
 }
 
+TEST_F(SortingRun, TheSettingsChoicesReachTheCountAndTheRun) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", work / ".Trash-1000" / "files" / "t.mkv");
+    CopyTestMedia("video_320x240.mkv", work / "keep" / "k.mkv");
+    CopyTestMedia("tricky_rotated.mp4", work / "sub" / "phone.mp4");
+    settings.exclude = {L"KEEP"};
+    settings.folderName = L"{class}/{width}x{height}";
+    settings.displayedSize = true;
+    host.picks = {ToWide(work)};
+    host.answers = {true};
+    Run();
+
+    ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"information"}));
+    EXPECT_NE(host.messages[0].text.find(ToWide(work) + L"：找到2个文件"), std::wstring::npos) << host.messages[0].text;
+    EXPECT_TRUE(fs::exists(work / "360p" / "640x360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(work / "240p" / "240x320" / "phone.mp4"));
+    EXPECT_TRUE(fs::exists(work / ".Trash-1000" / "files" / "t.mkv"));
+    EXPECT_TRUE(fs::exists(work / "keep" / "k.mkv"));
+}
+
+TEST_F(SortingRun, AFolderNameLeavingTheFolderIsRefusedBeforeTheQuestion) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    settings.folderName = L"../{class}";
+    host.picks = {ToWide(work)};
+    Run();
+
+    ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"information"});
+    EXPECT_NE(host.messages[0].text.find(L"../{class}"), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(work / "a.mp4"));
+    EXPECT_FALSE(fs::exists(work / "merrowin"));
+    EXPECT_FALSE(fs::exists(temp.path() / "360p"));
+}
+
 TEST_F(SortingRun, PickedFolderIsSortedAfterTheWarning) {
     CopyTestMedia("video_640x360.mp4", work / "a.mp4");
     CopyTestMedia("video_320x240.mkv", work / "sub" / "b.mkv");

@@ -1,5 +1,6 @@
 #include "app/about_dlg.h"
 #include "app/modal_calls.h"
+#include "app/options_dlg.h"
 #include "app/quadrel_dlg.h"
 #include "settings/sort_settings.h"
 #include "support/temp_folder.h"
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -105,6 +107,7 @@ private slots:
     void closeEndsWithoutSaving_data();
     void closeEndsWithoutSaving();
     void wholeRunOnRealVideos();
+    void optionsWriteTheSettingsThatTheNextRunFollows();
     void closingDuringARunAsksToStop_data();
     void closingDuringARunAsksToStop();
 
@@ -619,4 +622,64 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
 }
 
 QUADREL_QT_TEST(TestQuadrelDlg)
+void TestQuadrelDlg::optionsWriteTheSettingsThatTheNextRunFollows() {
+    fs::path folder = temp_->path() / "videos";
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", folder / ".hidden" / "h.mkv");
+    CopyTestMedia("video_320x240.mkv", folder / "keep" / "k.mkv");
+    {
+        auto dialog = MakeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QString example;
+        QString refusedExample;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* options = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget());
+            if (options == nullptr)
+                return;
+            auto* folderName = options->findChild<QLineEdit*>("IDC_FOLDER_NAME");
+            folderName->setText(QStringLiteral("../{class}"));
+            refusedExample = options->findChild<QLabel*>("IDC_FOLDER_EXAMPLE")->text();
+            QTest::mouseClick(options->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+            stayedOpen = options->isVisible();
+            folderName->setText(QStringLiteral("{class}/{width}x{height}"));
+            example = options->findChild<QLabel*>("IDC_FOLDER_EXAMPLE")->text();
+            options->findChild<QLineEdit*>("IDC_EXCLUDE")->setText(QStringLiteral("KEEP"));
+            options->findChild<QCheckBox*>("IDC_HIDDEN")->setChecked(true);
+            options->findChild<QSpinBox*>("IDC_DEPTH")->setValue(1);
+            QTest::mouseClick(options->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 30), dialog->mapToGlobal(QPoint(30, 30)));
+        QApplication::sendEvent(dialog.get(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QAction* entry = menu->findChild<QAction*>("IDM_OPTIONS");
+        QVERIFY(entry != nullptr);
+        QCOMPARE(entry->text(), QStringLiteral("选项(&O)..."));
+        menu->close();
+        entry->trigger();
+        QVERIFY(stayedOpen);
+        QVERIFY2(!refusedExample.contains(QStringLiteral("→")), qPrintable(refusedExample));
+        QCOMPARE(example, QStringLiteral("1920x1080 → 1080p/1920x1080"));
+    }
+    const std::string ini = ReadFile(FromWide(settingsPath_));
+    QVERIFY2(ini.find("INI_FOLDER_NAME = {class}/{width}x{height}\r\n") != std::string::npos, ini.c_str());
+    QVERIFY2(ini.find("INI_EXCLUDE = KEEP\r\n") != std::string::npos, ini.c_str());
+    QVERIFY2(ini.find("INI_HIDDEN_DIRS = true\r\n") != std::string::npos, ini.c_str());
+    QVERIFY2(ini.find("INI_MAX_DEPTH = 1\r\n") != std::string::npos, ini.c_str());
+
+    // A dialog started afresh reads the file, and its run follows it.
+    auto dialog = MakeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    Edit(*dialog, "IDC_DIRS_EDIT")->setText(QString::fromStdWString(ToWide(folder)));
+    script_->answers = {true};
+    QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog->IsRunning());
+    QVERIFY(fs::exists(folder / "360p" / "640x360" / "a.mp4"));
+    QVERIFY(fs::exists(folder / "240p" / "320x240" / "h.mkv"));
+    QVERIFY(fs::exists(folder / "keep" / "k.mkv"));
+}
+
 #include "quadrel_dlg_test.moc"

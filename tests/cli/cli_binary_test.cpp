@@ -142,6 +142,186 @@ TEST_F(CliBinaryTest, SortThenRestoreGivesBackTheTree) {
     EXPECT_EQ(BesideBinary().size(), 1u);
 }
 
+/// The sources of the "old -> new" lines of a dry run's output, relative to root.
+std::set<std::string> PlannedSources(const std::string& out, const fs::path& root) {
+    std::set<std::string> sources;
+    for (const std::string& line : Lines(out)) {
+        if (std::size_t arrow = line.find(" -> "); arrow != std::string::npos)
+            sources.insert(fs::relative(line.substr(0, arrow), root).string());
+    }
+    return sources;
+}
+
+/// The sources of the moves in root's move log, relative to root.
+std::set<std::string> LoggedSources(const fs::path& root) {
+    std::set<std::string> sources;
+    for (const std::string& line : Lines(ReadFile(root / "merrowin" / "log.log"), "\r\n"))
+        sources.insert(fs::relative(line.substr(0, line.find("->")), root).string());
+    return sources;
+}
+
+struct WalkCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::set<std::string> moved;
+    const char* leftAlone; ///< the summary's count of files left alone
+};
+
+void PrintTo(const WalkCase& walk, std::ostream* out) {
+    *out << walk.name;
+}
+
+class CliWalkTest : public CliBinaryTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(CliWalkTest, TheDryRunAndTheRunPassByTheSameFoldersAndFiles) {
+    CopyTestMedia("video_320x240.mkv", videos() / ".Trash-1000" / "files" / "t.mp4");
+    CopyTestMedia("video_320x240.mkv", videos() / ".hidden" / "h.mp4");
+    CopyTestMedia("video_320x240.mkv", videos() / "keep" / "k.mp4");
+    CopyTestMedia("video_320x240.mkv", videos() / "keeper.mkv");
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.push_back(videos().string());
+
+    arguments.insert(arguments.begin(), "-n");
+    Result dry = Run(arguments);
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(PlannedSources(dry.out, videos()), GetParam().moved);
+    EXPECT_NE(dry.out.find(GetParam().leftAlone), std::string::npos) << dry.out;
+
+    arguments.front() = "-y";
+    Result real = Run(arguments);
+    ASSERT_EQ(real.code, 0) << real.err;
+    EXPECT_EQ(LoggedSources(videos()), GetParam().moved);
+    EXPECT_NE(real.out.find(GetParam().leftAlone), std::string::npos) << real.out;
+    for (const char* stays : {".Trash-1000/files/t.mp4", ".hidden/h.mp4", "keep/k.mp4", "keeper.mkv", "sub/b.mkv"}) {
+        EXPECT_EQ(fs::exists(videos() / stays), GetParam().moved.count(stays) == 0) << stays;
+    }
+}
+
+const std::set<std::string> kEveryVideo = {"a.mp4", "sub/a.mp4", "sub/b.mkv", "keep/k.mp4", "keeper.mkv"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CliWalkTest,
+    ::testing::Values(
+        WalkCase{"DotFoldersStayByDefault", {}, kEveryVideo, "alone: 2 files"},
+        WalkCase{
+            "HiddenTakesThemToo",
+            {"--hidden"},
+            {"a.mp4", "sub/a.mp4", "sub/b.mkv", "keep/k.mp4", "keeper.mkv", ".Trash-1000/files/t.mp4", ".hidden/h.mp4"},
+            "alone: 2 files"},
+        WalkCase{"ExcludedFoldersAndFilesAreNeitherMovedNorCounted",
+                 {"--exclude", "KEEP*", "--exclude", "*.txt"},
+                 {"a.mp4", "sub/a.mp4", "sub/b.mkv"},
+                 "alone: 1 file"},
+        WalkCase{"DepthZeroIsTheFolderItself", {"--max-depth", "0"}, {"a.mp4", "keeper.mkv"}, "alone: 2 files"},
+        WalkCase{"DepthOneWithHidden",
+                 {"--max-depth=1", "--hidden"},
+                 {"a.mp4", "sub/a.mp4", "sub/b.mkv", "keep/k.mp4", "keeper.mkv", ".hidden/h.mp4"},
+                 "alone: 2 files"}),
+    [](const ::testing::TestParamInfo<WalkCase>& param) { return param.param.name; });
+
+TEST_F(CliBinaryTest, TheWalkComesFromTheDialogSettingsAndTheOptionsAddToIt) {
+    WriteFile(bin() / "quadrel.ini", "[INI_PRESUFFIX]\r\nINI_EXCLUDE = sub\r\nINI_MAX_DEPTH = 1\r\n");
+    CopyTestMedia("video_320x240.mkv", videos() / "one" / "two" / "deep.mkv");
+    Result dry = Run({"-n", "--exclude", "a.*", videos().string()});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(PlannedSources(dry.out, videos()), std::set<std::string>{});
+    Result deeper = Run({"-n", "--max-depth", "2", videos().string()});
+    ASSERT_EQ(deeper.code, 0) << deeper.err;
+    EXPECT_EQ(PlannedSources(deeper.out, videos()), (std::set<std::string>{"a.mp4", "one/two/deep.mkv"}));
+    Result negative = Run({"-n", "--max-depth", "-1", videos().string()});
+    EXPECT_EQ(negative.code, 2);
+    EXPECT_NE(negative.err.find("--max-depth"), std::string::npos) << negative.err;
+}
+
+TEST_F(CliBinaryTest, FolderNamesFollowTheTemplateNestedOrNotAndARestoreUndoesBoth) {
+    CopyTestMedia("class_1920x1080.mp4", videos() / "hd.mp4");
+    CopyTestMedia("class_3840x2160.mp4", videos() / "sub" / "uhd.mp4");
+    CopyTestMedia("class_1080x1920.mp4", videos() / "phone.mp4");
+    const auto before = Snapshot(videos());
+
+    Result classes = Run({"-y", "--folder-name", "{class}", videos().string()});
+    ASSERT_EQ(classes.code, 0) << classes.err;
+    for (const char* sorted : {"1080p/hd.mp4", "2160p/uhd.mp4", "1080p/phone.mp4", "360p/a.mp4", "240p/b.mkv"})
+        EXPECT_TRUE(fs::is_regular_file(videos() / sorted)) << sorted;
+    // Another template takes the files out of the folders the first one made, and logs those moves too.
+    Result nested = Run({"-y", "--folder-name", "{class}/{width}x{height}", videos().string()});
+    ASSERT_EQ(nested.code, 0) << nested.err;
+    for (const char* sorted :
+         {"1080p/1920x1080/hd.mp4", "2160p/3840x2160/uhd.mp4", "1080p/1080x1920/phone.mp4", "240p/320x240/b.mkv"})
+        EXPECT_TRUE(fs::is_regular_file(videos() / sorted)) << sorted;
+    EXPECT_NE(nested.out.find("Moved: 6 files"), std::string::npos) << nested.out;
+    Result again = Run({"-y", "--folder-name", "{class}/{width}x{height}", videos().string()});
+    EXPECT_NE(again.out.find("Moved: 0 files"), std::string::npos) << again.out;
+
+    Result restored = Run({"--restore", videos().string()});
+    ASSERT_EQ(restored.code, 0) << restored.err;
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+}
+
+TEST_F(CliBinaryTest, AFolderNameThatWouldLeaveTheFolderIsRefusedBeforeAnythingMoves) {
+    const auto before = Snapshot(videos());
+    for (const char* folderName : {"../x", "/tmp/{class}", "{class}/../..", "", "a//{class}", "{size}"}) {
+        Result refused = Run({"-y", "--folder-name", folderName, videos().string()});
+        EXPECT_EQ(refused.code, 2) << folderName;
+        EXPECT_NE(refused.err.find("Nothing was moved"), std::string::npos) << refused.err;
+        EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "") << folderName;
+        EXPECT_FALSE(fs::exists(videos() / "merrowin")) << folderName;
+    }
+    EXPECT_FALSE(fs::exists(temp.path() / "x"));
+    // The settings file's template is checked alike.
+    WriteFile(bin() / "quadrel.ini", "[INI_PRESUFFIX]\r\nINI_FOLDER_NAME = ../{class}\r\n");
+    Result fromSettings = Run({"-y", videos().string()}, "LANGUAGE=zh_CN");
+    EXPECT_EQ(fromSettings.code, 2);
+    EXPECT_NE(fromSettings.err.find("没有移动任何文件"), std::string::npos) << fromSettings.err;
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
+}
+
+struct PictureCase {
+    const char* media;
+    std::vector<std::string> options;
+    const char* folder; ///< the size folder the video goes to
+};
+
+void PrintTo(const PictureCase& picture, std::ostream* out) {
+    *out << picture.media << (picture.options.empty() ? "" : " " + picture.options.front());
+}
+
+class CliPictureTest : public CliBinaryTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(CliPictureTest, TheSizeFolderFollowsTheChoiceOfPictureAndSize) {
+    TempFolder clips;
+    CopyTestMedia(GetParam().media, clips.path() / "clip.mov");
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.insert(arguments.begin(), "-y");
+    arguments.push_back(clips.path().string());
+    Result result = Run(arguments);
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(clips.path() / GetParam().folder / "clip.mov")) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, CliPictureTest,
+                         ::testing::Values(PictureCase{"tricky_rotated.mp4", {}, "320_240"},
+                                           PictureCase{"tricky_rotated.mp4", {"--displayed-size"}, "240_320"},
+                                           PictureCase{"tricky_anamorphic.mkv", {"--displayed-size"}, "512_288"},
+                                           PictureCase{"tricky_preview_first.mp4", {}, "160_90"},
+                                           PictureCase{"tricky_preview_first.mp4", {"--stream", "first"}, "160_90"},
+                                           PictureCase{"tricky_preview_first.mp4", {"--stream", "main"}, "1280_720"},
+                                           PictureCase{"tricky_default_second.mkv", {"--stream=main"}, "320_180"}));
+
+TEST_F(CliBinaryTest, ThePictureChoicesComeFromTheDialogSettingsToo) {
+    WriteFile(bin() / "quadrel.ini", "[INI_PRESUFFIX]\r\nINI_DISPLAYED_SIZE = true\r\nINI_MAIN_STREAM = true\r\n"
+                                     "INI_FOLDER_NAME = {class}/{width}x{height}\r\n");
+    CopyTestMedia("tricky_rotated.mp4", videos() / "phone.mp4");
+    CopyTestMedia("tricky_preview_first.mp4", videos() / "two.mp4");
+    Result result = Run({"-y", videos().string()});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(videos() / "240p" / "240x320" / "phone.mp4")) << result.out;
+    EXPECT_TRUE(fs::is_regular_file(videos() / "720p" / "1280x720" / "two.mp4")) << result.out;
+    Result wrong = Run({"-n", "--stream", "largest", videos().string()});
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_NE(wrong.err.find("\"largest\""), std::string::npos) << wrong.err;
+}
+
 TEST_F(CliBinaryTest, DryRunListsWhatTheRunThenDoesAndChangesNothing) {
     auto before = Snapshot(videos());
     Result dry = Run({"-n", videos().string()});

@@ -18,7 +18,11 @@ video 128x96 video_128x96.mpg -c:v mpeg2video -pix_fmt yuv420p
 ff -f lavfi -i "sine=frequency=440:duration=1" -c:a libmp3lame audio_only.mp3
 ff -f lavfi -i "sine=frequency=440:duration=1" -c:a aac audio_only.m4a
 ff -f lavfi -i "testsrc=size=64x48" -frames:v 1 picture.png
-video 320x240 tricky_rotated.mp4 -c:v libx264 -preset ultrafast -metadata:s:v:0 rotate=90
+# A phone clip turned by 90 degrees: the rotation tag becomes the track's display matrix only when the stream is
+# copied, not when it is encoded.
+video 320x240 unrotated.mp4 -c:v libx264 -preset ultrafast
+ff -i unrotated.mp4 -c copy -metadata:s:v:0 rotate=90 tricky_rotated.mp4
+rm unrotated.mp4
 video 352x288 tricky_anamorphic.mkv -c:v libx264 -preset ultrafast -vf setsar=16/11
 video 352x288 tricky_anamorphic.mpg -c:v mpeg2video -aspect 16:9
 ff -f lavfi -i "testsrc=size=160x120:rate=5" -f lavfi -i "testsrc=size=320x240:rate=5" -t 2 -map 0:v -map 1:v \
@@ -35,6 +39,15 @@ ff -f lavfi -i "sine=frequency=440:duration=7" -f lavfi -i "testsrc=size=208x120
 ff -itsoffset 5 -f lavfi -i "testsrc=size=224x128:rate=5:duration=2" -f lavfi -i "testsrc=size=96x64:rate=25:duration=7" \
     -f lavfi -i "sine=frequency=440:duration=7" -map 0:v -map 1:v -map 2:a -c:v libx264 -preset ultrafast \
     -c:a ac3 -b:a 640k tricky_late_first_video.ts
+# One plain frame each, for the size classes of folder names: full HD, portrait full HD and 4K.
+for size in 1920x1080 1080x1920 3840x2160; do
+    ff -f lavfi -i "color=c=gray:size=$size:rate=1" -frames:v 1 -c:v libx264 -preset ultrafast "class_$size.mp4"
+done
+# A 160x90 preview track stored before the 1280x720 main picture; and an MKV whose default track is its second.
+ff -f lavfi -i "color=c=red:size=160x90:rate=5" -f lavfi -i "color=c=blue:size=1280x720:rate=5" -t 1 -map 0:v \
+    -map 1:v -c:v libx264 -preset ultrafast tricky_preview_first.mp4
+ff -f lavfi -i "color=c=red:size=640x480:rate=5" -f lavfi -i "color=c=blue:size=320x180:rate=5" -t 1 -map 0:v \
+    -map 1:v -c:v libx264 -preset ultrafast -disposition:v:0 0 -disposition:v:1 default tricky_default_second.mkv
 ff -f lavfi -i "testsrc=size=64x48" -frames:v 1 picture_0001.png
 cp picture_0001.png picture_0002.png
 printf 'not a video at all\n' > not_media.txt

@@ -3,6 +3,7 @@
 #include "platform/startup.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
+#include "util/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -125,5 +126,50 @@ TEST(MeasureReads, AFileWithItsSizeAtTheStartIsReadOnlyThere) {
     EXPECT_LE(library.Counts().bytes, ReadLimits{}.budget);
     EXPECT_EQ(library.Counts().fullReads, 0u);
 }
+
+struct ChoiceCase {
+    const char* media;
+    MeasureChoice choice;
+    const char* expected;
+};
+
+class MeasureChoosing : public testing::TestWithParam<std::tuple<ChoiceCase, Limits>> {};
+
+TEST_P(MeasureChoosing, TakesThePictureAndTheSizeAsked) {
+    const auto& [choice, limits] = GetParam();
+    CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
+    VideoSize size;
+    ASSERT_EQ(library.Measure(ToWide(TestMedia(choice.media)), size, choice.choice), MeasureStatus::Measured);
+    EXPECT_EQ(WideToUtf8(size.width + L"x" + size.height), choice.expected)
+        << choice.media << " displayed " << choice.choice.displayed << " main " << choice.choice.mainStream;
+}
+
+const ChoiceCase kChoices[] = {
+    {"tricky_rotated.mp4", {}, "320x240"},
+    {"tricky_rotated.mp4", {.displayed = true}, "240x320"},
+    {"tricky_anamorphic.mkv", {}, "352x288"},
+    {"tricky_anamorphic.mkv", {.displayed = true}, "512x288"},
+    {"tricky_anamorphic.mpg", {.displayed = true}, "512x288"},
+    {"video_640x360.mp4", {.displayed = true, .mainStream = true}, "640x360"},
+    {"tricky_preview_first.mp4", {}, "160x90"},
+    {"tricky_preview_first.mp4", {.mainStream = true}, "1280x720"},
+    {"tricky_default_second.mkv", {}, "640x480"},
+    {"tricky_default_second.mkv", {.mainStream = true}, "320x180"},
+    {"tricky_two_video.ts", {}, "160x120"},
+    {"tricky_two_video.ts", {.mainStream = true}, "320x240"},
+};
+
+INSTANTIATE_TEST_SUITE_P(TestMedia, MeasureChoosing,
+                         testing::Combine(testing::ValuesIn(kChoices), testing::ValuesIn(kLimits)),
+                         [](const auto& param) {
+                             const ChoiceCase& choice = std::get<0>(param.param);
+                             std::string name =
+                                 std::string(choice.media) + (choice.choice.displayed ? "_displayed" : "") +
+                                 (choice.choice.mainStream ? "_main" : "") + "_" + std::get<1>(param.param).name;
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace

@@ -257,6 +257,75 @@ TEST_F(SortWorker, ASizeFolderThatIsALinkIsNeverFollowed) {
     EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing lands where the link leads";
 }
 
+struct NamedCase {
+    const char* folderName;
+    const char* media;
+    const char* folder; ///< where the video goes, below the root
+};
+
+class NamedFolder : public SortWorker, public testing::WithParamInterface<NamedCase> {
+protected:
+    PassResult SortNamed(const std::vector<fs::path>& files, const std::string& folderName) {
+        std::vector<std::string> paths;
+        for (const fs::path& file : files)
+            paths.push_back(file.string());
+        return CSortingPass(temp.path().string(), {disk, nullptr}, library, {Utf8ToWide(folderName)}).Run(paths);
+    }
+};
+
+TEST_P(NamedFolder, GoesWhereTheTemplateSaysAndASecondPassLeavesItThere) {
+    const NamedCase& c = GetParam();
+    fs::path file = Incoming(c.media, "clip.mkv");
+    PassResult first = SortNamed({file}, c.folderName);
+    ASSERT_EQ(first.files.at(0).outcome, Outcome::Moved);
+    const fs::path target = temp.path() / c.folder / "clip.mkv";
+    EXPECT_EQ(first.files.at(0).to, target.string());
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_EQ(Log(), Line(file, target));
+
+    PassResult second = SortNamed({target}, c.folderName);
+    EXPECT_EQ(second.files.at(0).outcome, Outcome::InPlace);
+    EXPECT_EQ(Log(), Line(file, target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, NamedFolder,
+                         testing::Values(NamedCase{"{width}_{height}", "video_640x360.mp4", "640_360"},
+                                         NamedCase{"{class}", "video_640x360.mp4", "360p"},
+                                         NamedCase{"{class}", "video_176x144.avi", "144p"},
+                                         NamedCase{"{class}/{width}x{height}", "video_320x240.mkv", "240p/320x240"},
+                                         NamedCase{"a/b/{height}", "video_320x240.mkv", "a/b/240"}));
+
+TEST_F(NamedFolder, ANewTemplateMovesFilesOutOfTheOldFoldersAndTheLogStillLeadsBack) {
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    SortNamed({file}, "{width}_{height}");
+    const fs::path old = temp.path() / "640_360" / "clip.mp4";
+    ASSERT_TRUE(fs::exists(old));
+    PassResult again = SortNamed({old}, "{class}/{width}x{height}");
+    const fs::path target = temp.path() / "360p" / "640x360" / "clip.mp4";
+    EXPECT_EQ(again.files.at(0).outcome, Outcome::Moved);
+    EXPECT_TRUE(fs::exists(target));
+    // The record joins the two moves: its line leads from where the file was first found to where it lies now.
+    EXPECT_EQ(Log(), Line(file, target));
+}
+
+TEST_F(NamedFolder, ALinkOnTheWayToANestedSizeFolderIsNeverFollowed) {
+    TempFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), temp.path() / "360p");
+    fs::path file = Incoming("video_640x360.mp4", "private.mp4");
+    PassResult result = SortNamed({file}, "{class}/{width}x{height}");
+    EXPECT_EQ(result.files.at(0).outcome, Outcome::FolderFailed);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing is made or moved where the link leads";
+}
+
+TEST_F(NamedFolder, ATemplateThatWouldLeaveTheRootMakesNoFolder) {
+    fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
+    PassResult result = SortNamed({file}, "../{class}");
+    EXPECT_EQ(result.files.at(0).outcome, Outcome::FolderFailed);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(temp.path().parent_path() / "360p"));
+}
+
 TEST_F(SortWorker, SizeFolderThatCannotBeMadeLeavesTheFile) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
     WriteFile(temp.path() / "640_360", "a file in the size folder's place");

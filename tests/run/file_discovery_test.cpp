@@ -59,7 +59,6 @@ const std::vector<std::string> kEveryFile = {".h.mp4",
                                              "\xF0\x9F\x98\x80.mp4",
                                              "\xfe.txt",
                                              "\xff\xfe.mp4",
-                                             ".hid/e.mp4",
                                              "1920_1080/f.mp4",
                                              "bad\xff/z.mp4",
                                              "emo\xf0\x9f\x8e\xac/x.mp4",
@@ -73,7 +72,6 @@ const std::vector<std::string> kMp4 = {".h.mp4",
                                        "se\xc3\xb1or.mp4",
                                        "\xF0\x9F\x98\x80.mp4",
                                        "\xff\xfe.mp4",
-                                       ".hid/e.mp4",
                                        "1920_1080/f.mp4",
                                        "bad\xff/z.mp4",
                                        "emo\xf0\x9f\x8e\xac/x.mp4",
@@ -146,5 +144,56 @@ TEST_F(FileDiscovery, AMissingFolderContributesNothing) {
     EXPECT_EQ(FindFilesBySuffix(disk, Root("b.mp4"), result, {L"*"}, true), 0u);
     EXPECT_TRUE(result.empty());
 }
+
+struct WalkCase {
+    const char* name;
+    DiscoveryOptions options;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FileDiscoveryWalk : public FileDiscovery, public testing::WithParamInterface<WalkCase> {};
+
+TEST_P(FileDiscoveryWalk, PassesByWhatTheOptionsSayInTheFindAndTheSortAlike) {
+    WriteFile(root.path() / ".Trash-1000" / "files" / "t.mp4", "t");
+    WriteFile(root.path() / "keep me" / "k.mp4", "k");
+    WriteFile(root.path() / "sub" / "Keep.mp4", "k");
+    std::vector<std::string> result;
+    FindFilesBySuffix(disk, Root(), result, {L"mp4"}, true, GetParam().options);
+    EXPECT_EQ(result, Paths(GetParam().expected));
+    EXPECT_EQ(FilesToSort(disk, Root(), {L"mp4"}, GetParam().options), Paths(GetParam().expected));
+}
+
+const std::vector<std::string> kTopMp4 = {
+    ".h.mp4", "A.MP4", "b.mp4", "clip.mp4", "se\xc3\xb1or.mp4", "\xF0\x9F\x98\x80.mp4", "\xff\xfe.mp4"};
+const std::vector<std::string> kFolderMp4 = {"1920_1080/f.mp4", "bad\xff/z.mp4", "emo\xf0\x9f\x8e\xac/x.mp4"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileDiscoveryWalk,
+    testing::Values(
+        WalkCase{"DotFoldersPassedByDotFilesNot",
+                 {},
+                 Join({kTopMp4, kFolderMp4, {"keep me/k.mp4", "sub/Keep.mp4", "sub/c.mp4", "sub/deep/g.mp4"}})},
+        WalkCase{"HiddenWalksThemInNameOrder",
+                 {.hidden = true},
+                 Join({kTopMp4,
+                       {".Trash-1000/files/t.mp4", ".hid/e.mp4"},
+                       kFolderMp4,
+                       {"keep me/k.mp4", "sub/Keep.mp4", "sub/c.mp4", "sub/deep/g.mp4"}})},
+        WalkCase{"ExcludeMatchesFoldersAndFilesInAnyCase",
+                 {.exclude = {L"KEEP*", L"c.*"}},
+                 Join({kTopMp4, kFolderMp4, {"sub/deep/g.mp4"}})},
+        WalkCase{"ExcludeReachesNamesThatAreNoUtf8",
+                 {.exclude = {L"bad*", L"emo*", L"1920*"}},
+                 Join({kTopMp4, {"keep me/k.mp4", "sub/Keep.mp4", "sub/c.mp4", "sub/deep/g.mp4"}})},
+        WalkCase{"DepthZeroIsTheFolderItself", {.maxDepth = 0}, kTopMp4},
+        WalkCase{"DepthOneIsItsSubFolders",
+                 {.maxDepth = 1},
+                 Join({kTopMp4, kFolderMp4, {"keep me/k.mp4", "sub/Keep.mp4", "sub/c.mp4"}})},
+        WalkCase{"EmptyPatternExcludesNothing", {.exclude = {L""}, .maxDepth = 0}, kTopMp4}),
+    [](const testing::TestParamInfo<WalkCase>& param) { return param.param.name; });
 
 } // namespace

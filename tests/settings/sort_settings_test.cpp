@@ -57,6 +57,28 @@ TEST_F(SettingsFile, SaveWritesFiveLinesFromTheRecord) {
     EXPECT_EQ(loaded.suffixes, (Entries{L"mp4", L".mkv", L"*.av?"}));
 }
 
+TEST_F(SettingsFile, ChoicesAreWrittenOnlyWhenTheyDifferFromTheirDefaults) {
+    SortSettings settings;
+    settings.hiddenFolders = true;
+    settings.exclude = {L"keep*", L"临时"};
+    settings.maxDepth = 0;
+    SaveSettings(path, settings);
+    EXPECT_EQ(ReadFile(file), kDefaultFile + "INI_HIDDEN_DIRS = true\r\n"
+                                             "INI_EXCLUDE = keep*|\xE4\xB8\xB4\xE6\x97\xB6\r\n"
+                                             "INI_MAX_DEPTH = 0\r\n");
+    SortSettings loaded;
+    LoadSettings(path, loaded);
+    EXPECT_TRUE(loaded.hiddenFolders);
+    EXPECT_EQ(loaded.exclude, (Entries{L"keep*", L"临时"}));
+    EXPECT_EQ(loaded.maxDepth, 0);
+
+    SaveSettings(path, SortSettings{});
+    EXPECT_EQ(ReadFile(file), kDefaultFile);
+    loaded = LoadText("[INI_PRESUFFIX]\nINI_MAX_DEPTH = -7\nINI_EXCLUDE = \n");
+    EXPECT_EQ(loaded.maxDepth, -1);
+    EXPECT_TRUE(loaded.exclude.empty());
+}
+
 struct FlagCase {
     const char* value;
     bool before;

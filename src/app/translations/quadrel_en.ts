@@ -21,6 +21,61 @@
     </message>
 </context>
 <context>
+    <name>COptionsDlg</name>
+    <message>
+        <source>选项</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>文件类型（以 | 分隔）：</source>
+        <translation>File types (separated by |):</translation>
+    </message>
+    <message>
+        <source>文件夹名称（{width}、{height}、{class}，/ 表示子文件夹）：</source>
+        <translation>Folder name ({width}, {height}, {class}; / for sub-folders):</translation>
+    </message>
+    <message>
+        <source>按显示尺寸（旋转、像素宽高比）</source>
+        <translation>Use the displayed size (rotation, pixel aspect ratio)</translation>
+    </message>
+    <message>
+        <source>测量主画面（默认的视频流，否则最大的）</source>
+        <translation>Measure the main picture (the default video stream, else the largest)</translation>
+    </message>
+    <message>
+        <source>也整理隐藏文件夹（以“.”开头，如回收站）</source>
+        <translation>Also sort hidden folders (names starting with “.”, such as the trash)</translation>
+    </message>
+    <message>
+        <source>跳过的名称（以 | 分隔）：</source>
+        <translation>Names to pass by (separated by |):</translation>
+    </message>
+    <message>
+        <source>不限</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>子文件夹层数：</source>
+        <translation>Sub-folder levels:</translation>
+    </message>
+    <message>
+        <source>记住路径</source>
+        <translation>Remember paths</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>不可用：不能为空或以 / 开头，各段不能为空、“.”或“..”</source>
+        <translation>Cannot be used: it must not be empty or start with /, and no piece may be empty, “.” or “..”</translation>
+    </message>
+</context>
+<context>
     <name>CQuadrelApp</name>
     <message>
         <source>用法：quadrel [文件或文件夹…]
@@ -50,6 +105,10 @@ A file or folder named --help is given as ./--help.</translation>
     <message>
         <source>关于 Quadrel(&amp;A)...</source>
         <translation>&amp;About Quadrel...</translation>
+    </message>
+    <message>
+        <source>选项(&amp;O)...</source>
+        <translation>&amp;Options...</translation>
     </message>
     <message>
         <source>现在就处理吗？</source>
@@ -224,6 +283,10 @@ The files handled so far stay where they went, recorded in the log, and can be r
             <numerusform>%n file could not be moved:</numerusform>
             <numerusform>%n files could not be moved; the first:</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>尺寸文件夹的名称模板“%1”不可用：它不能为空，不能以 / 开头，各段不能为空、“.”或“..”，大括号只能是 {width}、{height} 或 {class}。没有移动任何文件。</source>
+        <translation>The folder-name template “%1” cannot be used: it must not be empty or start with /, no piece of it may be empty, “.” or “..”, and braces may only be {width}, {height} or {class}. Nothing was moved.</translation>
     </message>
     <message>
         <source>系统报告：%1</source>

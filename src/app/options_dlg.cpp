@@ -1,0 +1,118 @@
+#include "app/options_dlg.h"
+
+#include "pass/folder_name.h"
+#include "util/strings.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+QString Q(const std::wstring& text) {
+    return QString::fromStdWString(text);
+}
+
+std::wstring W(const QString& text) {
+    return text.toStdWString();
+}
+
+} // namespace
+
+COptionsDlg::COptionsDlg(SortSettings& settings, std::wstring settingsPath, QWidget* parent)
+    : QDialog(parent), settings_(settings), settingsPath_(std::move(settingsPath)) {
+    setObjectName(QStringLiteral("IDD_OPTIONS"));
+    setWindowTitle(tr("选项"));
+    auto* form = new QFormLayout;
+
+    suffixes_ = new QLineEdit(Q(JoinList(settings.suffixes)), this);
+    suffixes_->setObjectName(QStringLiteral("IDC_SUFFIXES"));
+    form->addRow(tr("文件类型（以 | 分隔）："), suffixes_);
+
+    folderName_ = new QLineEdit(Q(settings.folderName), this);
+    folderName_->setObjectName(QStringLiteral("IDC_FOLDER_NAME"));
+    form->addRow(tr("文件夹名称（{width}、{height}、{class}，/ 表示子文件夹）："), folderName_);
+    example_ = new QLabel(this);
+    example_->setObjectName(QStringLiteral("IDC_FOLDER_EXAMPLE"));
+    example_->setTextFormat(Qt::PlainText);
+    form->addRow(QString(), example_);
+
+    displayedSize_ = new QCheckBox(tr("按显示尺寸（旋转、像素宽高比）"), this);
+    displayedSize_->setObjectName(QStringLiteral("IDC_DISPLAYED_SIZE"));
+    displayedSize_->setChecked(settings.displayedSize);
+    form->addRow(displayedSize_);
+
+    mainStream_ = new QCheckBox(tr("测量主画面（默认的视频流，否则最大的）"), this);
+    mainStream_->setObjectName(QStringLiteral("IDC_MAIN_STREAM"));
+    mainStream_->setChecked(settings.mainStream);
+    form->addRow(mainStream_);
+
+    hidden_ = new QCheckBox(tr("也整理隐藏文件夹（以“.”开头，如回收站）"), this);
+    hidden_->setObjectName(QStringLiteral("IDC_HIDDEN"));
+    hidden_->setChecked(settings.hiddenFolders);
+    form->addRow(hidden_);
+
+    exclude_ = new QLineEdit(Q(JoinList(settings.exclude)), this);
+    exclude_->setObjectName(QStringLiteral("IDC_EXCLUDE"));
+    form->addRow(tr("跳过的名称（以 | 分隔）："), exclude_);
+
+    depth_ = new QSpinBox(this);
+    depth_->setObjectName(QStringLiteral("IDC_DEPTH"));
+    depth_->setRange(-1, 1000);
+    depth_->setSpecialValueText(tr("不限"));
+    depth_->setValue(settings.maxDepth);
+    form->addRow(tr("子文件夹层数："), depth_);
+
+    remember_ = new QCheckBox(tr("记住路径"), this);
+    remember_->setObjectName(QStringLiteral("IDC_REMEMBER"));
+    remember_->setChecked(settings.rememberPaths);
+    form->addRow(remember_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("IDOK"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("IDCANCEL"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &COptionsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+    setLayout(form);
+
+    connect(folderName_, &QLineEdit::textChanged, this, &COptionsDlg::ShowExample);
+    ShowExample();
+}
+
+void COptionsDlg::ShowExample() {
+    const std::wstring folderName = W(folderName_->text());
+    if (CheckFolderName(folderName) != FolderNameProblem::None) {
+        example_->setText(tr("不可用：不能为空或以 / 开头，各段不能为空、“.”或“..”"));
+        return;
+    }
+    example_->setText(QStringLiteral("1920x1080 → ") + Q(FolderNameFor(folderName, L"1920", L"1080")));
+}
+
+void COptionsDlg::accept() {
+    const std::wstring folderName = W(folderName_->text());
+    // A template that would put size folders outside the folder is never taken.
+    if (CheckFolderName(folderName) != FolderNameProblem::None) {
+        folderName_->setFocus();
+        return;
+    }
+    settings_.suffixes = SplitString(W(suffixes_->text()), L"|");
+    settings_.folderName = folderName;
+    settings_.displayedSize = displayedSize_->isChecked();
+    settings_.mainStream = mainStream_->isChecked();
+    settings_.hiddenFolders = hidden_->isChecked();
+    settings_.exclude =
+        exclude_->text().isEmpty() ? std::vector<std::wstring>{} : SplitString(W(exclude_->text()), L"|");
+    std::erase(settings_.exclude, std::wstring());
+    settings_.maxDepth = depth_->value();
+    settings_.rememberPaths = remember_->isChecked();
+    SaveSettings(settingsPath_, settings_);
+    QDialog::accept();
+}

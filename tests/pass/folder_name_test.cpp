@@ -1,0 +1,75 @@
+#include "pass/folder_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct ClassCase {
+    std::uint64_t width;
+    std::uint64_t height;
+    const wchar_t* expected;
+};
+
+class SizeClassTable : public testing::TestWithParam<ClassCase> {};
+
+TEST_P(SizeClassTable, IsTheLargestClassWithinFivePercent) {
+    EXPECT_EQ(SizeClass(GetParam().width, GetParam().height), GetParam().expected)
+        << GetParam().width << "x" << GetParam().height;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, SizeClassTable,
+    testing::Values(ClassCase{1920, 1080, L"1080p"}, ClassCase{1080, 1920, L"1080p"}, // portrait: the shorter side
+                    ClassCase{1920, 800, L"1080p"},                                   // wide screen: 1920 x 9/16
+                    ClassCase{1916, 1076, L"1080p"},                                  // a few pixels short
+                    ClassCase{1829, 1028, L"1080p"},                                  // 1.05 v = 1080.25
+                    ClassCase{1828, 1028, L"720p"},                                   // 1.05 v = 1079.66
+                    ClassCase{1029, 1029, L"1080p"}, ClassCase{1028, 1028, L"720p"},  // square: v = S
+                    ClassCase{3840, 2160, L"2160p"}, ClassCase{7680, 4320, L"4320p"}, ClassCase{15360, 8640, L"4320p"},
+                    ClassCase{2560, 1440, L"1440p"}, ClassCase{1280, 720, L"720p"}, ClassCase{720, 576, L"576p"},
+                    ClassCase{720, 480, L"480p"}, ClassCase{640, 360, L"360p"}, ClassCase{320, 240, L"240p"},
+                    ClassCase{304, 229, L"240p"},                               // 1.05 x 229 = 240.45
+                    ClassCase{304, 228, L"228p"}, ClassCase{256, 144, L"144p"}, // below 240: v rounded down
+                    ClassCase{160, 90, L"90p"}, ClassCase{161, 90, L"90p"},     // 161 x 9/16 = 90.56
+                    ClassCase{0, 0, L"0p"}));
+
+struct TemplateCase {
+    const wchar_t* folderName;
+    FolderNameProblem problem;
+};
+
+class FolderNameCheck : public testing::TestWithParam<TemplateCase> {};
+
+TEST_P(FolderNameCheck, RefusesWhatWouldLeaveTheFolder) {
+    EXPECT_EQ(CheckFolderName(GetParam().folderName), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderNameCheck,
+    testing::Values(TemplateCase{kDefaultFolderName, FolderNameProblem::None},
+                    TemplateCase{L"{class}/{width}x{height}", FolderNameProblem::None},
+                    TemplateCase{L"视频 {class}", FolderNameProblem::None},
+                    TemplateCase{L"..{class}", FolderNameProblem::None}, // a name that begins with dots is a name
+                    TemplateCase{L"", FolderNameProblem::Empty}, TemplateCase{L"{class}/", FolderNameProblem::Empty},
+                    TemplateCase{L"a//b", FolderNameProblem::Empty},
+                    TemplateCase{L"/tmp/{class}", FolderNameProblem::Absolute},
+                    TemplateCase{L"../x", FolderNameProblem::DotPiece},
+                    TemplateCase{L"{class}/..", FolderNameProblem::DotPiece},
+                    TemplateCase{L"./{class}", FolderNameProblem::DotPiece},
+                    TemplateCase{L"{size}", FolderNameProblem::UnknownField},
+                    TemplateCase{L"{width", FolderNameProblem::UnknownField},
+                    TemplateCase{L"width}", FolderNameProblem::UnknownField}));
+
+TEST(FolderNameFor, FillsEveryFieldAndKeepsTheDefaultByteForByte) {
+    EXPECT_EQ(FolderNameFor(kDefaultFolderName, L"1920", L"1080"), L"1920_1080");
+    EXPECT_EQ(FolderNameFor(L"{class}/{width}x{height}", L"1080", L"1920"), L"1080p/1080x1920");
+    EXPECT_EQ(FolderNameFor(L"{class}-{class} {height}", L"3840", L"2160"), L"2160p-2160p 2160");
+    EXPECT_EQ(FolderNameFor(L"fixed", L"1", L"2"), L"fixed");
+    // The default passes the measured texts on as they are; a class needs numbers.
+    EXPECT_EQ(FolderNameFor(kDefaultFolderName, L"1 920", L"x"), L"1 920_x");
+    EXPECT_EQ(FolderNameFor(L"{class}", L"1 920", L"1080"), L"");
+}
+
+} // namespace
