@@ -67,6 +67,13 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
         ->type_name("FILE");
     app.add_flag("-0,--null", options.nulSeparated,
                  Tr("The names of --files-from end with NUL, as find -print0 writes"));
+    app.add_flag("--watch", options.watch,
+                 Tr("Sort the FOLDERs, then keep watching them and sort every video that arrives once it is complete; "
+                    "stop with Ctrl-C or SIGTERM"));
+    app.add_option("--settle", options.settle,
+                   Tr("With --watch: how many seconds a file must stay unchanged before it is sorted (default 5)"))
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 86400.0));
     app.add_option("PATH", options.paths, Tr("Files to sort, and folders to sort or restore"))->type_name("");
     app.footer(Tr("Exit codes:\n"
                   "  0         everything was done\n"
@@ -108,5 +115,7 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
         return UsageError(err, Tr("-0 needs --files-from"));
     if (std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
         return UsageError(err, Tr("'-' is no path; to read paths from standard input, use --files-from -"));
+    if (options.watch && (options.restore || options.dryRun))
+        return UsageError(err, Tr("--watch sorts; it goes with neither --restore nor --dry-run"));
     return -1;
 }

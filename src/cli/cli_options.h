@@ -18,6 +18,8 @@ struct CliOptions {
     std::optional<std::string> suffixes;  ///< '|'-separated; absent means the settings file's list
     std::optional<std::string> filesFrom; ///< a file listing more paths, "-" for standard input
     bool nulSeparated = false;            ///< the list's names end with NUL instead of a line break
+    bool watch = false;                   ///< after sorting the folders, keep sorting what arrives in them
+    double settle = 5;                    ///< with watch: seconds a file must stay unchanged before it is sorted
 };
 
 /// Exit codes of quadrel-cli.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CFileOperations;
@@ -12,6 +13,9 @@ class CFileOperations;
 /// as U+FFFD). Returns the number of entries in result.
 std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
                               const std::vector<std::wstring>& suffixes, bool includeSubfolders);
+
+/// True when a file of this name is one the suffix list selects.
+bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suffixes);
 
 /// The files a sorting pass over folder works on: those the suffix list finds, but for the folder's own record
 /// ("merrowin"), which is no video and must stay where it is.
