@@ -5,7 +5,7 @@ _quadrel_cli() {
     _init_completion || return
 
     case $prev in
-        --suffixes | --help | --version)
+        --suffixes | --settle | --help | --version)
             return
             ;;
         --files-from)
@@ -16,7 +16,7 @@ _quadrel_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-y --yes --restore -n --dry-run -v --verbose -q --quiet --json --wait --suffixes
-            --files-from -0 --null --help --version' -- "$cur"))
+            --files-from -0 --null --watch --settle --help --version' -- "$cur"))
         return
     fi
     _filedir
