@@ -5,7 +5,7 @@ _quadrel_cli() {
     _init_completion || return
 
     case $prev in
-        --suffixes | --exclude | --max-depth | --folder-name | --help | --version)
+        --suffixes | --exclude | --max-depth | --folder-name | --settle | --help | --version)
             return
             ;;
         --stream)
@@ -20,8 +20,8 @@ _quadrel_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-y --yes --restore -n --dry-run -v --verbose -q --quiet --json --wait --suffixes
-            --files-from -0 --null --hidden --exclude --max-depth --folder-name --displayed-size --stream --help
-            --version' -- "$cur"))
+            --files-from -0 --null --hidden --exclude --max-depth --folder-name --displayed-size --stream --watch
+            --settle --help --version' -- "$cur"))
         return
     fi
     _filedir

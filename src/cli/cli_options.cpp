@@ -88,6 +88,13 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
                    Tr("Which picture of a file is measured: \"first\" (the first video stream) or \"main\" (the one "
                       "marked default, else the largest)"))
         ->type_name("WHICH");
+    app.add_flag("--watch", options.watch,
+                 Tr("Sort the FOLDERs, then keep watching them and sort every video that arrives once it is complete; "
+                    "stop with Ctrl-C or SIGTERM"));
+    app.add_option("--settle", options.settle,
+                   Tr("With --watch: how many seconds a file must stay unchanged before it is sorted (default 5)"))
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 86400.0));
     app.add_option("PATH", options.paths, Tr("Files to sort, and folders to sort or restore"))->type_name("");
     app.footer(Tr("Exit codes:\n"
                   "  0         everything was done\n"
@@ -133,5 +140,7 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
         return UsageError(err, Tr("--max-depth needs a number of 0 or more"));
     if (std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
         return UsageError(err, Tr("'-' is no path; to read paths from standard input, use --files-from -"));
+    if (options.watch && (options.restore || options.dryRun))
+        return UsageError(err, Tr("--watch sorts; it goes with neither --restore nor --dry-run"));
     return -1;
 }

@@ -24,6 +24,8 @@ struct CliOptions {
     bool displayedSize = false;            ///< measure the size as the picture is shown
     std::optional<std::string> stream;     ///< "first" or "main"; absent: the settings file's choice
     std::optional<std::string> folderName; ///< the size folders' name template; absent: the settings file's
+    bool watch = false;                    ///< after sorting the folders, keep sorting what arrives in them
+    double settle = 5;                     ///< with watch: seconds a file must stay unchanged before it is sorted
 };
 
 /// Exit codes of quadrel-cli.

@@ -7,6 +7,7 @@
 #include "cli/run_summary.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
+#include "cli/watch_cli.h"
 #include "media/media_info.h"
 #include "pass/folder_name.h"
 #include "pass/progress_interface.h"
@@ -402,6 +403,9 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     CMediaInfoLibrary* library = environment.library;
     if (library == nullptr)
         library = &ownLibrary.emplace();
+    if (options.watch)
+        return WatchFromCli(options, intake, settings.suffixes, discovery, SortingFrom(settings), *library,
+                            environment);
     CDiskOperations disk;
     CDryOperations dry;
     CFileOperations& files = options.dryRun ? static_cast<CFileOperations&>(dry) : disk;

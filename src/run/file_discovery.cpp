@@ -60,6 +60,15 @@ std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder,
     return result.size();
 }
 
+bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suffixes) {
+    const std::wstring wide = Utf8ToWideReplacing(name);
+    for (const std::wstring& pattern : PatternsOf(suffixes)) {
+        if (WildcardMatch(pattern, wide))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
                                      const std::vector<std::wstring>& suffixes, const DiscoveryOptions& options,
                                      std::vector<FolderError>* unlisted) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CFileOperations;
@@ -27,6 +28,9 @@ bool PassedBy(const std::string& name, bool isFolder, const DiscoveryOptions& op
 std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
                               const std::vector<std::wstring>& suffixes, bool includeSubfolders,
                               const DiscoveryOptions& options = {}, std::vector<FolderError>* unlisted = nullptr);
+
+/// True when a file of this name is one the suffix list selects.
+bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suffixes);
 
 /// The files a sorting pass over folder works on: those the suffix list finds, but for the folder's own record
 /// ("merrowin"), which is no video and must stay where it is. Folders that cannot be listed go to unlisted.

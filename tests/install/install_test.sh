@@ -32,6 +32,18 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [[ -z $(find "$work/root" -name .portable) ]] || fail "a .portable marker was installed"
 
+# The watch unit names the installed program; it passes systemd's own check, its instance being a folder.
+unit=$root/lib/systemd/user/quadrel-watch@.service
+[[ -f $unit ]] || fail "not installed: lib/systemd/user/quadrel-watch@.service"
+grep -qx 'ExecStart=/usr/bin/quadrel-cli --watch --yes --quiet %f' "$unit" || fail "the unit's ExecStart: $(grep ExecStart "$unit")"
+if command -v systemd-analyze >/dev/null; then
+    units=$(mktemp -d)
+    sed "s#/usr/bin/quadrel-cli#$bin/quadrel-cli#" "$unit" >"$units/quadrel-watch@home-user-Downloads.service"
+    MANPATH=$root/share/man systemd-analyze verify "$units/quadrel-watch@home-user-Downloads.service" ||
+        fail "systemd-analyze verify"
+    rm -rf "$units"
+fi
+
 desktop-file-validate "$root/share/applications/quadrel.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/share/metainfo/org.quadrel.Quadrel.metainfo.xml" ||
     fail "appstreamcli validate"
@@ -52,7 +64,8 @@ fi
 # Every file the programs write, relative to the temporary folder, except the videos and the caches that the
 # toolkit's font library may fill.
 written() {
-    (cd "$work" && find . \( -path ./root/usr/share -o -path ./videos -o -path ./cache \) -prune -o -type f -print |
+    (cd "$work" && find . \( -path ./root/usr/share -o -path ./root/usr/lib -o -path ./videos -o -path ./cache \) \
+        -prune -o -type f -print |
         sort)
 }
 make_videos() {
