@@ -61,7 +61,7 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
         return kExitEndedEarly;
 
     CDiskOperations disk;
-    WatchContext context{disk, library, environment.stop, {}, {}, {}};
+    WatchContext context{disk, library, environment.stop, {}, {}, {}, {}};
     context.batchDone = [&](const PassResult& pass) {
         if (options.json) {
             out << PassLine(pass) << '\n' << std::flush;
@@ -86,8 +86,10 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
                       EscapeInvalidUtf8(folder).c_str())
             << '\n';
     };
-    if (!options.quiet)
-        err << "quadrel-cli: " << Tr("watching; stop with Ctrl-C") << '\n' << std::flush;
+    context.watching = [&] {
+        if (!options.quiet)
+            err << "quadrel-cli: " << Tr("watching; stop with Ctrl-C") << '\n' << std::flush;
+    };
     if (int error = WatchFolders(request, context); error != 0) {
         err << "quadrel-cli: " << Tr("cannot watch") << ": " << WideToUtf8(SystemErrorText(error)) << '\n';
         return kExitEndedEarly;

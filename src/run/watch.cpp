@@ -54,6 +54,8 @@ public:
         tree_.Read(0, events); // the files already there: the first sort takes them
         for (const std::string& root : request_.roots)
             Sort(root, FilesToSort(context_.files, root, request_.suffixes, request_.discovery));
+        if (context_.watching)
+            context_.watching();
         Clock::time_point lastLook = Clock::now();
         while (!Stopped()) {
             events.clear();

@@ -31,6 +31,7 @@ struct WatchContext {
     std::function<void(const PassResult&)> batchDone;         ///< after every pass: the first sort and each batch
     std::function<void(const std::string& folder)> rescan;    ///< before a whole folder is looked at again
     std::function<void(const std::string& folder)> unwatched; ///< a folder could not be watched (watch limit)
+    std::function<void()> watching;                           ///< once the first sort is over and the watch is on
 };
 
 /// The name of a file that is still arriving: a browser's or a download program's partial file ("*.part",

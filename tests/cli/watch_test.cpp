@@ -111,7 +111,7 @@ TEST_F(WatchTest, ArrivingVideosAreSortedOnceTheySettleAndNeverWhileOpenForWriti
 
     // Copied into a new sub-folder: sorted within the quiet time and a little more.
     CopyTestMedia("video_320x240.mkv", Folder() / "sub" / "new.mkv");
-    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "320_240" / "new.mkv"); }, 10s)) << watcher.Err();
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "320_240" / "new.mkv"); })) << watcher.Err();
 
     // Written slowly and kept open: it stays while it is open, whatever the quiet time.
     const std::string video = ReadFile(TestMedia("video_176x144.avi"));
@@ -124,7 +124,7 @@ TEST_F(WatchTest, ArrivingVideosAreSortedOnceTheySettleAndNeverWhileOpenForWriti
     ASSERT_EQ(::write(fd, video.data() + video.size() / 2, video.size() - video.size() / 2),
               static_cast<ssize_t>(video.size() - video.size() / 2));
     ::close(fd);
-    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "176_144" / "growing.avi"); }, 10s)) << watcher.Err();
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "176_144" / "growing.avi"); })) << watcher.Err();
 
     EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
     // One JSON line a pass: the first sort, then each batch.
@@ -143,7 +143,7 @@ TEST_F(WatchTest, APartialDownloadIsSortedUnderTheNameItFinallyGets) {
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(fs::exists(Folder() / "film.mp4.part"));
     fs::rename(Folder() / "film.mp4.part", Folder() / "film.mp4");
-    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "640_360" / "film.mp4"); }, 10s)) << watcher.Err();
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "640_360" / "film.mp4"); })) << watcher.Err();
 }
 
 // A restore takes its turn while the watch goes on, and what it puts back stays put.
@@ -164,7 +164,7 @@ TEST_F(WatchTest, ARestoreWhileWatchingIsNotUndone) {
 
     // Changed afterwards, a file is new again.
     WriteFile(Folder() / "a.mp4", ReadFile(Folder() / "a.mp4") + "\n#changed");
-    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "640_360" / "a.mp4"); }, 10s)) << watcher.Err();
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "640_360" / "a.mp4"); })) << watcher.Err();
     EXPECT_EQ(watcher.Stop(SIGINT), 0);
 }
 
