@@ -200,35 +200,50 @@ void PrintLeftAlone(std::ostream& out, const RunResult& result) {
     out << std::flush;
 }
 
+namespace {
+
+/// One pass: its kind, folder and log, every file with its outcome, and the folders that could not be listed.
+nlohmann::json PassJson(const PassResult& pass) {
+    using nlohmann::json;
+    json files = json::array();
+    for (const FileOutcome& file : pass.files) {
+        json item = {{"from", EscapeInvalidUtf8(file.from)}, {"outcome", OutcomeName(file.outcome)}};
+        if (!file.to.empty())
+            item["to"] = EscapeInvalidUtf8(file.to);
+        if (file.error != 0)
+            item["error"] = WideToUtf8(SystemErrorText(file.error));
+        if (file.reason != nullptr)
+            item["reason"] = file.reason;
+        files.push_back(std::move(item));
+    }
+    json item = {{"kind", pass.kind == PassKind::Sorting ? "sort" : "restore"},
+                 {"folder", EscapeInvalidUtf8(pass.root)},
+                 {"log", EscapeInvalidUtf8(pass.recordPath)},
+                 {"files", std::move(files)}};
+    if (pass.recordError != 0)
+        item["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
+    json unlisted = json::array();
+    for (const FolderError& folder : pass.unlistedFolders)
+        unlisted.push_back(
+            {{"folder", EscapeInvalidUtf8(folder.folder)}, {"error", WideToUtf8(SystemErrorText(folder.error))}});
+    item["unlistedFolders"] = std::move(unlisted);
+    return item;
+}
+
+} // namespace
+
+std::string PassJsonLine(const PassResult& pass) {
+    return PassJson(pass).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int64_t milliseconds) {
     using nlohmann::json;
     json passes = json::array();
     json counts = json::object();
     for (const PassResult& pass : result.passes) {
-        json files = json::array();
-        for (const FileOutcome& file : pass.files) {
-            json item = {{"from", EscapeInvalidUtf8(file.from)}, {"outcome", OutcomeName(file.outcome)}};
-            if (!file.to.empty())
-                item["to"] = EscapeInvalidUtf8(file.to);
-            if (file.error != 0)
-                item["error"] = WideToUtf8(SystemErrorText(file.error));
-            if (file.reason != nullptr)
-                item["reason"] = file.reason;
-            files.push_back(std::move(item));
+        for (const FileOutcome& file : pass.files)
             counts[OutcomeName(file.outcome)] = counts.value(OutcomeName(file.outcome), 0) + 1;
-        }
-        json item = {{"kind", pass.kind == PassKind::Sorting ? "sort" : "restore"},
-                     {"folder", EscapeInvalidUtf8(pass.root)},
-                     {"log", EscapeInvalidUtf8(pass.recordPath)},
-                     {"files", std::move(files)}};
-        if (pass.recordError != 0)
-            item["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
-        json unlisted = json::array();
-        for (const FolderError& folder : pass.unlistedFolders)
-            unlisted.push_back(
-                {{"folder", EscapeInvalidUtf8(folder.folder)}, {"error", WideToUtf8(SystemErrorText(folder.error))}});
-        item["unlistedFolders"] = std::move(unlisted);
-        passes.push_back(std::move(item));
+        passes.push_back(PassJson(pass));
     }
     // The document's layout, as docs/json.md describes it; it grows only by new names while it stays 1.
     json document = {{"format", kJsonFormat},

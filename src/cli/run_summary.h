@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+struct PassResult;
 struct RunResult;
 enum class Outcome;
 
@@ -26,6 +27,9 @@ inline constexpr int kJsonFormat = 1;
 /// Prints the run's result as one JSON document (UTF-8) with every path, outcome and count, and the time taken
 /// in seconds. Its names and values are the same in every language.
 void PrintJson(std::ostream& out, const RunResult& result, bool dryRun, std::int64_t milliseconds);
+
+/// One pass as a single line of JSON, laid out as each entry of the document's "passes" (for --watch).
+std::string PassJsonLine(const PassResult& pass);
 
 /// The outcome's name in the JSON document, such as "moved" or "place-taken".
 const char* OutcomeName(Outcome outcome);

@@ -9,31 +9,7 @@
 #include "run/watch.h"
 #include "util/encoding.h"
 
-#include <nlohmann/json.hpp>
-
 #include <ostream>
-
-namespace {
-
-/// One pass as one line of JSON: the folder, every file with its outcome, and when the log failed, why.
-std::string PassLine(const PassResult& pass) {
-    using nlohmann::json;
-    json files = json::array();
-    for (const FileOutcome& file : pass.files) {
-        json item = {{"from", EscapeInvalidUtf8(file.from)}, {"outcome", OutcomeName(file.outcome)}};
-        if (!file.to.empty())
-            item["to"] = EscapeInvalidUtf8(file.to);
-        if (file.error != 0)
-            item["error"] = WideToUtf8(SystemErrorText(file.error));
-        files.push_back(std::move(item));
-    }
-    json line = {{"folder", EscapeInvalidUtf8(pass.root)}, {"files", std::move(files)}};
-    if (pass.recordError != 0)
-        line["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
-    return line.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-} // namespace
 
 int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std::vector<std::wstring>& suffixes,
                  const DiscoveryOptions& discovery, const SortingChoices& sorting, int workers,
@@ -65,7 +41,7 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
     WatchContext context{disk, library, environment.stop, {}, {}, {}, {}};
     context.batchDone = [&](const PassResult& pass) {
         if (options.json) {
-            out << PassLine(pass) << '\n' << std::flush;
+            out << PassJsonLine(pass) << '\n' << std::flush;
         } else if (options.verbose) {
             RunResult result;
             result.passes.push_back(pass);
