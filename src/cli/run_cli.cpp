@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/disk_operations.h"
 #include "platform/dry_operations.h"
+#include "platform/storage_kind.h"
 #include "platform/system_error.h"
 #include "run/common_parent.h"
 #include "run/file_discovery.h"
@@ -287,11 +288,24 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
     return failed;
 }
 
-/// The threads a run measures files on: the command line's count, else the settings file's, else four.
-int ChosenWorkers(const std::optional<int>& jobs, int settingsWorkers) {
+// Files measured at a time when neither the command line nor the settings file says: on a local disk the library's
+// work is what counts, and four threads keep it busy; where each read waits for a round trip, more reads in flight
+// hide the wait (see docs/performance.md).
+constexpr int kLocalWorkers = 4;
+constexpr int kRemoteWorkers = 16;
+
+/// The threads a run measures files on: the command line's count, else the settings file's, else our choice for
+/// where the paths lie.
+int ChosenWorkers(const std::optional<int>& jobs, int settingsWorkers, const PathIntake& intake) {
     if (jobs)
         return *jobs;
-    return settingsWorkers > 0 ? settingsWorkers : 4;
+    if (settingsWorkers > 0)
+        return settingsWorkers;
+    for (const auto* paths : {&intake.folders, &intake.files})
+        for (const std::wstring& path : *paths)
+            if (OnRemoteFileSystem(WideToUtf8(path)))
+                return kRemoteWorkers;
+    return kLocalWorkers;
 }
 
 } // namespace
@@ -406,7 +420,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         return StoppedExitCode(environment);
     }
 
-    const int workers = ChosenWorkers(options.jobs, settings.workers);
+    const int workers = ChosenWorkers(options.jobs, settings.workers, intake);
     std::optional<CMediaInfoLibrary> ownLibrary;
     CMediaInfoLibrary* library = environment.library;
     if (library == nullptr)
