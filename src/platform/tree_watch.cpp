@@ -40,14 +40,14 @@ CTreeWatch::~CTreeWatch() {
         ::close(fd_);
 }
 
-int CTreeWatch::AddTree(const std::string& folder) {
+int CTreeWatch::AddTree(const std::string& folder, bool reportFiles) {
     int firstError = error_;
     if (fd_ >= 0)
-        AddFolder(folder, firstError);
+        AddFolder(folder, reportFiles, firstError);
     return firstError;
 }
 
-void CTreeWatch::AddFolder(const std::string& folder, int& firstError) {
+void CTreeWatch::AddFolder(const std::string& folder, bool reportFiles, int& firstError) {
     const int wd = ::inotify_add_watch(fd_, folder.c_str(),
                                        kFileEvents | kFolderEvents | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK);
     if (wd < 0) {
@@ -73,12 +73,12 @@ void CTreeWatch::AddFolder(const std::string& folder, int& firstError) {
             continue;
         if (S_ISDIR(info.st_mode) && name != "merrowin")
             subfolders.push_back(path);
-        else if (S_ISREG(info.st_mode))
+        else if (S_ISREG(info.st_mode) && reportFiles)
             pending_.push_back({TreeEvent::Kind::File, path});
     }
     dir.reset();
     for (const std::string& subfolder : subfolders)
-        AddFolder(subfolder, firstError);
+        AddFolder(subfolder, reportFiles, firstError);
 }
 
 void CTreeWatch::Read(int timeoutMs, std::vector<TreeEvent>& events) {
@@ -111,7 +111,7 @@ void CTreeWatch::Read(int timeoutMs, std::vector<TreeEvent>& events) {
                 // A folder made or moved in: it and what came into it before the watch are looked at now.
                 if ((event->mask & kFolderEvents) != 0 && name != "merrowin") {
                     int ignored = 0;
-                    AddFolder(path, ignored);
+                    AddFolder(path, true, ignored);
                 }
             } else if ((event->mask & kFileEvents) != 0) {
                 events.push_back(

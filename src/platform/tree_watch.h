@@ -33,15 +33,17 @@ public:
     int error() const { return error_; }
 
     /// Watches folder and every folder below it; the regular files found in them are reported as File events by
-    /// the next Read, so that files that came before the watch are not missed. Returns 0, or the first error
-    /// (ENOSPC when the limit of watches was reached: the folders not watched are reported as Unwatched).
-    int AddTree(const std::string& folder);
+    /// the next Read, so that files that came before the watch are not missed. Folders watched already keep their
+    /// watch, so after lost events this watches the folders that came meanwhile; reportFiles false then leaves the
+    /// files to the caller, who looks at them anyway. Returns 0, or the first error (ENOSPC when the limit of
+    /// watches was reached: the folders not watched are reported as Unwatched).
+    int AddTree(const std::string& folder, bool reportFiles = true);
 
     /// Waits up to timeoutMs for something to happen and appends every event that is there.
     void Read(int timeoutMs, std::vector<TreeEvent>& events);
 
 private:
-    void AddFolder(const std::string& folder, int& firstError);
+    void AddFolder(const std::string& folder, bool reportFiles, int& firstError);
 
     int fd_ = -1;
     int error_ = 0;

@@ -46,12 +46,15 @@ public:
         if (tree_.error() != 0)
             return tree_.error();
         // Watching starts before the first sort, so that nothing arriving meanwhile is missed.
-        for (const std::string& root : request_.roots) {
-            if (tree_.AddTree(root) == ENOSPC)
-                context_.unwatched(root);
-        }
+        for (const std::string& root : request_.roots)
+            tree_.AddTree(root);
         std::vector<TreeEvent> events;
-        tree_.Read(0, events); // the files already there: the first sort takes them
+        tree_.Read(0, events);
+        // The files already there are the first sort's; a folder that could not be watched is looked at from now on.
+        for (const TreeEvent& event : events) {
+            if (event.kind == TreeEvent::Kind::Unwatched)
+                Take(event);
+        }
         for (const std::string& root : request_.roots)
             Sort(root, FilesToSort(context_.files, root, request_.suffixes, request_.discovery));
         if (context_.watching)
@@ -110,17 +113,21 @@ private:
     void Take(const TreeEvent& event) {
         switch (event.kind) {
         case TreeEvent::Kind::Overflow:
-            for (const std::string& root : request_.roots)
+            // The events of folders made meanwhile are lost too: they are watched now, before their files are
+            // looked at, so that what comes into them later is seen.
+            for (const std::string& root : request_.roots) {
+                tree_.AddTree(root, false);
                 Rescan(root);
+            }
             return;
-        case TreeEvent::Kind::Unwatched:
-            // The folder's files are looked at again and again, as often as a file settles, instead.
-            context_.unwatched(event.path);
-            if (const std::string* root = RootOf(event.path + "/"))
-                blind_.insert(*root);
-            else
-                blind_.insert(event.path);
+        case TreeEvent::Kind::Unwatched: {
+            // The folder's files are looked at again and again, as often as a file settles, instead. Once the limit
+            // is reached every further folder fails as well: one message a root says it.
+            const std::string* root = RootOf(event.path + "/");
+            if (blind_.insert(root != nullptr ? *root : event.path).second)
+                context_.unwatched(event.path);
             return;
+        }
         case TreeEvent::Kind::Changed:
             // A change restarts the quiet time of a file already waiting; it alone does not make one wait.
             if (auto candidate = candidates_.find(event.path); candidate != candidates_.end())

@@ -11,8 +11,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -26,24 +29,43 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// Waits until done says so or seconds pass; true when it did.
-bool Eventually(const std::function<bool()>& done, std::chrono::seconds seconds = 20s) {
+/// Waits until done says so or seconds pass, asking every poll; true when it did.
+bool Eventually(const std::function<bool()>& done, std::chrono::seconds seconds = 20s,
+                std::chrono::milliseconds poll = 50ms) {
     const auto deadline = std::chrono::steady_clock::now() + seconds;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(poll);
     }
     return true;
 }
 
-/// A running quadrel-cli --watch; killed at the end of the test unless stopped before.
+/// The lines of a folder's move record.
+std::vector<std::string> RecordLines(const fs::path& folder) {
+    std::vector<std::string> lines;
+    std::istringstream record(ReadFile(folder / "merrowin" / "log.log"));
+    for (std::string line; std::getline(record, line);) {
+        if (line.ends_with('\r'))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+/// A running quadrel-cli --watch; killed at the end of the test unless stopped before. With a wrapper (a command
+/// that ends by running the rest of its arguments), it runs under that.
 class Watcher {
 public:
-    Watcher(const fs::path& folder, const fs::path& logs, const std::vector<std::string>& more = {})
+    Watcher(const fs::path& folder, const fs::path& logs, const std::string& settle = "1",
+            const std::vector<std::string>& wrapper = {})
         : out_(logs / "watch.out"), err_(logs / "watch.err") {
-        std::vector<std::string> arguments = {QUADREL_CLI_BINARY, "--watch", "--yes", "--settle", "1", "--json"};
-        arguments.insert(arguments.end(), more.begin(), more.end());
+        std::vector<std::string> arguments = wrapper;
+        for (const char* argument : {QUADREL_CLI_BINARY, "--watch", "--yes", "--settle"})
+            arguments.push_back(argument);
+        arguments.push_back(settle);
+        arguments.push_back("--json");
         arguments.push_back(folder.string());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
@@ -62,7 +84,7 @@ public:
             sigaddset(&defaults, signal);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+        if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -80,6 +102,8 @@ public:
     bool Started() {
         return pid_ > 0 && Eventually([&] { return ReadFile(err_).find("watching") != std::string::npos; });
     }
+    /// Sends signal, and nothing more.
+    void Send(int signal) const { ::kill(pid_, signal); }
     /// Sends signal and returns the exit code, or -1.
     int Stop(int signal) {
         ::kill(pid_, signal);
@@ -175,6 +199,148 @@ TEST_F(WatchTest, OnlyFoldersAreWatched) {
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_TRUE(fs::exists(Folder() / "a.mp4"));
+}
+
+// When the kernel drops events (its queue of them is full), the whole folder is looked at again: what came meanwhile
+// is sorted, and a folder made meanwhile is watched from then on.
+TEST_F(WatchTest, LostEventsMakeTheWatchLookAtTheWholeFolderAgain) {
+    int queue = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
+    if (queue <= 0 || queue > (1 << 20))
+        GTEST_SKIP() << "the inotify queue holds " << queue << " events here: too many to fill in a test";
+    fs::create_directories(Folder());
+    Watcher watcher(Folder(), temp.path());
+    ASSERT_TRUE(watcher.Started()) << watcher.Err();
+
+    // While the watcher is held, more changes come than the queue holds, then the videos: their events are lost.
+    watcher.Send(SIGSTOP);
+    {
+        // Two files changed in turn: the kernel folds a change into the same change just before it.
+        const int noise[] = {::open((Folder() / ".noise1").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644),
+                             ::open((Folder() / ".noise2").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)};
+        ASSERT_TRUE(noise[0] >= 0 && noise[1] >= 0);
+        for (int change = 0; change <= queue; ++change)
+            ASSERT_EQ(::write(noise[change % 2], "x", 1), 1);
+        ::close(noise[0]);
+        ::close(noise[1]);
+    }
+    CopyTestMedia("video_320x240.mkv", Folder() / "late" / "a.mkv");
+    CopyTestMedia("video_176x144.avi", Folder() / "b.avi");
+    watcher.Send(SIGCONT);
+    EXPECT_TRUE(Eventually([&] {
+        return fs::exists(Folder() / "320_240" / "a.mkv") && fs::exists(Folder() / "176_144" / "b.avi");
+    })) << watcher.Err();
+    EXPECT_NE(watcher.Err().find("events were lost"), std::string::npos) << watcher.Err();
+
+    CopyTestMedia("video_352x288.mov", Folder() / "late" / "c.mov");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "352_288" / "c.mov"); })) << watcher.Err();
+    EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
+}
+
+// Past the limit of inotify watches, a folder that cannot be watched is looked at whole as often as a file settles,
+// so what comes into it is sorted all the same. The limit is lowered in a user namespace of the watcher's own, which
+// leaves the machine's limit alone.
+TEST_F(WatchTest, AFolderPastTheWatchLimitIsLookedAtAgainAndAgain) {
+    const std::string oneWatch = "echo 1 > /proc/sys/user/max_inotify_watches";
+    if (std::system(("unshare --user --map-root-user sh -c '" + oneWatch + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no user namespace here in which to lower the limit of inotify watches";
+    fs::create_directories(Folder() / "a");
+    fs::create_directories(Folder() / "b" / "c");
+    // Only the folder itself is watched; its sub-folders are past the limit.
+    Watcher watcher(Folder(), temp.path(), "1",
+                    {"unshare", "--user", "--map-root-user", "sh", "-c", oneWatch + " && exec \"$0\" \"$@\""});
+    ASSERT_TRUE(watcher.Started()) << watcher.Err();
+    EXPECT_NE(watcher.Err().find("cannot be watched"), std::string::npos) << watcher.Err();
+
+    CopyTestMedia("video_320x240.mkv", Folder() / "b" / "c" / "new.mkv");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "320_240" / "new.mkv"); })) << watcher.Err();
+    EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
+}
+
+// A file appended to now and then, closed after each append, stays where it is until it has stopped growing.
+TEST_F(WatchTest, AFileThatKeepsGrowingIsNotMovedBeforeItStops) {
+    fs::create_directories(Folder() / "sub");
+    Watcher watcher(Folder(), temp.path(), "3");
+    ASSERT_TRUE(watcher.Started()) << watcher.Err();
+
+    // A video whose picture size can be read from its first bytes, written over ten seconds.
+    const std::string video = ReadFile(TestMedia("video_176x144.avi"));
+    const fs::path growing = Folder() / "sub" / "slow.avi";
+    constexpr std::size_t kAppends = 20;
+    for (std::size_t append = 0; append < kAppends; ++append) {
+        if (append > 0)
+            std::this_thread::sleep_for(500ms);
+        // Opened without O_CREAT after the first append, so that a file moved away is noticed, not made anew.
+        const int fd =
+            ::open(growing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (append == 0 ? O_CREAT | O_EXCL : 0), 0644);
+        ASSERT_GE(fd, 0) << "moved while still growing, after " << append << " appends\n" << watcher.Err();
+        const std::size_t from = video.size() * append / kAppends;
+        const std::size_t to = video.size() * (append + 1) / kAppends;
+        const bool written = ::write(fd, video.data() + from, to - from) == static_cast<ssize_t>(to - from);
+        ::close(fd);
+        ASSERT_TRUE(written);
+    }
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "176_144" / "slow.avi"); }, 30s)) << watcher.Err();
+    EXPECT_EQ(ReadFile(Folder() / "176_144" / "slow.avi"), video);
+    EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
+}
+
+// A stop that comes while a batch is being moved lets the batch finish; the record then names every file moved, and
+// a restore puts them all back.
+TEST_F(WatchTest, AStopDuringABatchFinishesItAndLeavesAWholeRecord) {
+    const char* const kVideos[] = {"video_640x360.mp4", "video_320x240.mkv",  "video_176x144.avi",
+                                   "video_352x288.mov", "video_160x120.webm", "video_128x96.mpg"};
+    const char* const kSizeFolders[] = {"640_360", "320_240", "176_144", "352_288", "160_120", "128_96"};
+    constexpr std::size_t kFiles = 30;
+    const fs::path stage = temp.path() / "stage";
+    for (std::size_t file = 0; file < kFiles; ++file) {
+        const std::string video = kVideos[file % std::size(kVideos)];
+        CopyTestMedia(video, stage / "in" / ("v" + std::to_string(file) + fs::path(video).extension().string()));
+    }
+    const auto arrived = Snapshot(stage);
+    fs::create_directories(Folder());
+    Watcher watcher(Folder(), temp.path());
+    ASSERT_TRUE(watcher.Started()) << watcher.Err();
+
+    // All of them come at once, in a folder moved in: they settle together and are moved as one batch.
+    fs::rename(stage / "in", Folder() / "in");
+    ASSERT_TRUE(Eventually(
+        [&] {
+            for (const char* sizeFolder : kSizeFolders) {
+                if (fs::exists(Folder() / sizeFolder))
+                    return true;
+            }
+            return false;
+        },
+        20s, 1ms))
+        << watcher.Err();
+    EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
+
+    std::set<fs::path> sorted;
+    for (const char* sizeFolder : kSizeFolders) {
+        if (fs::exists(Folder() / sizeFolder)) {
+            for (const auto& entry : fs::directory_iterator(Folder() / sizeFolder))
+                sorted.insert(fs::canonical(entry.path()));
+        }
+    }
+    EXPECT_EQ(sorted.size(), kFiles) << "the batch in flight is finished";
+    std::set<fs::path> recorded;
+    const std::vector<std::string> lines = RecordLines(Folder());
+    for (const std::string& line : lines) {
+        const std::size_t arrow = line.find("->");
+        ASSERT_NE(arrow, std::string::npos) << line;
+        const fs::path to = line.substr(arrow + 2);
+        EXPECT_TRUE(fs::exists(to)) << line;
+        recorded.insert(fs::exists(to) ? fs::canonical(to) : to);
+    }
+    EXPECT_EQ(lines.size(), sorted.size());
+    EXPECT_EQ(recorded, sorted);
+    EXPECT_FALSE(fs::exists(Folder() / "merrowin" / "journal.log"));
+
+    const std::string restore =
+        std::string(QUADREL_CLI_BINARY) + " --restore --wait -q '" + Folder().string() + "' >/dev/null 2>&1 </dev/null";
+    ASSERT_EQ(std::system(restore.c_str()), 0);
+    EXPECT_EQ(TreeDifference(arrived, Snapshot(Folder())), "");
 }
 
 } // namespace
