@@ -9,6 +9,7 @@
 #include "run/watch.h"
 #include "util/encoding.h"
 
+#include <cerrno>
 #include <ostream>
 
 int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std::vector<std::wstring>& suffixes,
@@ -56,12 +57,18 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
                 << Format(Tr("events were lost; looking at the whole of %s again"), EscapeInvalidUtf8(folder).c_str())
                 << '\n';
     };
-    context.unwatched = [&](const std::string& folder) {
-        err << "quadrel-cli: "
-            << Format(Tr("%s cannot be watched (the limit of inotify watches, fs.inotify.max_user_watches, is "
-                         "reached); it is looked at whole as often as a file settles instead"),
-                      EscapeInvalidUtf8(folder).c_str())
-            << '\n';
+    context.unwatched = [&](const std::string& folder, int error) {
+        if (error == ENOSPC)
+            err << "quadrel-cli: "
+                << Format(Tr("%s cannot be watched (the limit of inotify watches, fs.inotify.max_user_watches, is "
+                             "reached); it is looked at whole as often as a file settles instead"),
+                          EscapeInvalidUtf8(folder).c_str())
+                << '\n';
+        else
+            err << "quadrel-cli: "
+                << Format(Tr("%s cannot be watched (%s); it is looked at whole as often as a file settles instead"),
+                          EscapeInvalidUtf8(folder).c_str(), WideToUtf8(SystemErrorText(error)).c_str())
+                << '\n';
     };
     context.watching = [&] {
         if (!options.quiet)

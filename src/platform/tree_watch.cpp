@@ -55,7 +55,7 @@ void CTreeWatch::AddFolder(const std::string& folder, bool reportFiles, int& fir
             firstError = errno;
         // A folder that vanished meanwhile needs no watch; any other failure leaves files unseen.
         if (errno != ENOENT && errno != ENOTDIR)
-            pending_.push_back({TreeEvent::Kind::Unwatched, folder});
+            pending_.push_back({TreeEvent::Kind::Unwatched, folder, errno});
         return;
     }
     folders_[wd] = folder;

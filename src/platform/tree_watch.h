@@ -10,10 +10,11 @@ struct TreeEvent {
         File,     ///< a file was written and closed, or moved in, or found when its folder came: path names it
         Changed,  ///< a file was written to (it may still be open)
         Overflow, ///< the kernel dropped events: whatever happened since is unknown, and the tree must be looked at
-        Unwatched ///< a folder could not be watched (the limit of watches was reached): path names it
+        Unwatched ///< a folder could not be watched (the limit of watches was reached): path names it, error says why
     };
     Kind kind = Kind::File;
     std::string path;
+    int error = 0; ///< Unwatched: the system's error (ENOSPC for the limit of watches)
 };
 
 /// True when someone has the regular file at path open for writing (a download or a copy in progress): a read

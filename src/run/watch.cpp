@@ -125,7 +125,7 @@ private:
             // is reached every further folder fails as well: one message a root says it.
             const std::string* root = RootOf(event.path + "/");
             if (blind_.insert(root != nullptr ? *root : event.path).second)
-                context_.unwatched(event.path);
+                context_.unwatched(event.path, event.error);
             return;
         }
         case TreeEvent::Kind::Changed:

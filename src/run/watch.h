@@ -27,11 +27,12 @@ struct WatchRequest {
 struct WatchContext {
     CFileOperations& files;
     CMediaInfoLibrary& library;
-    const std::atomic<bool>* stop = nullptr;                  ///< once set, the watch ends after the batch in flight
-    std::function<void(const PassResult&)> batchDone;         ///< after every pass: the first sort and each batch
-    std::function<void(const std::string& folder)> rescan;    ///< before a whole folder is looked at again
-    std::function<void(const std::string& folder)> unwatched; ///< a folder could not be watched (watch limit)
-    std::function<void()> watching;                           ///< once the first sort is over and the watch is on
+    const std::atomic<bool>* stop = nullptr;               ///< once set, the watch ends after the batch in flight
+    std::function<void(const PassResult&)> batchDone;      ///< after every pass: the first sort and each batch
+    std::function<void(const std::string& folder)> rescan; ///< before a whole folder is looked at again
+    /// A folder could not be watched: error is ENOSPC for the limit of watches, else what the system said.
+    std::function<void(const std::string& folder, int error)> unwatched;
+    std::function<void()> watching; ///< once the first sort is over and the watch is on
 };
 
 /// The name of a file that is still arriving: a browser's or a download program's partial file ("*.part",

@@ -257,6 +257,27 @@ TEST_F(WatchTest, AFolderPastTheWatchLimitIsLookedAtAgainAndAgain) {
     EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
 }
 
+// A folder the user may not read cannot be watched either; the message says why, and the rest is watched as ever.
+TEST_F(WatchTest, AFolderThatMayNotBeReadIsNamedWithItsError) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as nobody";
+    fs::create_directories(Folder() / "closed");
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ASSERT_EQ(std::system(("chown -R nobody '" + Folder().string() + "'").c_str()), 0);
+    fs::permissions(Folder() / "closed", fs::perms::owner_write | fs::perms::owner_exec);
+    Watcher watcher(Folder(), temp.path(), "1", {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    ASSERT_TRUE(watcher.Started()) << watcher.Err();
+    const std::string said = watcher.Err();
+    EXPECT_NE(said.find("closed cannot be watched (Permission denied)"), std::string::npos) << said;
+    EXPECT_EQ(said.find("max_user_watches"), std::string::npos) << said;
+
+    CopyTestMedia("video_320x240.mkv", temp.path() / "new.mkv");
+    ASSERT_EQ(std::system(("chown nobody '" + (temp.path() / "new.mkv").string() + "'").c_str()), 0);
+    fs::rename(temp.path() / "new.mkv", Folder() / "new.mkv");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "320_240" / "new.mkv"); })) << watcher.Err();
+    EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
+}
+
 // A file appended to now and then, closed after each append, stays where it is until it has stopped growing.
 TEST_F(WatchTest, AFileThatKeepsGrowingIsNotMovedBeforeItStops) {
     fs::create_directories(Folder() / "sub");
