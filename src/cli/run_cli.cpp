@@ -292,7 +292,7 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
 // work is what counts, and four threads keep it busy; where each read waits for a round trip, more reads in flight
 // hide the wait (see docs/performance.md).
 constexpr int kLocalWorkers = 4;
-constexpr int kRemoteWorkers = 16;
+constexpr int kRemoteWorkers = 8;
 
 /// The threads a run measures files on: the command line's count, else the settings file's, else our choice for
 /// where the paths lie.
