@@ -34,9 +34,10 @@ private:
     /// What the overlay says lies at a path.
     struct Node {
         EntryKind kind = EntryKind::Missing;
-        std::string origin;   ///< for a file moved here: where its content lies on the disk
-        bool written = false; ///< for a file written here: content holds it
-        std::string content;
+        bool written = false; ///< a file written here, whose content the node holds
+        /// A file written here: its content; a file moved here: where its content lies on the disk. One string for
+        /// both, as the overlay holds a node for every file a run moves.
+        std::string bytes;
     };
 
     int ExamineLocked(const std::string& path, EntryKind& kind);
