@@ -61,21 +61,26 @@ corpus() {
     echo "$root"
 }
 
-# timed COMMAND...: runs the command once under GNU time; sets last_secs and last_rss_kib.
+# timed COMMAND...: runs the command once under GNU time; sets last_secs, last_cpu (user + system seconds) and
+# last_rss_kib.
 timed() {
-    local report
+    local report user system
     report=$(mktemp)
-    /usr/bin/time -f '%e %M' -o "$report" "$@" >/dev/null 2>&1 || true
-    read -r last_secs last_rss_kib < <(tail -n 1 "$report")
+    /usr/bin/time -f '%e %M %U %S' -o "$report" "$@" >/dev/null 2>&1 || true
+    read -r last_secs last_rss_kib user system < <(tail -n 1 "$report")
+    last_cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
     rm -f "$report"
 }
 
-# keep NAME: records the last timing under NAME: the shortest time and the largest peak memory seen.
-declare -A best_secs peak_rss
+# keep NAME: records the last timing under NAME: the shortest time and CPU time and the largest peak memory seen.
+declare -A best_secs best_cpu peak_rss
 keep() {
     local name=$1
     if [[ -z ${best_secs[$name]:-} ]] || awk -v a="$last_secs" -v b="${best_secs[$name]}" 'BEGIN { exit !(a < b) }'; then
         best_secs[$name]=$last_secs
+    fi
+    if [[ -z ${best_cpu[$name]:-} ]] || awk -v a="$last_cpu" -v b="${best_cpu[$name]}" 'BEGIN { exit !(a < b) }'; then
+        best_cpu[$name]=$last_cpu
     fi
     if [[ -z ${peak_rss[$name]:-} ]] || ((last_rss_kib > peak_rss[$name])); then
         peak_rss[$name]=$last_rss_kib
@@ -104,16 +109,24 @@ for count in "${sizes[@]}"; do
     fi
 done
 
-printf '%-9s %8s %9s %9s %10s %13s\n' run files seconds 'x before' 'RSS MiB' 'RSS B/file'
+printf '%-9s %8s %9s %9s %9s %9s %10s %11s\n' run files seconds 'x before' 'CPU s' 'x before' 'RSS MiB' 'RSS B/file'
 for name in "${runs[@]}"; do
     before=
+    cpu_before=
     for count in "${sizes[@]}"; do
         secs=${best_secs[$name-$count]}
+        cpu=${best_cpu[$name-$count]}
         growth=-
+        cpu_growth=-
         [[ -n $before ]] && growth=$(awk -v a="$secs" -v b="$before" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
+        [[ -n $cpu_before ]] &&
+            cpu_growth=$(awk -v a="$cpu" -v b="$cpu_before" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
         before=$secs
-        awk -v n="$name" -v c="$count" -v s="$secs" -v g="$growth" -v k="${peak_rss[$name-$count]}" \
-            'BEGIN { printf "%-9s %8d %9.2f %9s %10.1f %13.0f\n", n, c, s, g, k / 1024, k * 1024 / c }'
+        cpu_before=$cpu
+        awk -v n="$name" -v c="$count" -v s="$secs" -v g="$growth" -v u="$cpu" -v h="$cpu_growth" \
+            -v k="${peak_rss[$name-$count]}" \
+            'BEGIN { printf "%-9s %8d %9.2f %9s %9.2f %9s %10.1f %11.0f\n", n, c, s, g, u, h, k / 1024, k * 1024 / c }'
     done
 done
-echo "best of $repeat rounds (exiftool: one run); x before: this time over the time at the size before"
+echo "best of $repeat rounds (exiftool: one run); x before: this time over the time at the size before; CPU s: user"
+echo "plus system seconds, best of the rounds; RSS: the largest peak resident memory of the rounds"

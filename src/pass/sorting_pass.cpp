@@ -61,6 +61,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         return result;
     }
 
+    record_.Reserve(files_.size());
     items_.assign(files_.size(), Item{});
     sizeFolders_.clear();
     sizeFolderNumbers_.clear();

@@ -34,10 +34,11 @@ private:
     /// What the overlay says lies at a path.
     struct Node {
         EntryKind kind = EntryKind::Missing;
-        bool written = false; ///< a file written here, whose content the node holds
-        /// A file written here: its content; a file moved here: where its content lies on the disk. One string for
-        /// both, as the overlay holds a node for every file a run moves.
-        std::string bytes;
+        bool written = false; ///< for a file written here: content holds it
+        /// For a file moved here: where its content lies on the disk, which is the key of the node the move left
+        /// behind at its source (nodes are never taken out of the overlay), so that a run's moves keep each path once.
+        const std::string* origin = nullptr;
+        std::string content;
     };
 
     int ExamineLocked(const std::string& path, EntryKind& kind);

@@ -307,9 +307,11 @@ constexpr std::string_view kDroppedLine = "\n";
 } // namespace
 
 void CMoveRecord::Compose(std::wstring from, std::wstring to) {
+    // A pass holds a line for every file it moves: the text is kept without room to spare.
+    to.shrink_to_fit();
     if (!indexed_) {
         index_.clear();
-        index_.reserve(lines_.size());
+        index_.reserve(lines_.capacity());
         for (std::size_t at = 0; at < lines_.size(); ++at) {
             if (lines_[at].raw.empty())
                 index_.insert(at);
@@ -341,6 +343,7 @@ void CMoveRecord::Compose(std::wstring from, std::wstring to) {
         index_.insert(at);
         return;
     }
+    from.shrink_to_fit();
     lines_.push_back(RecordLine{std::move(from), std::move(to), {}});
     index_.insert(lines_.size() - 1);
 }

@@ -60,6 +60,9 @@ public:
     /// Composes a move that happened into the lines, for Commit: a file logged O->X that moved X->Y is recorded
     /// O->Y. Takes the same time whatever the number of lines.
     void Moved(std::wstring from, std::wstring to);
+    /// Makes room for count more lines, as many as a pass may compose, so that they are not held twice while they
+    /// grow.
+    void Reserve(std::size_t count) { lines_.reserve(lines_.size() + count); }
     /// Writes the lines, with the moves composed, to the log in table order; then the journal goes. On failure the
     /// journal stays, for the next run to fold.
     int Commit();
