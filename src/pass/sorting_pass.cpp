@@ -48,10 +48,12 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     files_ = listFiles();
     // Each path is held once while the pass works, in files_; it goes to its outcome when the pass is over.
     outcomes_.assign(files_.size(), FileOutcome{{}, {}, Outcome::Stopped, 0});
+    // The list and the items go before the record is written, which is when a pass holds most.
     const auto takePaths = [this] {
         for (std::size_t index = 0; index < files_.size(); ++index)
             outcomes_[index].from = std::move(files_[index]);
-        files_.clear();
+        std::vector<std::string>().swap(files_);
+        std::vector<Item>().swap(items_);
     };
     if (result.recordError != 0) {
         for (FileOutcome& outcome : outcomes_)
