@@ -76,7 +76,8 @@ timed() {
 declare -A best_secs best_cpu peak_rss
 keep() {
     local name=$1
-    if [[ -z ${best_secs[$name]:-} ]] || awk -v a="$last_secs" -v b="${best_secs[$name]}" 'BEGIN { exit !(a < b) }'; then
+    if [[ -z ${best_secs[$name]:-} ]] ||
+        awk -v a="$last_secs" -v b="${best_secs[$name]}" 'BEGIN { exit !(a < b) }'; then
         best_secs[$name]=$last_secs
     fi
     if [[ -z ${best_cpu[$name]:-} ]] || awk -v a="$last_cpu" -v b="${best_cpu[$name]}" 'BEGIN { exit !(a < b) }'; then
