@@ -9,7 +9,9 @@
 # Usage: bench/scale_run.sh [SIZE...]          (default: 1000 10000 100000)
 # Environment: QUADREL_SCALE_WORK (work folder, default /tmp/quadrel-scale), QUADREL_CLI (the program, default
 # build/src/cli/quadrel-cli), QUADREL_SCALE_REPEAT (rounds, best time kept, default 3), QUADREL_SCALE_EXIFTOOL=1
-# (also time exiftool, once per size: about 110 s at 100,000 files; bench/setup installs it).
+# (also time exiftool, once per size; bench/setup installs it). exiftool's free-name search starts again from the
+# first copy number for every file, and every name here is shared by a thousand files: past 10,000 files it takes
+# many minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sizes=("$@")
