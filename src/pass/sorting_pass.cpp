@@ -46,17 +46,27 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         result.recordError = record_.OpenForSorting(context_.waitForLock);
     // The list is made once the folder is held, so that a run that waited sees what the run before it left.
     files_ = listFiles();
-    outcomes_.clear();
-    for (const std::string& file : files_)
-        outcomes_.push_back(FileOutcome{file, {}, Outcome::Stopped, 0});
+    // Each path is held once while the pass works, in files_; it goes to its outcome when the pass is over.
+    outcomes_.assign(files_.size(), FileOutcome{{}, {}, Outcome::Stopped, 0});
+    // The list and the items go before the record is written, which is when a pass holds most.
+    const auto takePaths = [this] {
+        for (std::size_t index = 0; index < files_.size(); ++index)
+            outcomes_[index].from = std::move(files_[index]);
+        std::vector<std::string>().swap(files_);
+        std::vector<Item>().swap(items_);
+    };
     if (result.recordError != 0) {
         for (FileOutcome& outcome : outcomes_)
             outcome.outcome = Outcome::NotRecorded;
+        takePaths();
         result.files = std::move(outcomes_);
         return result;
     }
 
+    record_.Reserve(files_.size());
     items_.assign(files_.size(), Item{});
+    sizeFolders_.clear();
+    sizeFolderNumbers_.clear();
     next_ = 0;
     if (context_.progress != nullptr)
         context_.progress->StartProgress();
@@ -74,6 +84,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     if (context_.progress != nullptr)
         context_.progress->EndProgress();
 
+    takePaths();
     result.files = std::move(outcomes_);
     result.recordError = record_.Commit();
     // Moves that could not be recorded were not made; the record's trouble is the pass's, and is reported.
@@ -83,7 +94,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
 }
 
 int CSortingPass::SortOneFile(const std::string& path, const std::string& /*second*/, const std::uint64_t& number) {
-    FileOutcome outcome{path, {}, Outcome::UnloggableName, 0};
+    FileOutcome outcome{{}, {}, Outcome::UnloggableName, 0};
     std::wstring wide;
     if (!Utf8ToWide(path, wide) || !LogCanHold(wide))
         return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
@@ -150,7 +161,13 @@ int CSortingPass::Finish(std::uint64_t number, FileOutcome outcome, Item::State 
     if (number < items_.size()) {
         outcomes_[number] = std::move(outcome);
         items_[number].state = state;
-        items_[number].sizeFolder = std::move(sizeFolder);
+        if (state == Item::State::Ready) {
+            const auto [known, added] =
+                sizeFolderNumbers_.try_emplace(sizeFolder, static_cast<std::uint32_t>(sizeFolders_.size()));
+            if (added)
+                sizeFolders_.push_back(std::move(sizeFolder));
+            items_[number].sizeFolder = known->second;
+        }
     }
     PlaceReady(false);
     return result;
@@ -171,20 +188,20 @@ void CSortingPass::Place(std::size_t index) {
     FileOutcome& outcome = outcomes_[index];
     const std::string& path = files_[index];
     std::string target;
-    if (int error = FreeName(items_[index].sizeFolder, path, target); error != 0) {
+    if (int error = FreeName(sizeFolders_[items_[index].sizeFolder], path, target); error != 0) {
         // No name can be examined there (too long a name, a folder that may not be searched): the file stays.
         outcome.outcome = Outcome::MoveFailed;
         outcome.error = error;
         return;
     }
     outcome.to = target;
-    const std::wstring wideTarget = Utf8ToWide(target);
+    std::wstring wideTarget = Utf8ToWide(target);
     if (!LogCanHold(wideTarget)) {
         outcome.outcome = Outcome::UnloggableName;
         return;
     }
     // The record holds the move before it is made, so that a pass killed at any instant can be undone.
-    const std::wstring wideFrom = Utf8ToWide(path);
+    std::wstring wideFrom = Utf8ToWide(path);
     if (int error = record_.Intend(wideFrom, wideTarget); error != 0) {
         outcome.outcome = Outcome::NotRecorded;
         outcome.error = error;
@@ -202,7 +219,7 @@ void CSortingPass::Place(std::size_t index) {
         return;
     }
     // Only a move that happened is recorded: a target left free may be taken by a later file.
-    record_.Moved(wideFrom, wideTarget);
+    record_.Moved(std::move(wideFrom), std::move(wideTarget));
     outcome.outcome = Outcome::Moved;
 }
 

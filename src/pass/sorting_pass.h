@@ -46,14 +46,14 @@ public:
     int SortOneFile(const std::string& path, const std::string& second, const std::uint64_t& number);
 
 private:
-    /// Where a file of the pass stands.
+    /// Where a file of the pass stands. Kept small: a pass holds one per file.
     struct Item {
         enum class State : std::uint8_t { Waiting, Ready, Done } state = State::Waiting;
-        std::string sizeFolder; ///< set once Ready
+        std::uint32_t sizeFolder = 0; ///< set once Ready: its place in sizeFolders_
     };
 
     /// Marks the number-th file Ready (with its size folder) or Done, then places every file, in list order, up
-    /// to the first that is still being measured.
+    /// to the first that is still being measured. The outcome's from is left to Run, which has the path.
     int Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::string sizeFolder, int result);
     /// Places the files from next_ on that are ready; with untilEnd, skips those never measured. Under moveLock_.
     void PlaceReady(bool untilEnd);
@@ -70,7 +70,10 @@ private:
     std::mutex moveLock_;
     std::vector<std::string> files_;
     std::vector<Item> items_;
-    std::size_t next_ = 0; ///< the first file not yet placed
+    /// The size folders of the pass, each once: a pass has a few of them, and many files each.
+    std::vector<std::string> sizeFolders_;
+    std::map<std::string, std::uint32_t> sizeFolderNumbers_; ///< each size folder's place in sizeFolders_
+    std::size_t next_ = 0;                                   ///< the first file not yet placed
     /// The last number tried per size folder, stem and extension: names found taken stay taken during the pass,
     /// so the search goes on from there instead of testing every candidate again for each file.
     std::map<std::string, std::uint64_t> lastNumber_;

@@ -101,7 +101,8 @@ std::string CDryOperations::ContentPath(const std::string& path) {
     if (node == overlay_.end())
         return path;
     // A file moved away in the overlay can no more be read there than on the disk.
-    return node->second.kind == EntryKind::File ? node->second.origin : std::string();
+    const Node& found = node->second;
+    return found.kind == EntryKind::File && !found.written && found.origin != nullptr ? *found.origin : std::string();
 }
 
 int CDryOperations::CheckReadable(const std::string& path) {
@@ -115,7 +116,7 @@ int CDryOperations::CheckReadable(const std::string& path) {
             return ENOENT;
         if (node->second.kind != EntryKind::File || node->second.written)
             return 0;
-        origin = node->second.origin;
+        origin = *node->second.origin;
     }
     lock.unlock();
     return disk_.CheckReadable(origin);
@@ -154,7 +155,7 @@ int CDryOperations::CreateFolder(const std::string& given) {
     }
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    overlay_[path] = Node{EntryKind::Folder, {}, false, {}};
+    overlay_[path] = Node{EntryKind::Folder, false, nullptr, {}};
     return 0;
 }
 
@@ -179,13 +180,10 @@ int CDryOperations::Move(const std::string& givenFrom, const std::string& givenT
         return error;
     if (int error = CanMakeEntry(to); error != 0)
         return error;
-    Node moved;
-    if (auto node = overlay_.find(from); node != overlay_.end())
-        moved = std::move(node->second);
-    else
-        moved = Node{kind, from, false, {}};
+    const auto [source, added] = overlay_.try_emplace(from);
+    Node moved = added ? Node{kind, false, &source->first, {}} : std::move(source->second);
+    source->second = Node{};
     overlay_[to] = std::move(moved);
-    overlay_[from] = Node{};
     return 0;
 }
 
@@ -266,7 +264,7 @@ int CDryOperations::ReadFile(const std::string& given, std::string& content) {
         content = node->second.content;
         return 0;
     }
-    const std::string origin = node->second.origin;
+    const std::string origin = *node->second.origin;
     lock.unlock();
     return disk_.ReadFile(origin, content);
 }
@@ -279,7 +277,7 @@ int CDryOperations::ReplaceFile(const std::string& given, std::string_view conte
         return EISDIR;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    overlay_[path] = Node{EntryKind::File, {}, true, std::string(content)};
+    overlay_[path] = Node{EntryKind::File, true, nullptr, std::string(content)};
     return 0;
 }
 
@@ -295,13 +293,13 @@ int CDryOperations::Append(const std::string& given, std::string_view bytes) {
     if (node == overlay_.end() || !node->second.written) {
         std::string content;
         if (kind == EntryKind::File) {
-            const std::string origin = node == overlay_.end() ? path : node->second.origin;
+            const std::string origin = node == overlay_.end() ? path : *node->second.origin;
             lock.unlock();
             if (int error = disk_.ReadFile(origin, content); error != 0)
                 return error;
             lock.lock();
         }
-        overlay_[path] = Node{EntryKind::File, {}, true, std::move(content)};
+        overlay_[path] = Node{EntryKind::File, true, nullptr, std::move(content)};
         node = overlay_.find(path);
     }
     node->second.content.append(bytes);
@@ -321,7 +319,7 @@ int CDryOperations::Lock(const std::string& given, bool /*wait*/, int& descripto
         return 0;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    overlay_[path] = Node{EntryKind::File, {}, true, {}};
+    overlay_[path] = Node{EntryKind::File, true, nullptr, {}};
     return 0;
 }
 

@@ -34,8 +34,10 @@ private:
     /// What the overlay says lies at a path.
     struct Node {
         EntryKind kind = EntryKind::Missing;
-        std::string origin;   ///< for a file moved here: where its content lies on the disk
         bool written = false; ///< for a file written here: content holds it
+        /// For a file moved here: where its content lies on the disk, which is the key of the node the move left
+        /// behind at its source (nodes are never taken out of the overlay), so that a run's moves keep each path once.
+        const std::string* origin = nullptr;
         std::string content;
     };
 

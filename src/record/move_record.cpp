@@ -186,6 +186,7 @@ int CMoveRecord::FoldReturns() {
     std::string content;
     if (int error = files_.ReadFile(returns_, content); error != 0)
         return error;
+    Compact();
     // A restore killed part-way: the files that went back before it died lose their lines, as they would have.
     std::map<std::wstring, std::wstring, Utf16Less> back;
     for (const RecordLine& line : ParseRecordLines(content)) {
@@ -220,6 +221,8 @@ std::vector<const RecordLine*> CMoveRecord::AllLines() const {
 }
 
 int CMoveRecord::ReadLog() {
+    dropped_ = 0;
+    Compact();
     lines_.clear();
     switch (files_.Lookup(log_)) {
     case EntryKind::Missing:
@@ -263,6 +266,7 @@ int CMoveRecord::FoldJournal() {
             continue;
         Compose(line.old, line.present);
     }
+    Compact();
     if (!folded) {
         const std::string log = RecordBytes(AllLines());
         if (int error = files_.Append(journal_, FoldedMark(log)); error != 0)
@@ -274,6 +278,7 @@ int CMoveRecord::FoldJournal() {
 }
 
 void CMoveRecord::NormaliseLines() {
+    Compact();
     for (RecordLine& line : lines_) {
         if (!line.raw.empty())
             continue;
@@ -289,26 +294,72 @@ int CMoveRecord::Intend(const std::wstring& from, const std::wstring& to) {
     return files_.Append(journal_, line + "\r\n");
 }
 
-void CMoveRecord::Moved(const std::wstring& from, const std::wstring& to) {
-    moved_.emplace_back(from, to);
+void CMoveRecord::Moved(std::wstring from, std::wstring to) {
+    Compose(std::move(from), std::move(to));
 }
 
-void CMoveRecord::Compose(const std::wstring& from, const std::wstring& to) {
-    // A line whose present place the file now takes is stale: that file went away before this one came.
-    std::erase_if(lines_, [&](const RecordLine& line) { return line.raw.empty() && line.present == to; });
-    for (RecordLine& line : lines_) {
-        if (line.raw.empty() && line.present == from) {
-            line.present = to;
-            return;
+namespace {
+
+/// What a line that Compose dropped holds until Compact takes it out: a line break, which no line read from a log
+/// can hold.
+constexpr std::string_view kDroppedLine = "\n";
+
+} // namespace
+
+void CMoveRecord::Compose(std::wstring from, std::wstring to) {
+    // A pass holds a line for every file it moves: the text is kept without room to spare.
+    to.shrink_to_fit();
+    if (!indexed_) {
+        index_.clear();
+        index_.reserve(lines_.capacity());
+        for (std::size_t at = 0; at < lines_.size(); ++at) {
+            if (lines_[at].raw.empty())
+                index_.insert(at);
         }
+        indexed_ = true;
     }
-    lines_.push_back(RecordLine{from, to, {}});
+    // A line whose present place the file now takes is stale: that file went away before this one came.
+    const auto [staleFirst, staleLast] = index_.equal_range(std::wstring_view(to));
+    std::vector<std::size_t> stale(staleFirst, staleLast);
+    index_.erase(staleFirst, staleLast);
+    for (const std::size_t at : stale) {
+        RecordLine& line = lines_[at];
+        std::wstring().swap(line.old);
+        std::wstring().swap(line.present);
+        line.raw = kDroppedLine;
+        ++dropped_;
+    }
+    // The first line, in file order, that brought the file to its old place follows it.
+    const auto [first, last] = index_.equal_range(std::wstring_view(from));
+    auto earliest = first;
+    for (auto entry = first; entry != last; ++entry) {
+        if (*entry < *earliest)
+            earliest = entry;
+    }
+    if (earliest != last) {
+        const std::size_t at = *earliest;
+        index_.erase(earliest);
+        lines_[at].present = std::move(to);
+        index_.insert(at);
+        return;
+    }
+    from.shrink_to_fit();
+    lines_.push_back(RecordLine{std::move(from), std::move(to), {}});
+    index_.insert(lines_.size() - 1);
+}
+
+void CMoveRecord::Compact() {
+    // Positions change, and the index is no use once the moves are composed: its memory goes.
+    index_ = PresentIndex(0, PresentHash{&lines_}, PresentEqual{&lines_});
+    indexed_ = false;
+    if (dropped_ == 0)
+        return;
+    std::erase_if(lines_, [](const RecordLine& line) { return line.raw == kDroppedLine; });
+    dropped_ = 0;
 }
 
 int CMoveRecord::Commit() {
-    for (const auto& [from, to] : moved_)
-        Compose(from, to);
-    moved_.clear();
+    Compact();
     const std::string log = RecordBytes(AllLines());
     if (files_.Lookup(journal_) == EntryKind::Missing)
         return files_.ReplaceFile(log_, log);
@@ -351,7 +402,13 @@ std::string RecordBytes(std::vector<const RecordLine*> lines) {
             return aRead;
         return aRead && Utf16Less{}(a->old, b->old);
     });
+    // The narrow form of a path is as long as its wide one when it is ASCII: the content is made in one piece,
+    // not grown by doubling, in the common case.
+    std::size_t size = 0;
+    for (const RecordLine* line : lines)
+        size += line->raw.empty() ? line->old.size() + line->present.size() + 4 : line->raw.size() + 2;
     std::string content;
+    content.reserve(size);
     for (const RecordLine* line : lines)
         content += LineBytes(*line);
     // A kept line that begins with the mark's bytes must not lose them when the log is read again.

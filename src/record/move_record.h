@@ -3,9 +3,12 @@
 #include "record/move_table.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class CFileOperations;
@@ -54,10 +57,14 @@ public:
     /// Writes old->present to the restore's own journal before the file at present goes back to old, so that a
     /// restore killed part-way loses no line and keeps none of a file that went back. Safe on several threads.
     int IntendReturn(const std::wstring& present, const std::wstring& old);
-    /// Notes a move that happened, for Commit.
-    void Moved(const std::wstring& from, const std::wstring& to);
-    /// Adds the moves noted to the log, composing chains (a file logged O->X that moved X->Y is recorded O->Y), and
-    /// writes it in table order; then the journal goes. On failure the journal stays, for the next run to fold.
+    /// Composes a move that happened into the lines, for Commit: a file logged O->X that moved X->Y is recorded
+    /// O->Y. Takes the same time whatever the number of lines.
+    void Moved(std::wstring from, std::wstring to);
+    /// Makes room for count more lines, as many as a pass may compose, so that they are not held twice while they
+    /// grow.
+    void Reserve(std::size_t count) { lines_.reserve(lines_.size() + count); }
+    /// Writes the lines, with the moves composed, to the log in table order; then the journal goes. On failure the
+    /// journal stays, for the next run to fold.
     int Commit();
 
     /// Removes each of folders that lies right below the folder and is empty (never anything in one), then, when
@@ -69,11 +76,12 @@ public:
     /// Spells every readable line's paths plainly (LexicallyNormal), so that a line written from another spelling
     /// of the folder names its files as this one does.
     void NormaliseLines();
-    /// The lines of the log, in file order.
+    /// The lines of the log, in file order, as opened or committed.
     const std::vector<RecordLine>& Lines() const { return lines_; }
     /// Keeps only the lines for which keep is true: rewrites the log with them, or removes it when none is left.
     /// The record's lines are handed to taken afterwards (when given), so that their text need not be copied.
     template <typename Keep> int Retain(Keep keep, std::vector<RecordLine>* taken = nullptr) {
+        Compact();
         std::vector<const RecordLine*> kept;
         for (const RecordLine& line : lines_) {
             if (keep(line))
@@ -106,8 +114,11 @@ private:
     /// Writes content as the log (removing it when empty), then lets the restore's journal go.
     int Finish(const std::string& content);
     std::vector<const RecordLine*> AllLines() const;
-    /// Composes one move into the lines.
-    void Compose(const std::wstring& from, const std::wstring& to);
+    /// Composes one move into the lines: a line whose present place the file now takes goes, and the first line
+    /// whose file it is follows it (or a new line records it). Uses the index, which it makes when there is none.
+    void Compose(std::wstring from, std::wstring to);
+    /// Takes out the lines Compose dropped, and the index with them: positions change.
+    void Compact();
     /// Replaces the log with content, or removes it when content is empty.
     int WriteContent(const std::string& content);
 
@@ -118,6 +129,28 @@ private:
     std::string returns_;
     std::mutex returnsLock_;
     int lock_ = -1;
+    /// The readable lines by their present path, as positions in lines_, so that composing a move looks at the
+    /// lines of its two paths only instead of every line. Made on the first Compose; any other change to lines_
+    /// drops it.
+    struct PresentHash {
+        using is_transparent = void;
+        const std::vector<RecordLine>* lines;
+        std::size_t operator()(std::wstring_view present) const { return std::hash<std::wstring_view>{}(present); }
+        std::size_t operator()(std::size_t at) const { return (*this)((*lines)[at].present); }
+    };
+    struct PresentEqual {
+        using is_transparent = void;
+        const std::vector<RecordLine>* lines;
+        std::wstring_view Present(std::wstring_view present) const { return present; }
+        std::wstring_view Present(std::size_t at) const { return (*lines)[at].present; }
+        template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+            return Present(a) == Present(b);
+        }
+    };
+    using PresentIndex = std::unordered_multiset<std::size_t, PresentHash, PresentEqual>;
+
     std::vector<RecordLine> lines_;
-    std::vector<std::pair<std::wstring, std::wstring>> moved_;
+    PresentIndex index_{0, PresentHash{&lines_}, PresentEqual{&lines_}};
+    bool indexed_ = false;
+    std::size_t dropped_ = 0; ///< lines Compose dropped that are still in lines_
 };

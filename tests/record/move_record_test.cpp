@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <pwd.h>
@@ -84,6 +85,59 @@ TEST_F(MoveRecord, APassAddsToTheLogAndComposesChains) {
                                        r + "/n.mp4->" + r + "/640_360/n.mp4\r\n" + //
                                        r + "/o.mp4->" + r + "/640_360/y.mp4\r\n" + //
                                        "\x81 unreadable\r\n");
+}
+
+TEST_F(MoveRecord, ManyMovesComposeAsOneAtATime) {
+    // Hundreds of lines, each case on many of them: chains that go on (a line found by the place it was moved to
+    // last), stale lines whose place is taken again (a later move from there belongs to the new line), old places
+    // taken by another file (the line stays), and two lines naming one place (the first in the log follows).
+    const std::string r = R();
+    const auto name = [](const char* stem, int i) {
+        std::string number = std::to_string(1000 + i);
+        return std::string(stem) + number.substr(1) + ".mp4";
+    };
+    const auto wide = [](const std::string& text) { return std::wstring(text.begin(), text.end()); };
+    std::string log = r + "/d1->" + r + "/x/dup\r\n" + "\x81 unreadable\r\n" + r + "/d2->" + r + "/x/dup\r\n";
+    for (int i = 0; i < 300; ++i)
+        log += r + "/" + name("old", i) + "->" + r + "/x/" + name("", i) + "\r\n";
+    log += r + "/a->" + r + "/b->" + r + "/c\r\n";
+    WriteFile(LogFile(), log);
+
+    std::vector<std::pair<std::wstring, std::wstring>> moves;
+    const auto move = [&](const std::string& from, const std::string& to) { moves.emplace_back(wide(from), wide(to)); };
+    move("/x/dup", "/y/dup");
+    move("/q", "/x/dup");
+    std::map<std::string, std::string> expected{{"/d1", "/y/dup"}, {"/q", "/x/dup"}};
+    for (int i = 0; i < 100; ++i)
+        move("/x/" + name("", i), "/y/" + name("", i));
+    for (int i = 0; i < 100; ++i) {
+        move("/y/" + name("", i), "/z/" + name("", i));
+        expected["/" + name("old", i)] = "/z/" + name("", i);
+    }
+    for (int i = 100; i < 200; ++i) {
+        move("/" + name("new", i), "/x/" + name("", i));
+        expected["/" + name("new", i)] = "/x/" + name("", i);
+    }
+    for (int i = 100; i < 150; ++i) {
+        move("/x/" + name("", i), "/w/" + name("", i));
+        expected["/" + name("new", i)] = "/w/" + name("", i);
+    }
+    for (int i = 200; i < 250; ++i) {
+        move("/" + name("p", i), "/" + name("old", i));
+        move("/x/" + name("", i), "/v/" + name("", i));
+        expected["/" + name("p", i)] = "/" + name("old", i);
+        expected["/" + name("old", i)] = "/v/" + name("", i);
+    }
+    for (int i = 250; i < 300; ++i)
+        expected["/" + name("old", i)] = "/x/" + name("", i);
+    ASSERT_EQ(Record(moves), 0);
+
+    // ASCII paths: table order is byte order.
+    std::string want = r + "/a->" + r + "/b->" + r + "/c\r\n";
+    for (const auto& [old, present] : expected)
+        want += r + old + "->" + r + present + "\r\n";
+    want += "\x81 unreadable\r\n";
+    EXPECT_EQ(ReadFile(LogFile()), want);
 }
 
 TEST_F(MoveRecord, APassWithoutMovesLeavesTheLogAsItWas) {
