@@ -5,7 +5,7 @@ _quadrel_cli() {
     _init_completion || return
 
     case $prev in
-        --suffixes | --exclude | --max-depth | --folder-name | --settle | --help | --version)
+        --suffixes | --exclude | --max-depth | --folder-name | --settle | -j | --jobs | --help | --version)
             return
             ;;
         --stream)
@@ -21,7 +21,7 @@ _quadrel_cli() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-y --yes --restore -n --dry-run -v --verbose -q --quiet --json --wait --suffixes
             --files-from -0 --null --hidden --exclude --max-depth --folder-name --displayed-size --stream --watch
-            --settle --help --version' -- "$cur"))
+            --settle -j --jobs --help --version' -- "$cur"))
         return
     fi
     _filedir

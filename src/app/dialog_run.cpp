@@ -261,7 +261,9 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     const std::int64_t start = MillisecondClock();
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
     CDiskOperations disk;
-    const RunResult result = ExecuteRun(request, RunContext{host, disk, library, progress.get(), 4, stop});
+    // Four threads unless the settings file names another count.
+    const int workers = settings.workers > 0 ? settings.workers : 4;
+    const RunResult result = ExecuteRun(request, RunContext{host, disk, library, progress.get(), workers, stop});
 
     const auto elapsed = static_cast<std::int32_t>(MillisecondClock() - start);
     const std::wstring timeText = TimeTakenText(elapsed);

@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/messages.h"
+#include "settings/sort_settings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -95,6 +96,9 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
                    Tr("With --watch: how many seconds a file must stay unchanged before it is sorted (default 5)"))
         ->type_name("SECONDS")
         ->check(CLI::Range(0.0, 86400.0));
+    app.add_option("-j,--jobs", options.jobs,
+                   Tr("Measure N files at a time (1 to 64); moves are still made one by one, in order"))
+        ->type_name("N");
     app.add_option("PATH", options.paths, Tr("Files to sort, and folders to sort or restore"))->type_name("");
     app.footer(Tr("Exit codes:\n"
                   "  0         everything was done\n"
@@ -138,6 +142,8 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
         return UsageError(err, Format(Tr("--stream takes \"first\" or \"main\", not \"%s\""), options.stream->c_str()));
     if (options.maxDepth && *options.maxDepth < 0)
         return UsageError(err, Tr("--max-depth needs a number of 0 or more"));
+    if (options.jobs && (*options.jobs < 1 || *options.jobs > kMostWorkers))
+        return UsageError(err, Format(Tr("--jobs needs a number from 1 to %d"), kMostWorkers));
     if (std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
         return UsageError(err, Tr("'-' is no path; to read paths from standard input, use --files-from -"));
     if (options.watch && (options.restore || options.dryRun))

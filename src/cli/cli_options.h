@@ -26,6 +26,7 @@ struct CliOptions {
     std::optional<std::string> folderName; ///< the size folders' name template; absent: the settings file's
     bool watch = false;                    ///< after sorting the folders, keep sorting what arrives in them
     double settle = 5;                     ///< with watch: seconds a file must stay unchanged before it is sorted
+    std::optional<int> jobs;               ///< threads that measure files; absent: the settings file's, else our own
 };
 
 /// Exit codes of quadrel-cli.

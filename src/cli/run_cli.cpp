@@ -287,6 +287,13 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
     return failed;
 }
 
+/// The threads a run measures files on: the command line's count, else the settings file's, else four.
+int ChosenWorkers(const std::optional<int>& jobs, int settingsWorkers) {
+    if (jobs)
+        return *jobs;
+    return settingsWorkers > 0 ? settingsWorkers : 4;
+}
+
 } // namespace
 
 int RunCli(int argc, const char* const* argv, const CliEnvironment& environment) {
@@ -399,12 +406,13 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         return StoppedExitCode(environment);
     }
 
+    const int workers = ChosenWorkers(options.jobs, settings.workers);
     std::optional<CMediaInfoLibrary> ownLibrary;
     CMediaInfoLibrary* library = environment.library;
     if (library == nullptr)
         library = &ownLibrary.emplace();
     if (options.watch)
-        return WatchFromCli(options, intake, settings.suffixes, discovery, SortingFrom(settings), *library,
+        return WatchFromCli(options, intake, settings.suffixes, discovery, SortingFrom(settings), workers, *library,
                             environment);
     CDiskOperations disk;
     CDryOperations dry;
@@ -420,7 +428,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     request.discovery = discovery;
     request.sorting = SortingFrom(settings);
     const RunResult result =
-        ExecuteRun(request, RunContext{host, files, *library, progress.get(), 4, environment.stop, options.wait});
+        ExecuteRun(request, RunContext{host, files, *library, progress.get(), workers, environment.stop, options.wait});
     progress.reset();
     const std::int64_t elapsed = MillisecondClock() - start;
 

@@ -36,8 +36,8 @@ std::string PassLine(const PassResult& pass) {
 } // namespace
 
 int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std::vector<std::wstring>& suffixes,
-                 const DiscoveryOptions& discovery, const SortingChoices& sorting, CMediaInfoLibrary& library,
-                 const CliEnvironment& environment) {
+                 const DiscoveryOptions& discovery, const SortingChoices& sorting, int workers,
+                 CMediaInfoLibrary& library, const CliEnvironment& environment) {
     std::ostream& out = *environment.out;
     std::ostream& err = *environment.err;
     if (!intake.files.empty()) {
@@ -48,6 +48,7 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
     request.suffixes = suffixes;
     request.discovery = discovery;
     request.sorting = sorting;
+    request.threads = workers;
     request.settle = std::chrono::milliseconds(static_cast<long long>(options.settle * 1000));
     for (const std::wstring& folder : intake.folders) {
         std::string root;

@@ -34,6 +34,7 @@ constexpr const char16_t* kMaxDepthKey = u"INI_MAX_DEPTH";
 constexpr const char16_t* kFolderNameKey = u"INI_FOLDER_NAME";
 constexpr const char16_t* kDisplayedSizeKey = u"INI_DISPLAYED_SIZE";
 constexpr const char16_t* kMainStreamKey = u"INI_MAIN_STREAM";
+constexpr const char16_t* kWorkersKey = u"INI_WORKERS";
 
 std::wstring ListValue(const CSimpleIniW& ini, const char16_t* key, const std::vector<std::wstring>& current) {
     std::u16string fallback = WideToUtf16(JoinList(current));
@@ -81,6 +82,9 @@ int LoadSettings(const std::wstring& path, SortSettings& settings) {
     settings.mainStream = ini.GetBoolValue(kSection, kMainStreamKey, settings.mainStream);
     if (const char16_t* folderName = ini.GetValue(kSection, kFolderNameKey, nullptr))
         settings.folderName = Utf16ToWide(folderName);
+    // A count out of range is the program's own choice rather than a guess at what was meant.
+    const long workers = ini.GetLongValue(kSection, kWorkersKey, settings.workers);
+    settings.workers = workers < 1 || workers > kMostWorkers ? 0 : static_cast<int>(workers);
     return 0;
 }
 
@@ -104,6 +108,8 @@ int SaveSettings(const std::wstring& path, const SortSettings& settings) {
         ini.SetBoolValue(kSection, kMainStreamKey, settings.mainStream);
     if (settings.folderName != defaults.folderName)
         ini.SetValue(kSection, kFolderNameKey, WideToUtf16(settings.folderName).c_str());
+    if (settings.workers != defaults.workers)
+        ini.SetLongValue(kSection, kWorkersKey, settings.workers);
 
     std::string saved;
     std::string utf8;

@@ -15,7 +15,11 @@ struct SortSettings {
     bool displayedSize = false;          ///< measure the size as shown (rotation, pixel aspect ratio)
     bool mainStream = false;             ///< measure the main picture instead of the first video stream
     std::wstring folderName = L"{width}_{height}"; ///< how size folders are named: {width}, {height}, {class}, '/'
+    int workers = 0; ///< threads that measure files, 1 to kMostWorkers; 0: the program's own choice
 };
+
+/// The most threads a run measures files on.
+inline constexpr int kMostWorkers = 64;
 
 /// The executable's path with the extension of its file name replaced by ".ini" (appended when it has none).
 std::wstring SettingsFilePath();

@@ -536,9 +536,9 @@ std::vector<std::string> MoveLines(const std::string& out) {
     return moves;
 }
 
-// 40 files of one name in 20 folders, of two picture sizes: five previews are the same, the run makes exactly the
-// moves previewed, line for line, and after a restore the next sort chooses the same names.
-TEST_F(CliBinaryTest, FivePreviewsOfSameNamedFilesAreTheRunLineForLine) {
+// 40 files of one name in 20 folders, of two picture sizes: five previews on 1 to 16 threads are the same, the run
+// makes exactly the moves previewed, line for line, and after a restore the next sort chooses the same names.
+TEST_F(CliBinaryTest, FivePreviewsOfSameNamedFilesOnAnyThreadsAreTheRunLineForLine) {
     const fs::path same = videos() / "same";
     for (int folder = 0; folder < 20; ++folder) {
         const fs::path dir = same / ("d" + std::to_string(100 + folder));
@@ -547,9 +547,10 @@ TEST_F(CliBinaryTest, FivePreviewsOfSameNamedFilesAreTheRunLineForLine) {
     }
     const std::vector<std::string> planned = MoveLines(Run({"-n", same.string()}).out);
     ASSERT_EQ(planned.size(), 40u);
-    for (int repeat = 1; repeat < 5; ++repeat)
-        EXPECT_EQ(MoveLines(Run({"-n", same.string()}).out), planned) << "preview " << repeat;
-    const Result run = Run({"-y", "-v", same.string()});
+    // However many files are measured at a time.
+    for (const char* jobs : {"1", "2", "16", "4"})
+        EXPECT_EQ(MoveLines(Run({"-n", "-j", jobs, same.string()}).out), planned) << "-j " << jobs;
+    const Result run = Run({"-y", "-v", "--jobs", "8", same.string()});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(MoveLines(run.out), planned);
     ASSERT_EQ(Run({"--restore", same.string()}).code, 0);

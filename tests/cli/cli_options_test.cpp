@@ -59,8 +59,11 @@ TEST(CliOptionsTest, DefaultsAndLongForms) {
                  plain.options.json || plain.options.quiet || plain.options.nulSeparated);
     EXPECT_FALSE(plain.options.suffixes.has_value());
     EXPECT_FALSE(plain.options.filesFrom.has_value());
+    EXPECT_FALSE(plain.options.jobs.has_value());
     Parsed longForms = Parse({"--yes", "--dry-run", "--verbose", "a"});
     EXPECT_TRUE(longForms.options.yes && longForms.options.dryRun && longForms.options.verbose);
+    EXPECT_EQ(Parse({"-j", "1", "a"}).options.jobs.value_or(0), 1);
+    EXPECT_EQ(Parse({"--jobs=64", "a"}).options.jobs.value_or(0), 64);
 }
 
 TEST(CliOptionsTest, HelpAndVersionEndWithZeroOnStandardOutput) {
@@ -90,7 +93,10 @@ TEST(CliOptionsTest, UsageErrorsEndWithTwoAndSaySoUnderTheProgramsName) {
                                                          {"-"},
                                                          {"a", "-", "b"},
                                                          {"-v", "-q", "a"},
-                                                         {"--quiet", "--verbose", "a"}};
+                                                         {"--quiet", "--verbose", "a"},
+                                                         {"--jobs", "0", "a"},
+                                                         {"-j", "65", "a"},
+                                                         {"--jobs", "many", "a"}};
     for (const auto& arguments : cases) {
         Parsed parsed = Parse(arguments);
         EXPECT_EQ(parsed.code, 2) << arguments.size();

@@ -1,6 +1,5 @@
 #include "media/media_info.h"
 
-#include "platform/startup.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 #include "util/encoding.h"
@@ -12,12 +11,6 @@
 #include <vector>
 
 namespace {
-
-class ProcessEnvironment : public testing::Environment {
-public:
-    void SetUp() override { PrepareProcess(); }
-};
-const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
 
 /// The width and height the library gives in its default configuration (only ReadByHuman=0, as Quadrel sets
 /// it): opened by name, nothing else set. "x" when it finds no size.

@@ -3,7 +3,6 @@
 #include "media/media_info.h"
 #include "pass/sorting_pass.h"
 #include "platform/disk_operations.h"
-#include "platform/startup.h"
 #include "record/restore_line.h"
 #include "run/file_discovery.h"
 #include "support/recording_progress.h"
@@ -23,12 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class ProcessEnvironment : public testing::Environment {
-public:
-    void SetUp() override { PrepareProcess(); }
-};
-const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
 
 using Tree = std::map<std::string, std::string>; // relative path -> content, regular files only
 

@@ -2,7 +2,6 @@
 
 #include "media/media_info.h"
 #include "platform/disk_operations.h"
-#include "platform/startup.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 #include "util/encoding.h"
@@ -18,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class ProcessEnvironment : public testing::Environment {
-public:
-    void SetUp() override { PrepareProcess(); }
-};
-const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
 
 /// The names directly inside folder, sorted.
 std::vector<std::string> Entries(const fs::path& folder) {

@@ -3,7 +3,6 @@
 #include "media/media_info.h"
 #include "platform/disk_operations.h"
 #include "platform/dry_operations.h"
-#include "platform/startup.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
@@ -24,12 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class ProcessEnvironment : public testing::Environment {
-public:
-    void SetUp() override { PrepareProcess(); }
-};
-const auto* const processEnvironment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
 
 struct TimeCase {
     std::int32_t milliseconds;

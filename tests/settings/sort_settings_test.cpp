@@ -79,6 +79,19 @@ TEST_F(SettingsFile, ChoicesAreWrittenOnlyWhenTheyDifferFromTheirDefaults) {
     EXPECT_TRUE(loaded.exclude.empty());
 }
 
+TEST_F(SettingsFile, WorkerCountsOutOfRangeAreTheProgramsOwnChoice) {
+    SortSettings settings;
+    settings.workers = 12;
+    SaveSettings(path, settings);
+    EXPECT_EQ(ReadFile(file), kDefaultFile + "INI_WORKERS = 12\r\n");
+    SortSettings loaded;
+    LoadSettings(path, loaded);
+    EXPECT_EQ(loaded.workers, 12);
+    for (const char* value : {"0", "-3", "65", "many"})
+        EXPECT_EQ(LoadText(std::string("[INI_PRESUFFIX]\nINI_WORKERS = ") + value + "\n").workers, 0) << value;
+    EXPECT_EQ(LoadText("[INI_PRESUFFIX]\nINI_WORKERS = 64\n").workers, 64);
+}
+
 struct FlagCase {
     const char* value;
     bool before;

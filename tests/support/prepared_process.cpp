@@ -1,5 +1,5 @@
-// The command line's main prepares its process before anything else; the in-process runs need the same, or the
-// MediaInfo library cannot open non-ASCII file names.
+// The programs prepare their process before anything else; tests that run the core in-process need the same, or
+// the MediaInfo library cannot open non-ASCII file names. Linked into the test programs that ask for it.
 #include "platform/startup.h"
 
 #include <gtest/gtest.h>
