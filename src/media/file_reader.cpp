@@ -19,7 +19,9 @@ CFileReader::CFileReader(const std::wstring& path, std::uint64_t largerThan) {
         return;
     // Non-blocking, so that a FIFO put in the file's place meanwhile cannot stall the worker.
     fd_ = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+    if (fd_ < 0)
+        return;
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd_);
         fd_ = -1;
         return;
@@ -27,8 +29,7 @@ CFileReader::CFileReader(const std::wstring& path, std::uint64_t largerThan) {
     size_ = static_cast<std::uint64_t>(info.st_size);
     // The kernel's read-ahead would add requests for bytes next to the places read, which the parse seldom
     // wants; each read here already asks for all it may use. Advice only: a failure changes nothing else.
-    if (fd_ >= 0)
-        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
 }
 
 CFileReader::~CFileReader() {
