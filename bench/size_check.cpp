@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
 
     int differing = 0;
-    std::printf("| file | default | Quadrel | MB given to the library | read again in full |\n|---|---|---|---|---|\n");
+    std::printf("| file | default | Quadrel | MB given to the library | reads from the disk | read again in full |\n"
+                "|---|---|---|---|---|---|\n");
     for (const auto& file : files) {
         void* handle = create();
         std::wstring width, height;
@@ -84,9 +85,10 @@ int main(int argc, char** argv) {
         ReadCounts after = library.Counts();
         bool same = size.width == width && size.height == height;
         differing += same ? 0 : 1;
-        std::printf("| %s | %s | %s%s | %.3f | %s |\n", file.filename().string().c_str(), Shown(width, height).c_str(),
-                    Shown(size.width, size.height).c_str(), same ? "" : " DIFFERS",
+        std::printf("| %s | %s | %s%s | %.3f | %llu | %s |\n", file.filename().string().c_str(),
+                    Shown(width, height).c_str(), Shown(size.width, size.height).c_str(), same ? "" : " DIFFERS",
                     static_cast<double>(after.bytes - before.bytes) / 1e6,
+                    static_cast<unsigned long long>(after.requests - before.requests),
                     after.fullReads > before.fullReads ? "yes" : "no");
     }
     std::printf("\n%zu files, %d differ\n", files.size(), differing);

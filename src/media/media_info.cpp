@@ -1,17 +1,15 @@
 #include "media/media_info.h"
 
+#include "media/file_reader.h"
+
 #include "util/encoding.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cwchar>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -41,8 +39,11 @@ constexpr int kSearchByName = 0;
 constexpr std::size_t kStatusFinalized = 0x08;
 // Open_Buffer_Continue_GoTo_Get's answer when the parser wants the bytes that follow.
 constexpr std::uint64_t kNoSeek = ~std::uint64_t{0};
-// The library's own reads are 64 KiB; a limited read is a handful of them.
-constexpr std::size_t kReadSize = 64 * 1024;
+// The library is fed in pieces of 64 KiB, the size of its own reads, whatever size the reads from the disk have.
+constexpr std::size_t kFeedSize = 64 * 1024;
+// The most one read from the disk asks for: a wide budget is read in steps of this, since a parser that wants
+// megabytes often stops after the first few.
+constexpr std::uint64_t kLargestRead = 1024 * 1024;
 
 template <typename Function> bool Resolve(void* module, const char* name, Function& function) {
     void* symbol = ::dlsym(module, name);
@@ -75,55 +76,6 @@ private:
     void* handle_;
 };
 
-/// A regular file opened for reading when it is larger than a given size, closed when it goes out of scope.
-class CReadFile {
-public:
-    CReadFile(const std::wstring& path, std::uint64_t largerThan) {
-        std::string bytes;
-        struct stat info {};
-        // One stat call leaves the many small files of a collection to the library's own open.
-        if (!WideToUtf8(path, bytes) || ::stat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            static_cast<std::uint64_t>(info.st_size) <= largerThan)
-            return;
-        // Non-blocking, so that a FIFO put in the file's place meanwhile cannot stall the worker.
-        fd_ = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        size_ = static_cast<std::uint64_t>(info.st_size);
-    }
-    ~CReadFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    CReadFile(const CReadFile&) = delete;
-    CReadFile& operator=(const CReadFile&) = delete;
-
-    bool IsOpen() const { return fd_ >= 0; }
-    std::uint64_t Size() const { return size_; }
-
-    /// Reads up to size bytes at offset; returns the count read, 0 at the end of the file or on an error.
-    std::size_t ReadAt(std::uint8_t* buffer, std::size_t size, std::uint64_t offset) const {
-        for (;;) {
-            ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
-            if (got >= 0)
-                return static_cast<std::size_t>(got);
-            if (errno != EINTR)
-                return 0;
-        }
-    }
-
-    /// Asks the kernel to start reading a range that the parser will probably want next.
-    void Prefetch(std::uint64_t offset, std::size_t size) const {
-        ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), POSIX_FADV_WILLNEED);
-    }
-
-private:
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-};
-
 /// What a limited read gave the library.
 struct LimitedRead {
     std::uint64_t given = 0;
@@ -132,11 +84,13 @@ struct LimitedRead {
 };
 
 /// Gives the library the parts of file it asks for, from the start, following its seeks, until it has seen
-/// all it wants at parse speed 0, the file ends or budget bytes were given.
-LimitedRead FeedLimited(const MediaInfoApi& api, void* handle, const CReadFile& file, std::uint64_t fileSize,
+/// all it wants at parse speed 0, the file ends or budget bytes were given. Every read from the disk asks for all
+/// that the library may still be given from there, so a parse that stays in one place costs one request, and one
+/// more per place it seeks to (an MP4 index at the end).
+LimitedRead FeedLimited(const MediaInfoApi& api, void* handle, CFileReader& file, std::uint64_t fileSize,
                         std::uint64_t budget) {
     LimitedRead read;
-    std::vector<std::uint8_t> buffer(kReadSize);
+    std::vector<std::uint8_t> buffer(kFeedSize);
     std::uint64_t offset = 0;
     bool fromStart = true;
     api.bufferInit(handle, fileSize, 0);
@@ -147,14 +101,17 @@ LimitedRead FeedLimited(const MediaInfoApi& api, void* handle, const CReadFile& 
             read.cut = true;
             break;
         }
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, budget - read.given));
-        std::size_t got = file.ReadAt(buffer.data(), want, offset);
+        std::uint64_t left = budget - read.given;
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFeedSize, left));
+        std::uint64_t reach = std::min(left, kLargestRead);
+        // An index at the end of the file (MP4, MOV) runs to the end: read whole, a long film's index that is
+        // larger than what is left of the budget costs no further request when the wider budget follows.
+        if (fileSize - offset <= kLargestRead)
+            reach = fileSize - offset;
+        std::size_t got = file.Read(buffer.data(), want, offset, reach);
         if (got == 0)
             break;
         read.given += got;
-        // The disk fetches what most parsers want next while the library works through this part.
-        if (read.given < budget)
-            file.Prefetch(offset + got, kReadSize);
         if (fromStart)
             read.head.insert(read.head.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
         if ((api.bufferContinue(handle, buffer.data(), got) & kStatusFinalized) != 0)
@@ -317,9 +274,8 @@ void ReadSize(CHandle& handle, const MeasureChoice& choice, VideoSize& size) {
 enum class LimitedOutcome { Measured, ReadMore, ReadInFull };
 
 /// One limited read of file with budget: size holds what the library found, given the bytes it was given.
-LimitedOutcome MeasureLimited(const MediaInfoApi& api, const CReadFile& file, std::uint64_t fileSize,
-                              std::uint64_t budget, const MeasureChoice& choice, VideoSize& size,
-                              std::uint64_t& given) {
+LimitedOutcome MeasureLimited(const MediaInfoApi& api, CFileReader& file, std::uint64_t fileSize, std::uint64_t budget,
+                              const MeasureChoice& choice, VideoSize& size, std::uint64_t& given) {
     CHandle handle(api);
     if (!handle.Valid())
         return LimitedOutcome::ReadInFull;
@@ -406,13 +362,16 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& si
     if (limits_.limited && api->bufferInit != nullptr) {
         // A file within the first budget is read whole either way, and the library's own reader parses it with
         // less work than its buffer interface (a third less on small MP4 files).
-        CReadFile file(path, limits_.budget);
+        CFileReader file(path, limits_.budget);
         if (file.IsOpen()) {
             std::uint64_t fileSize = file.Size();
+            std::uint64_t requested = 0;
             for (std::uint64_t budget : {limits_.budget, limits_.wideBudget}) {
                 std::uint64_t given = 0;
                 LimitedOutcome outcome = MeasureLimited(*api, file, fileSize, budget, choice, size, given);
                 bytes_.fetch_add(given, std::memory_order_relaxed);
+                requests_.fetch_add(file.Requests() - requested, std::memory_order_relaxed);
+                requested = file.Requests();
                 switch (outcome) {
                 case LimitedOutcome::Measured:
                     return MeasureStatus::Measured;
@@ -439,5 +398,5 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& si
 
 ReadCounts CMediaInfoLibrary::Counts() const {
     return {files_.load(std::memory_order_relaxed), bytes_.load(std::memory_order_relaxed),
-            fullReads_.load(std::memory_order_relaxed)};
+            requests_.load(std::memory_order_relaxed), fullReads_.load(std::memory_order_relaxed)};
 }

@@ -45,6 +45,7 @@ struct ReadLimits {
 struct ReadCounts {
     std::uint64_t files = 0;     ///< measurements that opened a file
     std::uint64_t bytes = 0;     ///< bytes the limited reads gave the library
+    std::uint64_t requests = 0;  ///< reads from the disk the limited reads made
     std::uint64_t fullReads = 0; ///< files read again the default way because a limited read found no size
 };
 
@@ -82,6 +83,7 @@ private:
     const ReadLimits limits_;
     std::atomic<std::uint64_t> files_{0};
     std::atomic<std::uint64_t> bytes_{0};
+    std::atomic<std::uint64_t> requests_{0};
     std::atomic<std::uint64_t> fullReads_{0};
     std::mutex loadLock_;
     std::atomic<const MediaInfoApi*> api_{nullptr};

@@ -117,6 +117,47 @@ TEST(MeasureReads, AFileWithItsSizeAtTheStartIsReadOnlyThere) {
     CMediaInfoLibrary library;
     EXPECT_EQ(MeasuredSize(library, folder.wide(L"padded.ts")), "160x120");
     EXPECT_LE(library.Counts().bytes, ReadLimits{}.budget);
+    EXPECT_EQ(library.Counts().requests, 1u);
+    EXPECT_EQ(library.Counts().fullReads, 0u);
+}
+
+/// The offset of the first top-level MP4 box of the given type in bytes, or npos.
+std::size_t TopLevelBox(const std::string& bytes, const char* type) {
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        std::size_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        if (bytes.compare(at + 4, 4, type) == 0)
+            return at;
+        if (size < 8)
+            return std::string::npos;
+        at += size;
+    }
+    return std::string::npos;
+}
+
+TEST(MeasureReads, AnIndexAtTheEndIsReadInOneMoreRequest) {
+    // The test video keeps its index after the media data; 4 MB more media data puts the index far beyond the
+    // first read. The data's offsets in the index stay right, since only the end of the media data grows.
+    std::string bytes = ReadFile(TestMedia("video_640x360.mp4"));
+    const std::size_t mdat = TopLevelBox(bytes, "mdat");
+    ASSERT_NE(mdat, std::string::npos);
+    ASSERT_NE(TopLevelBox(bytes, "moov"), std::string::npos);
+    ASSERT_GT(TopLevelBox(bytes, "moov"), mdat);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        size = size << 8 | static_cast<unsigned char>(bytes[mdat + i]);
+    const std::size_t padding = 4 * 1024 * 1024;
+    bytes.insert(mdat + size, padding, '\0');
+    size += padding;
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[mdat + i] = static_cast<char>(size >> (24 - 8 * i) & 0xFF);
+    TempFolder folder;
+    WriteFile(folder.path() / "index_at_end.mp4", bytes);
+
+    CMediaInfoLibrary library;
+    EXPECT_EQ(MeasuredSize(library, folder.wide(L"index_at_end.mp4")), "640x360");
+    EXPECT_EQ(library.Counts().requests, 2u);
     EXPECT_EQ(library.Counts().fullReads, 0u);
 }
 
