@@ -252,7 +252,7 @@ TEST_F(MoveRecord, RetainKeepsLinesOrRemovesTheLog) {
     {
         CMoveRecord record(temp.path().string(), disk);
         ASSERT_EQ(record.OpenForRestore(false), 0);
-        ASSERT_EQ(record.Retain([](const RecordLine& line) { return line.present.ends_with(L"/s/b"); }), 0);
+        ASSERT_EQ(record.Retain([](const RecordLine& line) { return line.present.ends_with("/s/b"); }), 0);
     }
     EXPECT_EQ(ReadFile(LogFile()), r + "/b->" + r + "/s/b\r\n");
     {
@@ -282,7 +282,7 @@ TEST_P(RecordLines, AreReadFromTheLog) {
     ASSERT_EQ(record.OpenForRestore(false), 0);
     std::vector<std::pair<std::wstring, std::wstring>> lines;
     for (const RecordLine& line : record.Lines())
-        lines.emplace_back(line.old, line.present);
+        lines.emplace_back(Utf8ToWide(line.old), Utf8ToWide(line.present));
     EXPECT_EQ(lines, c.lines);
 }
 
