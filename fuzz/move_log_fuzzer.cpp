@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include "record/move_record.h"
+#include "util/encoding.h"
 #include "util/strings.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using Line = std::tuple<std::wstring, std::wstring, std::string>;
+using Line = std::tuple<std::string, std::string, std::string>;
 
 std::vector<Line> Sorted(const std::vector<RecordLine>& lines) {
     std::vector<Line> sorted;
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const RecordLine& line : lines) {
         Require(line.raw.find('\n') == std::string::npos, "a kept line holds no line end");
-        CheckSplitString(line.old + L"->" + line.present, L"->");
+        CheckSplitString(Utf8ToWide(line.old) + L"->" + Utf8ToWide(line.present), L"->");
     }
 
     // Every line that is not blank comes back with exactly its bytes; a byte order mark at the start is no line's.

@@ -59,9 +59,9 @@ PassResult CRestorePass::Run() {
         // A line of more than two paths was not written by a sort: the line check refuses it as a whole.
         std::wstring old;
         std::wstring present;
-        const RestoreLineVerdict verdict = line.raw.empty()
-                                               ? CheckRestoreLine(wideFolder, line.old, line.present)
-                                               : CheckRestoreLine(wideFolder, NarrowToWide(line.raw), old, present);
+        const RestoreLineVerdict verdict =
+            line.raw.empty() ? CheckRestoreLine(wideFolder, Utf8ToWide(line.old), Utf8ToWide(line.present))
+                             : CheckRestoreLine(wideFolder, NarrowToWide(line.raw), old, present);
         if (verdict != RestoreLineVerdict::Accepted) {
             refused_.emplace_back(index, RestoreLineReason(verdict));
             continue;
@@ -108,7 +108,7 @@ PassResult CRestorePass::Run() {
         std::set<std::string> emptied;
         std::set<std::string> needed;
         for (const Entry& entry : entries_) {
-            const std::string present = SystemForm(lines[entry.line].present);
+            const std::string& present = lines[entry.line].present;
             const std::string folder = present.substr(0, present.rfind('/'));
             const bool back = entry.outcome == Outcome::Restored || entry.outcome == Outcome::Unchanged;
             (back ? emptied : needed).insert(folder);
@@ -123,7 +123,7 @@ PassResult CRestorePass::Run() {
     result.files.reserve(entries_.size() + refused_.size());
     for (const Entry& entry : entries_) {
         RecordLine& line = lines[entry.line];
-        result.files.push_back(FileOutcome{SystemForm(line.present), SystemForm(line.old), entry.outcome, entry.error});
+        result.files.push_back(FileOutcome{std::move(line.present), std::move(line.old), entry.outcome, entry.error});
     }
     for (const auto& [index, reason] : refused_) {
         RecordLine& line = lines[index];
@@ -132,7 +132,7 @@ PassResult CRestorePass::Run() {
             result.files.push_back(FileOutcome{std::move(line.raw), {}, Outcome::Refused, 0, reason});
         else
             result.files.push_back(
-                FileOutcome{SystemForm(line.present), SystemForm(line.old), Outcome::Refused, 0, reason});
+                FileOutcome{std::move(line.present), std::move(line.old), Outcome::Refused, 0, reason});
     }
     return result;
 }
@@ -175,15 +175,13 @@ int CRestorePass::RestoreOneFile(const std::string& /*path*/, const std::string&
 int CRestorePass::Restore(std::size_t index) {
     Entry& entry = entries_[index];
     const RecordLine& line = LineOf(index);
-    const std::wstring& path = line.present;
-    const std::wstring& old = line.old;
-    if (path == old) {
+    const std::string& present = line.present;
+    const std::string& target = line.old;
+    if (present == target) {
         entry.outcome = Outcome::Unchanged;
         return 0;
     }
     CFileOperations& files = context_.files;
-    const std::string present = SystemForm(path);
-    const std::string target = SystemForm(old);
     if (present.empty() || target.empty() || files.Lookup(present) != EntryKind::File) {
         entry.outcome = Outcome::Missing;
         return 0;
@@ -193,6 +191,7 @@ int CRestorePass::Restore(std::size_t index) {
         return 0;
     }
     // The old folder is made only for a move that is about to happen.
+    const std::wstring old = Utf8ToWide(target);
     const std::wstring oldParent = ParentPath(old, kSeparator);
     const std::string oldFolder = oldParent == old ? std::string() : SystemForm(oldParent);
     if (!oldFolder.empty() && !files.Exists(oldFolder)) {
@@ -202,7 +201,7 @@ int CRestorePass::Restore(std::size_t index) {
             return -1;
         }
     }
-    if (int error = record_->IntendReturn(path, old); error != 0) {
+    if (int error = record_->IntendReturn(Utf8ToWide(present), old); error != 0) {
         entry.outcome = Outcome::MoveFailed;
         entry.error = error;
         return 0;

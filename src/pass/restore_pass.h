@@ -45,7 +45,7 @@ private:
     const PassContext context_;
     const std::vector<RecordLine>* lines_ = nullptr;
     CMoveRecord* record_ = nullptr;
-    std::unordered_map<std::wstring_view, std::uint32_t> byPresent_;
+    std::unordered_map<std::string_view, std::uint32_t> byPresent_;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> work_;
     std::vector<std::pair<std::uint32_t, const char*>> refused_;

@@ -201,7 +201,7 @@ void CSortingPass::Place(std::size_t index) {
         return;
     }
     // The record holds the move before it is made, so that a pass killed at any instant can be undone.
-    std::wstring wideFrom = Utf8ToWide(path);
+    const std::wstring wideFrom = Utf8ToWide(path);
     if (int error = record_.Intend(wideFrom, wideTarget); error != 0) {
         outcome.outcome = Outcome::NotRecorded;
         outcome.error = error;
@@ -219,7 +219,7 @@ void CSortingPass::Place(std::size_t index) {
         return;
     }
     // Only a move that happened is recorded: a target left free may be taken by a later file.
-    record_.Moved(std::move(wideFrom), std::move(wideTarget));
+    record_.Moved(wideFrom, wideTarget);
     outcome.outcome = Outcome::Moved;
 }
 

@@ -4,7 +4,6 @@
 #include "record/move_log.h"
 #include "record/restore_line.h"
 #include "util/encoding.h"
-#include "util/file_path.h"
 #include "util/path.h"
 #include "util/strings.h"
 
@@ -59,8 +58,9 @@ std::vector<RecordLine> ParseRecordLines(std::string_view content) {
         if (text.empty() || pieces.size() < 2) {
             line.raw = std::string(bytes);
         } else {
-            line.old = std::move(pieces[0]);
-            line.present = std::move(pieces[1]);
+            // Every character read from the log has a UTF-8 form: the paths are held as the system names files.
+            line.old = WideToUtf8(pieces[0]);
+            line.present = WideToUtf8(pieces[1]);
             // Pieces beyond the second record nothing, but the line must go back to the log as it stood.
             if (pieces.size() > 2)
                 line.raw = std::string(bytes);
@@ -75,7 +75,7 @@ namespace {
 std::string LineBytes(const RecordLine& line) {
     if (!line.raw.empty())
         return line.raw + "\r\n";
-    return WideToNarrow(line.old + L"->" + line.present) + "\r\n";
+    return WideToNarrow(Utf8ToWide(line.old) + L"->" + Utf8ToWide(line.present)) + "\r\n";
 }
 
 } // namespace
@@ -163,8 +163,8 @@ void CMoveRecord::RemoveInterruptedMoves() {
         if (files_.Lookup(journal) != EntryKind::File || files_.ReadFile(journal, content) != 0)
             return;
         for (const RecordLine& line : ParseRecordLines(content)) {
-            const std::string old = SystemForm(line.old);
-            const std::string present = SystemForm(line.present);
+            const std::string& old = line.old;
+            const std::string& present = line.present;
             if (!line.raw.empty() || !below(old) || !below(present))
                 continue;
             // A sorting pass moves old to present; a restore moves present back to old.
@@ -188,12 +188,10 @@ int CMoveRecord::FoldReturns() {
         return error;
     Compact();
     // A restore killed part-way: the files that went back before it died lose their lines, as they would have.
-    std::map<std::wstring, std::wstring, Utf16Less> back;
+    std::map<std::string, std::string> back;
     for (const RecordLine& line : ParseRecordLines(content)) {
-        const std::string old = SystemForm(line.old);
-        const std::string present = SystemForm(line.present);
-        if (!old.empty() && !present.empty() && files_.Lookup(old) == EntryKind::File &&
-            files_.Lookup(present) == EntryKind::Missing)
+        if (!line.old.empty() && !line.present.empty() && files_.Lookup(line.old) == EntryKind::File &&
+            files_.Lookup(line.present) == EntryKind::Missing)
             back.emplace(line.present, line.old);
     }
     std::erase_if(lines_, [&](const RecordLine& line) {
@@ -261,8 +259,7 @@ int CMoveRecord::FoldJournal() {
         // The move counts only when it happened: the file is at its new place. Its old place may have been taken
         // by another file since; the one that moved is still found through the line, and goes back once that
         // place is free again.
-        const std::string to = SystemForm(line.present);
-        if (SystemForm(line.old).empty() || to.empty() || files_.Lookup(to) != EntryKind::File)
+        if (files_.Lookup(line.present) != EntryKind::File)
             continue;
         Compose(line.old, line.present);
     }
@@ -282,8 +279,8 @@ void CMoveRecord::NormaliseLines() {
     for (RecordLine& line : lines_) {
         if (!line.raw.empty())
             continue;
-        line.old = LexicallyNormal(line.old);
-        line.present = LexicallyNormal(line.present);
+        line.old = WideToUtf8(LexicallyNormal(Utf8ToWide(line.old)));
+        line.present = WideToUtf8(LexicallyNormal(Utf8ToWide(line.present)));
     }
 }
 
@@ -294,8 +291,8 @@ int CMoveRecord::Intend(const std::wstring& from, const std::wstring& to) {
     return files_.Append(journal_, line + "\r\n");
 }
 
-void CMoveRecord::Moved(std::wstring from, std::wstring to) {
-    Compose(std::move(from), std::move(to));
+void CMoveRecord::Moved(const std::wstring& from, const std::wstring& to) {
+    Compose(WideToUtf8(from), WideToUtf8(to));
 }
 
 namespace {
@@ -306,7 +303,7 @@ constexpr std::string_view kDroppedLine = "\n";
 
 } // namespace
 
-void CMoveRecord::Compose(std::wstring from, std::wstring to) {
+void CMoveRecord::Compose(std::string from, std::string to) {
     // A pass holds a line for every file it moves: the text is kept without room to spare.
     to.shrink_to_fit();
     if (!indexed_) {
@@ -319,18 +316,18 @@ void CMoveRecord::Compose(std::wstring from, std::wstring to) {
         indexed_ = true;
     }
     // A line whose present place the file now takes is stale: that file went away before this one came.
-    const auto [staleFirst, staleLast] = index_.equal_range(std::wstring_view(to));
+    const auto [staleFirst, staleLast] = index_.equal_range(std::string_view(to));
     std::vector<std::size_t> stale(staleFirst, staleLast);
     index_.erase(staleFirst, staleLast);
     for (const std::size_t at : stale) {
         RecordLine& line = lines_[at];
-        std::wstring().swap(line.old);
-        std::wstring().swap(line.present);
+        std::string().swap(line.old);
+        std::string().swap(line.present);
         line.raw = kDroppedLine;
         ++dropped_;
     }
     // The first line, in file order, that brought the file to its old place follows it.
-    const auto [first, last] = index_.equal_range(std::wstring_view(from));
+    const auto [first, last] = index_.equal_range(std::string_view(from));
     auto earliest = first;
     for (auto entry = first; entry != last; ++entry) {
         if (*entry < *earliest)
@@ -402,7 +399,7 @@ std::string RecordBytes(std::vector<const RecordLine*> lines) {
             return aRead;
         return aRead && Utf16Less{}(a->old, b->old);
     });
-    // The narrow form of a path is as long as its wide one when it is ASCII: the content is made in one piece,
+    // The narrow form of a path is as long as its UTF-8 one when it is ASCII: the content is made in one piece,
     // not grown by doubling, in the common case.
     std::size_t size = 0;
     for (const RecordLine* line : lines)

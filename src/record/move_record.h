@@ -15,14 +15,15 @@ class CFileOperations;
 
 /// One line of a folder's move log as the record keeps it.
 struct RecordLine {
-    std::wstring old;     ///< where the file was before the first pass not yet restored
-    std::wstring present; ///< where the file is now
-    std::string raw;      ///< the line's bytes when it could not be read as two paths; kept as it stands
+    std::string old;     ///< where the file was before the first pass not yet restored (UTF-8)
+    std::string present; ///< where the file is now (UTF-8)
+    std::string raw;     ///< the line's bytes when it could not be read as two paths; kept as it stands
 };
 
-/// The lines of a record file's bytes: each line split at "->" into two paths, or kept as bytes when it cannot
-/// be read (or holds more than two paths). CR LF and LF end lines; a last line without either counts; blank lines
-/// record nothing and go. A UTF-8 byte order mark at the start of content is no part of the first line.
+/// The lines of a record file's bytes: each line split at "->" into two paths, held in UTF-8 like every path of
+/// a pass, or kept as bytes when it cannot be read (or holds more than two paths). CR LF and LF end lines; a last line
+/// without either counts; blank lines record nothing and go. A UTF-8 byte order mark at the start of content is no part
+/// of the first line.
 std::vector<RecordLine> ParseRecordLines(std::string_view content);
 
 /// The bytes of a move log for lines, in table order: ascending old path, unreadable lines last in their order;
@@ -59,7 +60,7 @@ public:
     int IntendReturn(const std::wstring& present, const std::wstring& old);
     /// Composes a move that happened into the lines, for Commit: a file logged O->X that moved X->Y is recorded
     /// O->Y. Takes the same time whatever the number of lines.
-    void Moved(std::wstring from, std::wstring to);
+    void Moved(const std::wstring& from, const std::wstring& to);
     /// Makes room for count more lines, as many as a pass may compose, so that they are not held twice while they
     /// grow.
     void Reserve(std::size_t count) { lines_.reserve(lines_.size() + count); }
@@ -116,7 +117,7 @@ private:
     std::vector<const RecordLine*> AllLines() const;
     /// Composes one move into the lines: a line whose present place the file now takes goes, and the first line
     /// whose file it is follows it (or a new line records it). Uses the index, which it makes when there is none.
-    void Compose(std::wstring from, std::wstring to);
+    void Compose(std::string from, std::string to);
     /// Takes out the lines Compose dropped, and the index with them: positions change.
     void Compact();
     /// Replaces the log with content, or removes it when content is empty.
@@ -135,14 +136,14 @@ private:
     struct PresentHash {
         using is_transparent = void;
         const std::vector<RecordLine>* lines;
-        std::size_t operator()(std::wstring_view present) const { return std::hash<std::wstring_view>{}(present); }
+        std::size_t operator()(std::string_view present) const { return std::hash<std::string_view>{}(present); }
         std::size_t operator()(std::size_t at) const { return (*this)((*lines)[at].present); }
     };
     struct PresentEqual {
         using is_transparent = void;
         const std::vector<RecordLine>* lines;
-        std::wstring_view Present(std::wstring_view present) const { return present; }
-        std::wstring_view Present(std::size_t at) const { return (*lines)[at].present; }
+        std::string_view Present(std::string_view present) const { return present; }
+        std::string_view Present(std::size_t at) const { return (*lines)[at].present; }
         template <typename A, typename B> bool operator()(const A& a, const B& b) const {
             return Present(a) == Present(b);
         }

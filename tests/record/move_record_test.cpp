@@ -74,6 +74,21 @@ TEST_F(MoveRecord, WritesTableOrderInNarrowFormWithCrLf) {
     EXPECT_FALSE(fs::exists(Journal())) << "the journal goes once the log holds its moves";
 }
 
+TEST_F(MoveRecord, OrdersCharactersAboveFfffBeforePrivateUseOnes) {
+    // UTF-16 order, not code point order: the emoji's surrogates come before U+E000 and U+FFE5.
+    ASSERT_EQ(Record({{L"/\uFFE5.mp4", L"/640_360/\uFFE5.mp4"},
+                      {L"/\uE000.mp4", L"/640_360/\uE000.mp4"},
+                      {L"/\U0001F3AC.mp4", L"/640_360/\U0001F3AC.mp4"},
+                      {L"/\uD7A3.mp4", L"/640_360/\uD7A3.mp4"}}),
+              0);
+    std::vector<std::wstring> olds;
+    for (const RecordLine& line : ParseRecordLines(ReadFile(LogFile())))
+        olds.push_back(Utf8ToWide(line.old));
+    const std::wstring r = temp.wide();
+    EXPECT_EQ(olds, (std::vector<std::wstring>{r + L"/\uD7A3.mp4", r + L"/\U0001F3AC.mp4", r + L"/\uE000.mp4",
+                                               r + L"/\uFFE5.mp4"}));
+}
+
 TEST_F(MoveRecord, APassAddsToTheLogAndComposesChains) {
     const std::string r = R();
     WriteFile(LogFile(), r + "/o.mp4->" + r + "/x.mp4\r\n" + r + "/gone.mp4->" + r + "/640_360/y.mp4\r\n" +
@@ -252,7 +267,7 @@ TEST_F(MoveRecord, RetainKeepsLinesOrRemovesTheLog) {
     {
         CMoveRecord record(temp.path().string(), disk);
         ASSERT_EQ(record.OpenForRestore(false), 0);
-        ASSERT_EQ(record.Retain([](const RecordLine& line) { return line.present.ends_with(L"/s/b"); }), 0);
+        ASSERT_EQ(record.Retain([](const RecordLine& line) { return line.present.ends_with("/s/b"); }), 0);
     }
     EXPECT_EQ(ReadFile(LogFile()), r + "/b->" + r + "/s/b\r\n");
     {
@@ -282,7 +297,7 @@ TEST_P(RecordLines, AreReadFromTheLog) {
     ASSERT_EQ(record.OpenForRestore(false), 0);
     std::vector<std::pair<std::wstring, std::wstring>> lines;
     for (const RecordLine& line : record.Lines())
-        lines.emplace_back(line.old, line.present);
+        lines.emplace_back(Utf8ToWide(line.old), Utf8ToWide(line.present));
     EXPECT_EQ(lines, c.lines);
 }
 
