@@ -275,7 +275,7 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
     return error;
 }
 
-int CDiskOperations::ReplaceFile(const std::string& path, std::string_view content) {
+int CDiskOperations::ReplaceFile(const std::string& path, std::string content) {
     std::wstring relative;
     errno = 0;
     if (Beneath(path, relative))

@@ -29,6 +29,28 @@ std::string Key(const std::string& path) {
 
 } // namespace
 
+CDryOperations::CWrittenBytes::CWrittenBytes(std::string bytes) {
+    if (!bytes.empty())
+        blocks_.push_back(std::move(bytes));
+}
+
+void CDryOperations::CWrittenBytes::Append(std::string_view bytes) {
+    if (blocks_.empty() || (!blocks_.back().empty() && blocks_.back().size() + bytes.size() > kBlockBytes))
+        blocks_.emplace_back();
+    blocks_.back().append(bytes);
+}
+
+std::string CDryOperations::CWrittenBytes::Joined() const {
+    std::size_t size = 0;
+    for (const std::string& block : blocks_)
+        size += block.size();
+    std::string joined;
+    joined.reserve(size);
+    for (const std::string& block : blocks_)
+        joined += block;
+    return joined;
+}
+
 int CDryOperations::RawExamine(const std::string& path, EntryKind& kind) {
     auto node = overlay_.find(path);
     if (node == overlay_.end())
@@ -261,7 +283,7 @@ int CDryOperations::ReadFile(const std::string& given, std::string& content) {
     if (node->second.kind != EntryKind::File)
         return node->second.kind == EntryKind::Missing ? ENOENT : EINVAL;
     if (node->second.written) {
-        content = node->second.content;
+        content = node->second.content.Joined();
         return 0;
     }
     const std::string origin = *node->second.origin;
@@ -269,7 +291,7 @@ int CDryOperations::ReadFile(const std::string& given, std::string& content) {
     return disk_.ReadFile(origin, content);
 }
 
-int CDryOperations::ReplaceFile(const std::string& given, std::string_view content) {
+int CDryOperations::ReplaceFile(const std::string& given, std::string content) {
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
     const EntryKind kind = LookupLocked(path);
@@ -277,7 +299,7 @@ int CDryOperations::ReplaceFile(const std::string& given, std::string_view conte
         return EISDIR;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    overlay_[path] = Node{EntryKind::File, true, nullptr, std::string(content)};
+    overlay_[path] = Node{EntryKind::File, true, nullptr, CWrittenBytes(std::move(content))};
     return 0;
 }
 
@@ -299,10 +321,10 @@ int CDryOperations::Append(const std::string& given, std::string_view bytes) {
                 return error;
             lock.lock();
         }
-        overlay_[path] = Node{EntryKind::File, true, nullptr, std::move(content)};
+        overlay_[path] = Node{EntryKind::File, true, nullptr, CWrittenBytes(std::move(content))};
         node = overlay_.find(path);
     }
-    node->second.content.append(bytes);
+    node->second.content.Append(bytes);
     return 0;
 }
 

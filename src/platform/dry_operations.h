@@ -4,6 +4,9 @@
 
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 /// File operations that change nothing on the disk: each change is kept in an overlay of the disk, and every
 /// later look sees the disk as the change would have left it. A dry run is the real run with these operations,
@@ -24,13 +27,27 @@ public:
     using CFileOperations::List;
     int List(const std::string& folder, std::vector<Entry>& entries) override;
     int ReadFile(const std::string& path, std::string& content) override;
-    int ReplaceFile(const std::string& path, std::string_view content) override;
+    int ReplaceFile(const std::string& path, std::string content) override;
     int Append(const std::string& path, std::string_view bytes) override;
     int Lock(const std::string& path, bool wait, int& descriptor) override;
     void Unlock(int descriptor) override;
     int Confine(const std::string& root) override;
 
 private:
+    /// The bytes of a file written in the overlay, in blocks: a file that grows a line at a time (a journal) is
+    /// neither copied as it grows nor held with room for as much again.
+    class CWrittenBytes {
+    public:
+        CWrittenBytes() = default;
+        explicit CWrittenBytes(std::string bytes);
+        void Append(std::string_view bytes);
+        std::string Joined() const;
+
+    private:
+        static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+        std::vector<std::string> blocks_;
+    };
+
     /// What the overlay says lies at a path.
     struct Node {
         EntryKind kind = EntryKind::Missing;
@@ -38,7 +55,7 @@ private:
         /// For a file moved here: where its content lies on the disk, which is the key of the node the move left
         /// behind at its source (nodes are never taken out of the overlay), so that a run's moves keep each path once.
         const std::string* origin = nullptr;
-        std::string content;
+        CWrittenBytes content;
     };
 
     int ExamineLocked(const std::string& path, EntryKind& kind);

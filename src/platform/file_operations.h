@@ -61,8 +61,9 @@ public:
     /// records are read this way, and a larger one is no record it wrote.
     virtual int ReadFile(const std::string& path, std::string& content) = 0;
     static constexpr long long kMaxReadBytes = 1LL << 30;
-    /// Replaces the file at path with content so that a crash leaves the old or the new file whole.
-    virtual int ReplaceFile(const std::string& path, std::string_view content) = 0;
+    /// Replaces the file at path with content so that a crash leaves the old or the new file whole. The bytes are
+    /// handed over: a caller that is done with them moves them in, and an overlay that keeps them needs no copy.
+    virtual int ReplaceFile(const std::string& path, std::string content) = 0;
 
     /// Appends bytes to the file at path, creating it when missing (never through a link). On failure the file
     /// keeps the length it had, so a record never ends in half a line.

@@ -265,10 +265,10 @@ int CMoveRecord::FoldJournal() {
     }
     Compact();
     if (!folded) {
-        const std::string log = RecordBytes(AllLines());
+        std::string log = RecordBytes(AllLines());
         if (int error = files_.Append(journal_, FoldedMark(log)); error != 0)
             return error;
-        if (int error = files_.ReplaceFile(log_, log); error != 0)
+        if (int error = files_.ReplaceFile(log_, std::move(log)); error != 0)
             return error;
     }
     return files_.RemoveFile(journal_);
@@ -357,14 +357,14 @@ void CMoveRecord::Compact() {
 
 int CMoveRecord::Commit() {
     Compact();
-    const std::string log = RecordBytes(AllLines());
+    std::string log = RecordBytes(AllLines());
     if (files_.Lookup(journal_) == EntryKind::Missing)
-        return files_.ReplaceFile(log_, log);
+        return files_.ReplaceFile(log_, std::move(log));
     // The journal is marked with the log that holds its moves before that log is written, so that a run stopped
     // between the two steps never composes the same moves twice.
     if (int error = files_.Append(journal_, FoldedMark(log)); error != 0)
         return error;
-    if (int error = files_.ReplaceFile(log_, log); error != 0)
+    if (int error = files_.ReplaceFile(log_, std::move(log)); error != 0)
         return error;
     return files_.RemoveFile(journal_);
 }
@@ -414,17 +414,17 @@ std::string RecordBytes(std::vector<const RecordLine*> lines) {
     return content;
 }
 
-int CMoveRecord::Finish(const std::string& content) {
-    if (int error = WriteContent(content); error != 0)
+int CMoveRecord::Finish(std::string content) {
+    if (int error = WriteContent(std::move(content)); error != 0)
         return error;
     const int error = files_.RemoveFile(returns_);
     return error == ENOENT ? 0 : error;
 }
 
-int CMoveRecord::WriteContent(const std::string& content) {
+int CMoveRecord::WriteContent(std::string content) {
     if (content.empty()) {
         const int error = files_.RemoveFile(log_);
         return error == ENOENT ? 0 : error;
     }
-    return files_.ReplaceFile(log_, content);
+    return files_.ReplaceFile(log_, std::move(content));
 }

@@ -92,7 +92,7 @@ public:
         if (taken != nullptr)
             *taken = std::move(lines_);
         lines_.clear();
-        return Finish(content);
+        return Finish(std::move(content));
     }
 
     /// The path of the move log (system bytes).
@@ -113,7 +113,7 @@ private:
     int FoldJournal();
     int FoldReturns();
     /// Writes content as the log (removing it when empty), then lets the restore's journal go.
-    int Finish(const std::string& content);
+    int Finish(std::string content);
     std::vector<const RecordLine*> AllLines() const;
     /// Composes one move into the lines: a line whose present place the file now takes goes, and the first line
     /// whose file it is follows it (or a new line records it). Uses the index, which it makes when there is none.
@@ -121,7 +121,7 @@ private:
     /// Takes out the lines Compose dropped, and the index with them: positions change.
     void Compact();
     /// Replaces the log with content, or removes it when content is empty.
-    int WriteContent(const std::string& content);
+    int WriteContent(std::string content);
 
     CFileOperations& files_;
     std::string recordFolder_;

@@ -188,4 +188,27 @@ TEST(FileOperations, DryWritesAreReadBackWithoutTouchingTheDisk) {
     EXPECT_TRUE(fs::exists(temp.path() / "log"));
 }
 
+TEST(FileOperations, DryAppendsReadBackWholeAcrossManyMegabytes) {
+    // A journal grows a line at a time; what is read back is every line, in order, however large it grows.
+    TempFolder temp;
+    WriteFile(temp.path() / "journal", "first\r\n");
+    CDryOperations dry;
+    const std::string journal = (temp.path() / "journal").string();
+    std::string expected = "first\r\n";
+    for (int line = 0; line < 60000; ++line) {
+        const std::string bytes = "/videos/clip" + std::to_string(line) + ".mp4->/videos/1920_1080/clip.mp4\r\n";
+        ASSERT_EQ(dry.Append(journal, bytes), 0);
+        expected += bytes;
+    }
+    const std::string big(3 << 20, 'x');
+    ASSERT_EQ(dry.Append(journal, big), 0);
+    ASSERT_EQ(dry.Append(journal, "last\r\n"), 0);
+    expected += big + "last\r\n";
+    std::string content;
+    ASSERT_EQ(dry.ReadFile(journal, content), 0);
+    EXPECT_EQ(content.size(), expected.size());
+    EXPECT_TRUE(content == expected);
+    EXPECT_EQ(ReadFile(temp.path() / "journal"), "first\r\n");
+}
+
 } // namespace
