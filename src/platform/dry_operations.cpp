@@ -27,7 +27,51 @@ std::string Key(const std::string& path) {
     return key;
 }
 
+/// A key split at its last separator into the key of its folder and its name: "/a/b" into "/a" and "b", "/a" into
+/// "/" and "a", "/" into "/" and "", and "a" into "" and "a". JoinKey puts the two together again.
+std::pair<std::string_view, std::string_view> SplitKey(std::string_view key) {
+    const std::size_t slash = key.rfind('/');
+    if (slash == std::string_view::npos)
+        return {std::string_view(), key};
+    return {key.substr(0, std::max<std::size_t>(slash, 1)), key.substr(slash + 1)};
+}
+
+std::string JoinKey(std::string_view folder, std::string_view name) {
+    std::string key;
+    key.reserve(folder.size() + 1 + name.size());
+    key += folder;
+    if (!folder.empty() && folder != "/")
+        key += '/';
+    key += name;
+    return key;
+}
+
 } // namespace
+
+CDryOperations::Node* CDryOperations::Find(std::string_view key) {
+    const auto [folderKey, name] = SplitKey(key);
+    const auto folder = overlay_.find(folderKey);
+    if (folder == overlay_.end())
+        return nullptr;
+    const auto node = folder->second.find(name);
+    return node == folder->second.end() ? nullptr : &node->second;
+}
+
+CDryOperations::Slot CDryOperations::Make(std::string_view key) {
+    const auto [folderKey, name] = SplitKey(key);
+    auto folder = overlay_.find(folderKey);
+    if (folder == overlay_.end())
+        folder = overlay_.emplace(std::string(folderKey), FolderNodes()).first;
+    auto node = folder->second.find(name);
+    const bool added = node == folder->second.end();
+    if (added)
+        node = folder->second.emplace(std::string(name), Node()).first;
+    return {&folder->first, &node->first, &node->second, added};
+}
+
+std::string CDryOperations::OriginOf(const Node& node) {
+    return JoinKey(*node.originFolder, *node.originName);
+}
 
 CDryOperations::CWrittenBytes::CWrittenBytes(std::string bytes) {
     if (!bytes.empty())
@@ -35,9 +79,18 @@ CDryOperations::CWrittenBytes::CWrittenBytes(std::string bytes) {
 }
 
 void CDryOperations::CWrittenBytes::Append(std::string_view bytes) {
-    if (blocks_.empty() || (!blocks_.back().empty() && blocks_.back().size() + bytes.size() > kBlockBytes))
+    if (blocks_.empty())
         blocks_.emplace_back();
-    blocks_.back().append(bytes);
+    std::string* block = &blocks_.back();
+    // A small file grows in its one block as any string does; once that block would pass a small size, it grows
+    // by blocks given their whole room at once, never by a copy or by doubling.
+    const std::size_t needed = block->size() + bytes.size();
+    if (needed > block->capacity() && (needed > kSmallBytes || blocks_.size() > 1)) {
+        if (!block->empty())
+            block = &blocks_.emplace_back();
+        block->reserve(std::max(kBlockBytes, bytes.size()));
+    }
+    block->append(bytes);
 }
 
 std::string CDryOperations::CWrittenBytes::Joined() const {
@@ -52,10 +105,10 @@ std::string CDryOperations::CWrittenBytes::Joined() const {
 }
 
 int CDryOperations::RawExamine(const std::string& path, EntryKind& kind) {
-    auto node = overlay_.find(path);
-    if (node == overlay_.end())
+    const Node* node = Find(path);
+    if (node == nullptr)
         return disk_.Examine(path, kind);
-    kind = node->second.kind;
+    kind = node->kind;
     return 0;
 }
 
@@ -104,8 +157,8 @@ bool CDryOperations::Exists(const std::string& path) {
     const std::string key = Key(path);
     if (!rootPrefix_.empty() && key.starts_with(rootPrefix_))
         return LookupLocked(key) != EntryKind::Missing;
-    auto node = overlay_.find(key);
-    return node != overlay_.end() ? node->second.kind != EntryKind::Missing : disk_.Exists(path);
+    const Node* node = Find(key);
+    return node != nullptr ? node->kind != EntryKind::Missing : disk_.Exists(path);
 }
 
 bool CDryOperations::IsReadableFile(const std::string& path) {
@@ -113,32 +166,32 @@ bool CDryOperations::IsReadableFile(const std::string& path) {
     const std::string key = Key(path);
     if (!rootPrefix_.empty() && key.starts_with(rootPrefix_) && LookupLocked(key) != EntryKind::File)
         return false;
-    auto node = overlay_.find(key);
-    return node != overlay_.end() ? node->second.kind == EntryKind::File : disk_.IsReadableFile(path);
+    const Node* node = Find(key);
+    return node != nullptr ? node->kind == EntryKind::File : disk_.IsReadableFile(path);
 }
 
 std::string CDryOperations::ContentPath(const std::string& path) {
     std::lock_guard lock(lock_);
-    auto node = overlay_.find(Key(path));
-    if (node == overlay_.end())
+    const Node* node = Find(Key(path));
+    if (node == nullptr)
         return path;
     // A file moved away in the overlay can no more be read there than on the disk.
-    const Node& found = node->second;
-    return found.kind == EntryKind::File && !found.written && found.origin != nullptr ? *found.origin : std::string();
+    return node->kind == EntryKind::File && !node->written && node->originFolder != nullptr ? OriginOf(*node)
+                                                                                            : std::string();
 }
 
 int CDryOperations::CheckReadable(const std::string& path) {
     std::unique_lock lock(lock_);
     const std::string key = Key(path);
     std::string origin = key;
-    if (auto node = overlay_.find(key); node != overlay_.end()) {
+    if (const Node* node = Find(key); node != nullptr) {
         // A folder opens for reading as a file does; a file written in the overlay reads from there, one moved
         // there from where it lies on the disk.
-        if (node->second.kind == EntryKind::Missing)
+        if (node->kind == EntryKind::Missing)
             return ENOENT;
-        if (node->second.kind != EntryKind::File || node->second.written)
+        if (node->kind != EntryKind::File || node->written)
             return 0;
-        origin = *node->second.origin;
+        origin = OriginOf(*node);
     }
     lock.unlock();
     return disk_.CheckReadable(origin);
@@ -156,7 +209,7 @@ int CDryOperations::CanMakeEntry(const std::string& path) {
     if (kind == EntryKind::File)
         return ENOTDIR;
     // A folder made in the overlay is the run's own, and so writable; a folder on the disk says for itself.
-    if (overlay_.find(folder) == overlay_.end() && ::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (Find(folder) == nullptr && ::access(folder.c_str(), W_OK | X_OK) != 0)
         return errno;
     return 0;
 }
@@ -177,7 +230,7 @@ int CDryOperations::CreateFolder(const std::string& given) {
     }
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    overlay_[path] = Node{EntryKind::Folder, false, nullptr, {}};
+    Make(path).node->kind = EntryKind::Folder;
     return 0;
 }
 
@@ -202,10 +255,10 @@ int CDryOperations::Move(const std::string& givenFrom, const std::string& givenT
         return error;
     if (int error = CanMakeEntry(to); error != 0)
         return error;
-    const auto [source, added] = overlay_.try_emplace(from);
-    Node moved = added ? Node{kind, false, &source->first, {}} : std::move(source->second);
-    source->second = Node{};
-    overlay_[to] = std::move(moved);
+    const Slot source = Make(from);
+    Node moved = source.added ? Node{kind, source.folder, source.name, nullptr} : std::move(*source.node);
+    *source.node = Node{};
+    *Make(to).node = std::move(moved);
     return 0;
 }
 
@@ -219,7 +272,7 @@ int CDryOperations::RemoveFile(const std::string& given) {
         return EISDIR;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    overlay_[path] = Node{};
+    *Make(path).node = Node{};
     return 0;
 }
 
@@ -238,7 +291,7 @@ int CDryOperations::RemoveFolder(const std::string& given) {
     if (!List(path).empty())
         return ENOTEMPTY;
     std::lock_guard lock(lock_);
-    overlay_[path] = Node{};
+    *Make(path).node = Node{};
     return 0;
 }
 
@@ -255,18 +308,17 @@ int CDryOperations::List(const std::string& given, std::vector<Entry>& entries) 
     const std::string folder = Key(given);
     std::lock_guard lock(lock_);
     entries.clear();
-    if (auto node = overlay_.find(folder); node == overlay_.end()) {
+    if (const Node* node = Find(folder); node == nullptr) {
         if (int error = disk_.List(folder, entries); error != 0)
             return error;
-    } else if (node->second.kind != EntryKind::Folder)
-        return node->second.kind == EntryKind::Missing ? ENOENT : ENOTDIR;
-    const std::string prefix = folder == "/" ? folder : folder + "/";
-    std::erase_if(entries, [&](const Entry& entry) { return overlay_.contains(prefix + entry.name); });
-    for (auto node = overlay_.lower_bound(prefix); node != overlay_.end() && node->first.starts_with(prefix); ++node) {
-        const std::string name = node->first.substr(prefix.size());
-        const EntryKind kind = node->second.kind;
-        if (name.find('/') == std::string::npos && (kind == EntryKind::File || kind == EntryKind::Folder))
-            entries.push_back({name, kind == EntryKind::Folder});
+    } else if (node->kind != EntryKind::Folder)
+        return node->kind == EntryKind::Missing ? ENOENT : ENOTDIR;
+    if (const auto nodes = overlay_.find(folder); nodes != overlay_.end()) {
+        std::erase_if(entries, [&](const Entry& entry) { return nodes->second.contains(entry.name); });
+        for (const auto& [name, node] : nodes->second) {
+            if (!name.empty() && (node.kind == EntryKind::File || node.kind == EntryKind::Folder))
+                entries.push_back({name, node.kind == EntryKind::Folder});
+        }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return 0;
@@ -275,18 +327,18 @@ int CDryOperations::List(const std::string& given, std::vector<Entry>& entries) 
 int CDryOperations::ReadFile(const std::string& given, std::string& content) {
     const std::string path = Key(given);
     std::unique_lock lock(lock_);
-    auto node = overlay_.find(path);
-    if (node == overlay_.end()) {
+    const Node* node = Find(path);
+    if (node == nullptr) {
         lock.unlock();
         return disk_.ReadFile(path, content);
     }
-    if (node->second.kind != EntryKind::File)
-        return node->second.kind == EntryKind::Missing ? ENOENT : EINVAL;
-    if (node->second.written) {
-        content = node->second.content.Joined();
+    if (node->kind != EntryKind::File)
+        return node->kind == EntryKind::Missing ? ENOENT : EINVAL;
+    if (node->written) {
+        content = node->written->Joined();
         return 0;
     }
-    const std::string origin = *node->second.origin;
+    const std::string origin = OriginOf(*node);
     lock.unlock();
     return disk_.ReadFile(origin, content);
 }
@@ -299,7 +351,7 @@ int CDryOperations::ReplaceFile(const std::string& given, std::string content) {
         return EISDIR;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    overlay_[path] = Node{EntryKind::File, true, nullptr, CWrittenBytes(std::move(content))};
+    *Make(path).node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CWrittenBytes>(std::move(content))};
     return 0;
 }
 
@@ -311,20 +363,20 @@ int CDryOperations::Append(const std::string& given, std::string_view bytes) {
         return kind == EntryKind::Folder ? EISDIR : ELOOP;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    auto node = overlay_.find(path);
-    if (node == overlay_.end() || !node->second.written) {
+    Node* node = Find(path);
+    if (node == nullptr || !node->written) {
         std::string content;
         if (kind == EntryKind::File) {
-            const std::string origin = node == overlay_.end() ? path : *node->second.origin;
+            const std::string origin = node == nullptr ? path : OriginOf(*node);
             lock.unlock();
             if (int error = disk_.ReadFile(origin, content); error != 0)
                 return error;
             lock.lock();
         }
-        overlay_[path] = Node{EntryKind::File, true, nullptr, CWrittenBytes(std::move(content))};
-        node = overlay_.find(path);
+        node = Make(path).node;
+        *node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CWrittenBytes>(std::move(content))};
     }
-    node->second.content.Append(bytes);
+    node->written->Append(bytes);
     return 0;
 }
 
@@ -341,7 +393,7 @@ int CDryOperations::Lock(const std::string& given, bool /*wait*/, int& descripto
         return 0;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    overlay_[path] = Node{EntryKind::File, true, nullptr, {}};
+    *Make(path).node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CWrittenBytes>()};
     return 0;
 }
 

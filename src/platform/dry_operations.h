@@ -3,6 +3,7 @@
 #include "platform/disk_operations.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,6 +45,7 @@ private:
         std::string Joined() const;
 
     private:
+        static constexpr std::size_t kSmallBytes = std::size_t{64} << 10;
         static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
         std::vector<std::string> blocks_;
     };
@@ -51,12 +53,31 @@ private:
     /// What the overlay says lies at a path.
     struct Node {
         EntryKind kind = EntryKind::Missing;
-        bool written = false; ///< for a file written here: content holds it
-        /// For a file moved here: where its content lies on the disk, which is the key of the node the move left
-        /// behind at its source (nodes are never taken out of the overlay), so that a run's moves keep each path once.
-        const std::string* origin = nullptr;
-        CWrittenBytes content;
+        /// For a file moved here: where its content lies on the disk, the folder and name of the node the move left
+        /// behind at its source (nodes are never taken out of the overlay), so that a run's moves keep each path
+        /// once.
+        const std::string* originFolder = nullptr;
+        const std::string* originName = nullptr;
+        /// For a file written here: its bytes.
+        std::unique_ptr<CWrittenBytes> written;
     };
+    /// The overlay's nodes in one folder, by name: the paths of a run's moves share a few folders, and their names
+    /// are short.
+    using FolderNodes = std::map<std::string, Node, std::less<>>;
+    /// A node of the overlay with the keys it is found by, which stay in place as long as the overlay.
+    struct Slot {
+        const std::string* folder;
+        const std::string* name;
+        Node* node;
+        bool added; ///< made by this call, as Missing
+    };
+
+    /// The node at a key, or nullptr when the overlay has none.
+    Node* Find(std::string_view key);
+    /// The node at a key, made when the overlay has none.
+    Slot Make(std::string_view key);
+    /// The path on the disk that a moved file's node takes its content from.
+    static std::string OriginOf(const Node& node);
 
     int ExamineLocked(const std::string& path, EntryKind& kind);
     EntryKind LookupLocked(const std::string& path);
@@ -69,5 +90,5 @@ private:
     std::mutex lock_;
     std::string rootPrefix_;
     CDiskOperations disk_;
-    std::map<std::string, Node> overlay_;
+    std::map<std::string, FolderNodes, std::less<>> overlay_;
 };
