@@ -76,6 +76,7 @@ std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& 
     FindFilesBySuffix(files, folder, found, suffixes, true, options, unlisted);
     const std::string recordFolder = folder + (folder.ends_with('/') ? "" : "/") + "merrowin/";
     std::erase_if(found, [&](const std::string& file) { return file.starts_with(recordFolder); });
+    found.shrink_to_fit();
     return found;
 }
 
@@ -91,8 +92,12 @@ std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::v
         unlisted->push_back(FolderError{listed, error});
     for (const CFileOperations::Entry& entry : entries) {
         if (!entry.isFolder && WildcardMatch(pattern, Utf8ToWideReplacing(entry.name)) &&
-            !PassedBy(entry.name, false, options))
-            result.push_back(base + entry.name);
+            !PassedBy(entry.name, false, options)) {
+            // A pass holds every path it is handed until it ends: each gets just the room it needs.
+            std::string path;
+            path.reserve(base.size() + entry.name.size());
+            result.push_back(std::move(path.append(base).append(entry.name)));
+        }
     }
     if (recurse && (options.maxDepth < 0 || depth < options.maxDepth)) {
         for (const CFileOperations::Entry& entry : entries) {
