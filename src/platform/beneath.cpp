@@ -303,6 +303,12 @@ bool BeneathRoot::ReplaceFileContent(std::wstring_view relative, std::string_vie
     return parent.valid() && ReplaceFileContentAt(parent.get(), name, bytes);
 }
 
+bool BeneathRoot::ReplaceFileContent(std::wstring_view relative, const BytePieces& pieces) const {
+    std::string name;
+    ScopedFd parent(OpenParent(relative, name));
+    return parent.valid() && ReplaceFileContentAt(parent.get(), name, pieces);
+}
+
 bool BeneathRoot::Unlink(std::wstring_view relative) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));

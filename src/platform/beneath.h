@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_io.h"
+
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -89,6 +91,7 @@ public:
     /// Replaces the file relative with bytes through a temporary file beside it, as ReplaceFileContent does. A
     /// link in its place is replaced itself, never followed. False when anything fails.
     bool ReplaceFileContent(std::wstring_view relative, std::string_view bytes) const;
+    bool ReplaceFileContent(std::wstring_view relative, const BytePieces& pieces) const;
 
     /// Removes the file (or link) relative. False when it could not be removed.
     bool Unlink(std::wstring_view relative) const;

@@ -275,12 +275,12 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
     return error;
 }
 
-int CDiskOperations::ReplaceFile(const std::string& path, std::string content) {
+int CDiskOperations::ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) {
     std::wstring relative;
     errno = 0;
     if (Beneath(path, relative))
-        return root_->ReplaceFileContent(relative, content) ? 0 : LastError();
-    return ReplaceFileContent(path, content) ? 0 : LastError();
+        return root_->ReplaceFileContent(relative, pieces) ? 0 : LastError();
+    return ReplaceFileContentAt(AT_FDCWD, path, pieces) ? 0 : LastError();
 }
 
 int CDiskOperations::Append(const std::string& path, std::string_view bytes) {

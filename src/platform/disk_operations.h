@@ -27,7 +27,7 @@ public:
     using CFileOperations::List;
     int List(const std::string& folder, std::vector<Entry>& entries) override;
     int ReadFile(const std::string& path, std::string& content) override;
-    int ReplaceFile(const std::string& path, std::string content) override;
+    int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override;
     int Append(const std::string& path, std::string_view bytes) override;
     int Lock(const std::string& path, bool wait, int& descriptor) override;
     void Unlock(int descriptor) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -73,35 +74,61 @@ std::string CDryOperations::OriginOf(const Node& node) {
     return JoinKey(*node.originFolder, *node.originName);
 }
 
-CDryOperations::CWrittenBytes::CWrittenBytes(std::string bytes) {
-    if (!bytes.empty())
-        blocks_.push_back(std::move(bytes));
-}
-
 void CDryOperations::CWrittenBytes::Append(std::string_view bytes) {
-    if (blocks_.empty())
-        blocks_.emplace_back();
-    std::string* block = &blocks_.back();
-    // A small file grows in its one block as any string does; once that block would pass a small size, it grows
-    // by blocks given their whole room at once, never by a copy or by doubling.
-    const std::size_t needed = block->size() + bytes.size();
-    if (needed > block->capacity() && (needed > kSmallBytes || blocks_.size() > 1)) {
-        if (!block->empty())
-            block = &blocks_.emplace_back();
-        block->reserve(std::max(kBlockBytes, bytes.size()));
-    }
-    block->append(bytes);
+    tail_.append(bytes);
+    if (tail_.size() >= kBlockBytes)
+        PackTail();
 }
 
-std::string CDryOperations::CWrittenBytes::Joined() const {
-    std::size_t size = 0;
-    for (const std::string& block : blocks_)
-        size += block.size();
-    std::string joined;
-    joined.reserve(size);
-    for (const std::string& block : blocks_)
-        joined += block;
-    return joined;
+void CDryOperations::CWrittenBytes::Append(std::string&& bytes) {
+    if (!tail_.empty()) {
+        Append(std::string_view(bytes));
+        return;
+    }
+    tail_ = std::move(bytes);
+    if (tail_.size() >= kBlockBytes)
+        PackTail();
+}
+
+void CDryOperations::CWrittenBytes::PackTail() {
+    // A large piece is packed a block at a time, so that packing never needs room for as much again.
+    std::string packed;
+    std::size_t done = 0;
+    while (done < tail_.size()) {
+        const std::size_t size = std::min(kBlockBytes, tail_.size() - done);
+        uLongf packedSize = compressBound(size);
+        packed.resize(packedSize);
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                      reinterpret_cast<const Bytef*>(tail_.data() + done), size, Z_BEST_SPEED) != Z_OK)
+            break;
+        packed_.push_back({std::string(packed.data(), packedSize), size});
+        done += size;
+    }
+    tail_.erase(0, done);
+    // The room of one block is kept for the next; a larger piece written at once gives its room back.
+    if (tail_.capacity() > 2 * kBlockBytes)
+        tail_.shrink_to_fit();
+}
+
+int CDryOperations::CWrittenBytes::Read(std::string& bytes) const {
+    std::size_t size = tail_.size();
+    for (const Packed& block : packed_)
+        size += block.size;
+    bytes.clear();
+    bytes.reserve(size);
+    for (const Packed& block : packed_) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + block.size);
+        uLongf unpacked = block.size;
+        if (uncompress(reinterpret_cast<Bytef*>(bytes.data() + at), &unpacked,
+                       reinterpret_cast<const Bytef*>(block.bytes.data()), block.bytes.size()) != Z_OK ||
+            unpacked != block.size) {
+            bytes.clear();
+            return ENOMEM;
+        }
+    }
+    bytes += tail_;
+    return 0;
 }
 
 int CDryOperations::RawExamine(const std::string& path, EntryKind& kind) {
@@ -334,16 +361,14 @@ int CDryOperations::ReadFile(const std::string& given, std::string& content) {
     }
     if (node->kind != EntryKind::File)
         return node->kind == EntryKind::Missing ? ENOENT : EINVAL;
-    if (node->written) {
-        content = node->written->Joined();
-        return 0;
-    }
+    if (node->written)
+        return node->written->Read(content);
     const std::string origin = OriginOf(*node);
     lock.unlock();
     return disk_.ReadFile(origin, content);
 }
 
-int CDryOperations::ReplaceFile(const std::string& given, std::string content) {
+int CDryOperations::ReplaceFileInPieces(const std::string& given, const BytePieces& pieces) {
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
     const EntryKind kind = LookupLocked(path);
@@ -351,7 +376,10 @@ int CDryOperations::ReplaceFile(const std::string& given, std::string content) {
         return EISDIR;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    *Make(path).node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CWrittenBytes>(std::move(content))};
+    auto written = std::make_unique<CWrittenBytes>();
+    for (std::string piece; pieces(piece);)
+        written->Append(std::move(piece));
+    *Make(path).node = Node{EntryKind::File, nullptr, nullptr, std::move(written)};
     return 0;
 }
 
@@ -374,7 +402,8 @@ int CDryOperations::Append(const std::string& given, std::string_view bytes) {
             lock.lock();
         }
         node = Make(path).node;
-        *node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CWrittenBytes>(std::move(content))};
+        *node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CWrittenBytes>()};
+        node->written->Append(std::move(content));
     }
     node->written->Append(bytes);
     return 0;

@@ -28,26 +28,37 @@ public:
     using CFileOperations::List;
     int List(const std::string& folder, std::vector<Entry>& entries) override;
     int ReadFile(const std::string& path, std::string& content) override;
-    int ReplaceFile(const std::string& path, std::string content) override;
+    int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override;
     int Append(const std::string& path, std::string_view bytes) override;
     int Lock(const std::string& path, bool wait, int& descriptor) override;
     void Unlock(int descriptor) override;
     int Confine(const std::string& root) override;
 
 private:
-    /// The bytes of a file written in the overlay, in blocks: a file that grows a line at a time (a journal) is
-    /// neither copied as it grows nor held with room for as much again.
+    /// The bytes of a file written in the overlay. A preview's record grows by a line for every move it would make,
+    /// and is held until the preview ends: its bytes are packed (zlib, fastest level) a block at a time as they
+    /// come, so that a preview of many files holds little more of them than the run would hold on the disk. Only
+    /// the last block stays as written.
     class CWrittenBytes {
     public:
         CWrittenBytes() = default;
-        explicit CWrittenBytes(std::string bytes);
         void Append(std::string_view bytes);
-        std::string Joined() const;
+        /// Appends bytes, taking them over when nothing waits to be packed.
+        void Append(std::string&& bytes);
+        /// Every byte written, in order: 0, or ENOMEM when a block cannot be unpacked.
+        int Read(std::string& bytes) const;
 
     private:
-        static constexpr std::size_t kSmallBytes = std::size_t{64} << 10;
+        struct Packed {
+            std::string bytes;
+            std::size_t size; ///< the bytes it holds unpacked
+        };
+        /// Packs the last block; when that fails its bytes stay as written.
+        void PackTail();
+
         static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-        std::vector<std::string> blocks_;
+        std::vector<Packed> packed_;
+        std::string tail_;
     };
 
     /// What the overlay says lies at a path.

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,14 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
 }
 
 bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view bytes) {
+    bool given = false;
+    return ReplaceFileContentAt(folder, name, [&](std::string& piece) {
+        piece.assign(bytes);
+        return !std::exchange(given, true);
+    });
+}
+
+bool ReplaceFileContentAt(int folder, const std::string& name, const BytePieces& pieces) {
     std::string temporary;
     int fd = CreateSiblingTemporary(folder, name, temporary);
     if (fd < 0)
@@ -79,8 +88,11 @@ bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view 
     // The new file takes the place of the old one, so it keeps who may read it: a private log stays private.
     struct stat old {};
     const bool replacing = ::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    bool written = WriteAll(fd, bytes) &&
-                   (!replacing || (GiveOwner(fd, old) && ::fchmod(fd, old.st_mode & 07777) == 0)) && ::fsync(fd) == 0;
+    bool written = true;
+    for (std::string piece; written && pieces(piece);)
+        written = WriteAll(fd, piece);
+    written =
+        written && (!replacing || (GiveOwner(fd, old) && ::fchmod(fd, old.st_mode & 07777) == 0)) && ::fsync(fd) == 0;
     const int writeError = errno;
     written = ::close(fd) == 0 && written;
     if (!written && writeError != 0)

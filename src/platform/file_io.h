@@ -1,11 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 
 // Whole-file reads and writes for the program's own small files (move logs, settings, history). Paths are in
 // their UTF-8 form.
+
+/// Bytes handed over a piece at a time: each call puts the next piece in piece and returns true, or returns false
+/// when there is no more. A large file is never held whole in memory that way.
+using BytePieces = std::function<bool(std::string& piece)>;
 
 /// Writes all of bytes to fd, going on after interruptions. False on any error.
 bool WriteAll(int fd, std::string_view bytes);
@@ -27,3 +32,5 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes);
 /// The same replacement for the file name relative to the folder descriptor folder (AT_FDCWD, or any folder
 /// descriptor, O_PATH ones too). A link at name is replaced itself, never followed.
 bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view bytes);
+/// The same, with the new content given in pieces, each asked for once, in order.
+bool ReplaceFileContentAt(int folder, const std::string& name, const BytePieces& pieces);

@@ -23,6 +23,17 @@ std::vector<CFileOperations::Entry> CFileOperations::List(const std::string& fol
     return entries;
 }
 
+int CFileOperations::ReplaceFile(const std::string& path, std::string content) {
+    bool given = false;
+    return ReplaceFileInPieces(path, [&](std::string& piece) {
+        if (given)
+            return false;
+        piece = std::move(content);
+        given = true;
+        return true;
+    });
+}
+
 EntryKind CFileOperations::Lookup(const std::string& path) {
     EntryKind kind = EntryKind::Other;
     return Examine(path, kind) == 0 ? kind : EntryKind::Other;

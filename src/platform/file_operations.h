@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_io.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +65,10 @@ public:
     static constexpr long long kMaxReadBytes = 1LL << 30;
     /// Replaces the file at path with content so that a crash leaves the old or the new file whole. The bytes are
     /// handed over: a caller that is done with them moves them in, and an overlay that keeps them needs no copy.
-    virtual int ReplaceFile(const std::string& path, std::string content) = 0;
+    int ReplaceFile(const std::string& path, std::string content);
+    /// The same, with the new content given in pieces, each asked for once, in order: a large file is never held
+    /// whole.
+    virtual int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) = 0;
 
     /// Appends bytes to the file at path, creating it when missing (never through a link). On failure the file
     /// keeps the length it had, so a record never ends in half a line.

@@ -22,13 +22,47 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kFoldedMark = "folded into log ";
 
 /// The journal line that marks the log content: its length and FNV-1a hash.
-std::string FoldedMark(std::string_view log) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : log) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
+class CFoldedMark {
+public:
+    void Add(std::string_view bytes) {
+        for (const char c : bytes) {
+            hash_ ^= static_cast<unsigned char>(c);
+            hash_ *= 1099511628211ULL;
+        }
+        size_ += bytes.size();
     }
-    return std::string(kFoldedMark) + std::to_string(log.size()) + " " + std::to_string(hash) + "\r\n";
+    std::string Line() const {
+        return std::string(kFoldedMark) + std::to_string(size_) + " " + std::to_string(hash_) + "\r\n";
+    }
+
+private:
+    std::uint64_t hash_ = 14695981039346656037ULL;
+    std::size_t size_ = 0;
+};
+
+std::string FoldedMark(std::string_view log) {
+    CFoldedMark mark;
+    mark.Add(log);
+    return mark.Line();
+}
+
+std::string FoldedMark(const BytePieces& pieces) {
+    CFoldedMark mark;
+    for (std::string piece; pieces(piece);)
+        mark.Add(piece);
+    return mark.Line();
+}
+
+/// Lines in table order: ascending old path, unreadable lines last in their order.
+std::vector<const RecordLine*> InTableOrder(std::vector<const RecordLine*> lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const RecordLine* a, const RecordLine* b) {
+        const bool aRead = a->raw.empty() || !a->old.empty();
+        const bool bRead = b->raw.empty() || !b->old.empty();
+        if (aRead != bRead)
+            return aRead;
+        return aRead && Utf16Less{}(a->old, b->old);
+    });
+    return lines;
 }
 
 /// The folder a move log belongs to: its path without "/merrowin/log.log".
@@ -213,6 +247,7 @@ int CMoveRecord::IntendReturn(const std::wstring& present, const std::wstring& o
 
 std::vector<const RecordLine*> CMoveRecord::AllLines() const {
     std::vector<const RecordLine*> lines;
+    lines.reserve(lines_.size());
     for (const RecordLine& line : lines_)
         lines.push_back(&line);
     return lines;
@@ -265,10 +300,10 @@ int CMoveRecord::FoldJournal() {
     }
     Compact();
     if (!folded) {
-        std::string log = RecordBytes(AllLines());
-        if (int error = files_.Append(journal_, FoldedMark(log)); error != 0)
+        const std::vector<const RecordLine*> ordered = InTableOrder(AllLines());
+        if (int error = files_.Append(journal_, FoldedMark(LogPieces(ordered))); error != 0)
             return error;
-        if (int error = files_.ReplaceFile(log_, std::move(log)); error != 0)
+        if (int error = files_.ReplaceFileInPieces(log_, LogPieces(ordered)); error != 0)
             return error;
     }
     return files_.RemoveFile(journal_);
@@ -347,7 +382,8 @@ void CMoveRecord::Compose(std::string from, std::string to) {
 
 void CMoveRecord::Compact() {
     // Positions change, and the index is no use once the moves are composed: its memory goes.
-    index_ = PresentIndex(0, PresentHash{&lines_}, PresentEqual{&lines_});
+    index_ = PresentIndex(0, PresentHash{&lines_}, PresentEqual{&lines_}, &indexMemory_);
+    indexMemory_.release();
     indexed_ = false;
     if (dropped_ == 0)
         return;
@@ -357,14 +393,15 @@ void CMoveRecord::Compact() {
 
 int CMoveRecord::Commit() {
     Compact();
-    std::string log = RecordBytes(AllLines());
+    // The log is made as it is written, a piece at a time: a pass of many files never holds it whole.
+    const std::vector<const RecordLine*> ordered = InTableOrder(AllLines());
     if (files_.Lookup(journal_) == EntryKind::Missing)
-        return files_.ReplaceFile(log_, std::move(log));
+        return files_.ReplaceFileInPieces(log_, LogPieces(ordered));
     // The journal is marked with the log that holds its moves before that log is written, so that a run stopped
     // between the two steps never composes the same moves twice.
-    if (int error = files_.Append(journal_, FoldedMark(log)); error != 0)
+    if (int error = files_.Append(journal_, FoldedMark(LogPieces(ordered))); error != 0)
         return error;
-    if (int error = files_.ReplaceFile(log_, std::move(log)); error != 0)
+    if (int error = files_.ReplaceFileInPieces(log_, LogPieces(ordered)); error != 0)
         return error;
     return files_.RemoveFile(journal_);
 }
@@ -392,26 +429,31 @@ void CMoveRecord::RemoveEmptyFolders(const std::vector<std::string>& folders) {
 }
 
 std::string RecordBytes(std::vector<const RecordLine*> lines) {
-    std::stable_sort(lines.begin(), lines.end(), [](const RecordLine* a, const RecordLine* b) {
-        const bool aRead = a->raw.empty() || !a->old.empty();
-        const bool bRead = b->raw.empty() || !b->old.empty();
-        if (aRead != bRead)
-            return aRead;
-        return aRead && Utf16Less{}(a->old, b->old);
-    });
+    const std::vector<const RecordLine*> ordered = InTableOrder(std::move(lines));
     // The narrow form of a path is as long as its UTF-8 one when it is ASCII: the content is made in one piece,
     // not grown by doubling, in the common case.
-    std::size_t size = 0;
-    for (const RecordLine* line : lines)
+    std::size_t size = kByteOrderMark.size();
+    for (const RecordLine* line : ordered)
         size += line->raw.empty() ? line->old.size() + line->present.size() + 4 : line->raw.size() + 2;
     std::string content;
     content.reserve(size);
-    for (const RecordLine* line : lines)
-        content += LineBytes(*line);
-    // A kept line that begins with the mark's bytes must not lose them when the log is read again.
-    if (content.starts_with(kByteOrderMark))
-        content.insert(0, kByteOrderMark);
+    const BytePieces pieces = LogPieces(ordered);
+    for (std::string piece; pieces(piece);)
+        content += piece;
     return content;
+}
+
+BytePieces LogPieces(const std::vector<const RecordLine*>& ordered) {
+    return [&ordered, next = std::size_t{0}](std::string& piece) mutable {
+        constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+        piece.clear();
+        // A kept line that begins with the mark's bytes must not lose them when the log is read again.
+        if (next == 0 && !ordered.empty() && LineBytes(*ordered.front()).starts_with(kByteOrderMark))
+            piece = kByteOrderMark;
+        while (next < ordered.size() && piece.size() < kPieceBytes)
+            piece += LineBytes(*ordered[next++]);
+        return !piece.empty();
+    };
 }
 
 int CMoveRecord::Finish(std::string content) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/file_io.h"
 #include "record/move_table.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <functional>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,6 +31,9 @@ std::vector<RecordLine> ParseRecordLines(std::string_view content);
 /// The bytes of a move log for lines, in table order: ascending old path, unreadable lines last in their order;
 /// every line ends with CR LF. Read back with ParseRecordLines, they give the same lines.
 std::string RecordBytes(std::vector<const RecordLine*> lines);
+/// The same bytes for lines already in table order, a piece of about a mebibyte at a time. The pieces refer to
+/// ordered and its lines, which must outlive them.
+BytePieces LogPieces(const std::vector<const RecordLine*>& ordered);
 
 /// The record of a folder's moves, the only way back: the move log "merrowin/log.log", the journal
 /// "merrowin/journal.log" beside it, which holds every move of a sorting pass in flight (written before the move
@@ -148,10 +153,13 @@ private:
             return Present(a) == Present(b);
         }
     };
-    using PresentIndex = std::unordered_multiset<std::size_t, PresentHash, PresentEqual>;
+    using PresentIndex = std::pmr::unordered_multiset<std::size_t, PresentHash, PresentEqual>;
 
     std::vector<RecordLine> lines_;
-    PresentIndex index_{0, PresentHash{&lines_}, PresentEqual{&lines_}};
+    /// The index holds an entry for every line a pass composes, and goes when the log is written: its entries are
+    /// kept in blocks of their own, without a heap allocation each, and those blocks go back with it.
+    std::pmr::unsynchronized_pool_resource indexMemory_;
+    PresentIndex index_{0, PresentHash{&lines_}, PresentEqual{&lines_}, &indexMemory_};
     bool indexed_ = false;
     std::size_t dropped_ = 0; ///< lines Compose dropped that are still in lines_
 };

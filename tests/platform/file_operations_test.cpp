@@ -209,6 +209,17 @@ TEST(FileOperations, DryAppendsReadBackWholeAcrossManyMegabytes) {
     EXPECT_EQ(content.size(), expected.size());
     EXPECT_TRUE(content == expected);
     EXPECT_EQ(ReadFile(temp.path() / "journal"), "first\r\n");
+
+    // A log replaced whole, larger than a block, and grown after.
+    const std::string log = (temp.path() / "log").string();
+    std::string replaced;
+    for (int line = 0; replaced.size() < (5 << 20) / 2; ++line)
+        replaced += "/videos/" + std::to_string(line) + ".mkv->/videos/640_360/" + std::to_string(line) + ".mkv\r\n";
+    ASSERT_EQ(dry.ReplaceFile(log, replaced), 0);
+    ASSERT_EQ(dry.Append(log, "tail\r\n"), 0);
+    ASSERT_EQ(dry.ReadFile(log, content), 0);
+    EXPECT_TRUE(content == replaced + "tail\r\n");
+    EXPECT_FALSE(fs::exists(temp.path() / "log"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "record/move_record.h"
 
 #include "platform/disk_operations.h"
+#include "platform/dry_operations.h"
 #include "record/move_log.h"
 #include "support/temp_folder.h"
 #include "util/encoding.h"
@@ -444,7 +445,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalFold,
 // moves a second time (o.mp4 went to x.mp4 and on to 640_360/x.mp4; composed again, o.mp4 would be forgotten).
 TEST_F(MoveRecord, AJournalFoldedBeforeARunStoppedIsNotComposedAgain) {
     const std::string r = R();
-    WriteFile(LogFile(), r + "/o.mp4->" + r + "/x.mp4\r\n");
+    // Lines enough for the log to be written in several pieces: the mark made of the pieces must be the mark of
+    // the log as it is read back whole.
+    std::string filler;
+    for (int i = 10000; i < 40000; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".mp4";
+        filler += r + "/" + name + "->" + r + "/640_360/" + name + "\r\n";
+    }
+    ASSERT_GT(filler.size(), std::size_t{2} << 20);
+    WriteFile(LogFile(), filler + r + "/o.mp4->" + r + "/x.mp4\r\n");
     WriteFile(temp.path() / "640_360/x.mp4", "moved");
     {
         CMoveRecord record(R(), disk);
@@ -466,14 +475,43 @@ TEST_F(MoveRecord, AJournalFoldedBeforeARunStoppedIsNotComposedAgain) {
         ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
         ::close(fd);
     }
-    const std::string composed = r + "/o.mp4->" + r + "/640_360/x.mp4\r\n";
-    EXPECT_EQ(ReadFile(LogFile()), composed);
+    const std::string composed = filler + r + "/o.mp4->" + r + "/640_360/x.mp4\r\n";
+    EXPECT_TRUE(ReadFile(LogFile()) == composed);
     ASSERT_TRUE(fs::exists(Journal()));
 
     CMoveRecord record(R(), disk);
     ASSERT_EQ(record.OpenForSorting(false), 0);
-    EXPECT_EQ(ReadFile(LogFile()), composed);
+    EXPECT_TRUE(ReadFile(LogFile()) == composed);
     EXPECT_FALSE(fs::exists(Journal()));
+}
+
+TEST_F(MoveRecord, ALogOfSeveralMebibytesIsWrittenWholeOnTheDiskAndInAPreview) {
+    const std::string r = R();
+    std::vector<std::pair<std::wstring, std::wstring>> moves;
+    std::string expected;
+    for (int i = 10000; i < 35000; ++i) {
+        const std::string name = "clip" + std::to_string(i) + ".mp4";
+        moves.emplace_back(Utf8ToWide("/" + name), Utf8ToWide("/1920_1080/" + name));
+        expected += r + "/" + name + "->" + r + "/1920_1080/" + name + "\r\n";
+    }
+    ASSERT_GT(expected.size(), std::size_t{2} << 20);
+    CDryOperations dry;
+    {
+        CMoveRecord record(R(), dry);
+        ASSERT_EQ(record.OpenForSorting(false), 0);
+        for (const auto& [from, to] : moves) {
+            ASSERT_EQ(record.Intend(temp.wide() + from, temp.wide() + to), 0);
+            record.Moved(temp.wide() + from, temp.wide() + to);
+        }
+        ASSERT_EQ(record.Commit(), 0);
+    }
+    std::string previewed;
+    ASSERT_EQ(dry.ReadFile(LogFile().string(), previewed), 0);
+    EXPECT_TRUE(previewed == expected);
+    EXPECT_FALSE(fs::exists(LogFile()));
+
+    ASSERT_EQ(Record(moves), 0);
+    EXPECT_TRUE(ReadFile(LogFile()) == expected);
 }
 
 /// True once another open file waits for an flock, as the system's lock table shows.
