@@ -75,8 +75,10 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
 bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view bytes) {
     bool given = false;
     return ReplaceFileContentAt(folder, name, [&](std::string& piece) {
+        if (std::exchange(given, true))
+            return false;
         piece.assign(bytes);
-        return !std::exchange(given, true);
+        return true;
     });
 }
 
