@@ -257,7 +257,7 @@ int CDryOperations::CreateFolder(const std::string& given) {
     }
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    Make(path).node->kind = EntryKind::Folder;
+    *Make(path).node = Node{EntryKind::Folder, nullptr, nullptr, nullptr};
     return 0;
 }
 

@@ -300,10 +300,7 @@ int CMoveRecord::FoldJournal() {
     }
     Compact();
     if (!folded) {
-        const std::vector<const RecordLine*> ordered = InTableOrder(AllLines());
-        if (int error = files_.Append(journal_, FoldedMark(LogPieces(ordered))); error != 0)
-            return error;
-        if (int error = files_.ReplaceFileInPieces(log_, LogPieces(ordered)); error != 0)
+        if (int error = WriteLogAfterJournalMark(InTableOrder(AllLines())); error != 0)
             return error;
     }
     return files_.RemoveFile(journal_);
@@ -397,13 +394,17 @@ int CMoveRecord::Commit() {
     const std::vector<const RecordLine*> ordered = InTableOrder(AllLines());
     if (files_.Lookup(journal_) == EntryKind::Missing)
         return files_.ReplaceFileInPieces(log_, LogPieces(ordered));
+    if (int error = WriteLogAfterJournalMark(ordered); error != 0)
+        return error;
+    return files_.RemoveFile(journal_);
+}
+
+int CMoveRecord::WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered) {
     // The journal is marked with the log that holds its moves before that log is written, so that a run stopped
     // between the two steps never composes the same moves twice.
     if (int error = files_.Append(journal_, FoldedMark(LogPieces(ordered))); error != 0)
         return error;
-    if (int error = files_.ReplaceFileInPieces(log_, LogPieces(ordered)); error != 0)
-        return error;
-    return files_.RemoveFile(journal_);
+    return files_.ReplaceFileInPieces(log_, LogPieces(ordered));
 }
 
 void CMoveRecord::RemoveEmptyRecord() {

@@ -127,6 +127,8 @@ private:
     void Compact();
     /// Replaces the log with content, or removes it when content is empty.
     int WriteContent(std::string content);
+    /// Marks the journal with the log of ordered (lines in table order), then writes that log.
+    int WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered);
 
     CFileOperations& files_;
     std::string recordFolder_;
