@@ -78,8 +78,8 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         context_.progress, context_.threads, context_.stop);
     {
         // A stopped run leaves files that were never handed out: the files measured after them are placed still.
-        std::lock_guard lock(moveLock_);
-        PlaceReady(true);
+        std::unique_lock lock(stateLock_);
+        PlaceReady(lock, true);
     }
     if (context_.progress != nullptr)
         context_.progress->EndProgress();
@@ -157,7 +157,7 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
 
 int CSortingPass::Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::string sizeFolder,
                          int result) {
-    std::lock_guard lock(moveLock_);
+    std::unique_lock lock(stateLock_);
     if (number < items_.size()) {
         outcomes_[number] = std::move(outcome);
         items_[number].state = state;
@@ -169,26 +169,37 @@ int CSortingPass::Finish(std::uint64_t number, FileOutcome outcome, Item::State 
             items_[number].sizeFolder = known->second;
         }
     }
-    PlaceReady(false);
+    // One worker places at a time; the others go back to measuring, and the placing worker takes up the files they
+    // mark ready meanwhile. It looks for them under the lock, so none is left behind when it stops.
+    if (!placing_) {
+        placing_ = true;
+        PlaceReady(lock, false);
+        placing_ = false;
+    }
     return result;
 }
 
-void CSortingPass::PlaceReady(bool untilEnd) {
+void CSortingPass::PlaceReady(std::unique_lock<std::mutex>& lock, bool untilEnd) {
     for (; next_ < items_.size(); ++next_) {
         Item& item = items_[next_];
         if (item.state == Item::State::Waiting && !untilEnd)
             return;
-        if (item.state == Item::State::Ready)
-            Place(next_);
+        if (item.state == Item::State::Ready) {
+            const std::string& folder = sizeFolders_[item.sizeFolder];
+            const std::size_t index = next_;
+            lock.unlock();
+            Place(index, folder);
+            lock.lock();
+        }
         item.state = Item::State::Done;
     }
 }
 
-void CSortingPass::Place(std::size_t index) {
+void CSortingPass::Place(std::size_t index, const std::string& folder) {
     FileOutcome& outcome = outcomes_[index];
     const std::string& path = files_[index];
     std::string target;
-    if (int error = FreeName(sizeFolders_[items_[index].sizeFolder], path, target); error != 0) {
+    if (int error = FreeName(folder, path, target); error != 0) {
         // No name can be examined there (too long a name, a folder that may not be searched): the file stays.
         outcome.outcome = Outcome::MoveFailed;
         outcome.error = error;

@@ -6,6 +6,7 @@
 #include "record/move_record.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -52,14 +53,16 @@ private:
         std::uint32_t sizeFolder = 0; ///< set once Ready: its place in sizeFolders_
     };
 
-    /// Marks the number-th file Ready (with its size folder) or Done, then places every file, in list order, up
-    /// to the first that is still being measured. The outcome's from is left to Run, which has the path.
+    /// Marks the number-th file Ready (with its size folder) or Done; then, unless another worker is placing,
+    /// places every file, in list order, up to the first that is still being measured. The outcome's from is left
+    /// to Run, which has the path.
     int Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::string sizeFolder, int result);
-    /// Places the files from next_ on that are ready; with untilEnd, skips those never measured. Under moveLock_.
-    void PlaceReady(bool untilEnd);
-    /// Takes a free name in the file's size folder, records the move and makes it. Under moveLock_.
-    void Place(std::size_t index);
-    /// The first free name for the file in folder, or the lookup's error. Under moveLock_.
+    /// Places the files from next_ on that are ready; with untilEnd, skips those never measured. Called holding
+    /// stateLock_ through lock, by one worker at a time; the lock is let go while a file is placed.
+    void PlaceReady(std::unique_lock<std::mutex>& lock, bool untilEnd);
+    /// Takes a free name in folder, records the move and makes it. By the placing worker only.
+    void Place(std::size_t index, const std::string& folder);
+    /// The first free name for the file in folder, or the lookup's error. By the placing worker only.
     int FreeName(const std::string& folder, const std::string& path, std::string& target);
 
     const std::string root_;
@@ -67,16 +70,20 @@ private:
     CMediaInfoLibrary& library_;
     const SortingChoices choices_;
     CMoveRecord record_;
-    std::mutex moveLock_;
+    /// Guards the items' states, next_, the size folders and placing_. A worker holds it only to mark its file or
+    /// to look at the next one, never while a file is measured or moved, so no worker waits for a move.
+    std::mutex stateLock_;
+    bool placing_ = false; ///< a worker is placing files: the others leave their ready files to it
     std::vector<std::string> files_;
     std::vector<Item> items_;
-    /// The size folders of the pass, each once: a pass has a few of them, and many files each.
-    std::vector<std::string> sizeFolders_;
+    /// The size folders of the pass, each once: a pass has a few of them, and many files each. A deque, so that
+    /// the placing worker's folder stays where it is while other workers add theirs.
+    std::deque<std::string> sizeFolders_;
     std::map<std::string, std::uint32_t> sizeFolderNumbers_; ///< each size folder's place in sizeFolders_
     std::size_t next_ = 0;                                   ///< the first file not yet placed
     /// The last number tried per size folder, stem and extension: names found taken stay taken during the pass,
     /// so the search goes on from there instead of testing every candidate again for each file.
     std::map<std::string, std::uint64_t> lastNumber_;
     std::vector<FileOutcome> outcomes_;
-    int intentError_ = 0; ///< the first failure to record a move; written under moveLock_
+    int intentError_ = 0; ///< the first failure to record a move; written by the placing worker
 };

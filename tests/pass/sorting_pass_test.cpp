@@ -2,6 +2,7 @@
 
 #include "media/media_info.h"
 #include "platform/disk_operations.h"
+#include "support/forwarding_operations.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 #include "util/encoding.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -399,6 +403,62 @@ TEST_F(SortWorker, SameNamesOnFourThreadsGetDistinctNames) {
         const std::string log = ReadFile(folder.path() / "merrowin" / "log.log");
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6);
     }
+}
+
+/// Holds the first move back until every file of the pass has been taken up for measuring, or a deadline passes.
+class FirstMoveHeldBack : public ForwardingOperations {
+public:
+    FirstMoveHeldBack(CFileOperations& inner, std::size_t files) : ForwardingOperations(inner), files_(files) {}
+
+    std::string ContentPath(const std::string& path) override {
+        {
+            std::lock_guard lock(mutex_);
+            ++taken_;
+        }
+        changed_.notify_all();
+        return ForwardingOperations::ContentPath(path);
+    }
+    int Move(const std::string& from, const std::string& to) override {
+        std::unique_lock lock(mutex_);
+        if (!heldBack_) {
+            heldBack_ = true;
+            allTaken_ = changed_.wait_for(lock, std::chrono::seconds(30), [this] { return taken_ == files_; });
+        }
+        lock.unlock();
+        return ForwardingOperations::Move(from, to);
+    }
+    /// Whether every file was taken up while the first move waited.
+    bool AllTakenDuringFirstMove() {
+        std::lock_guard lock(mutex_);
+        return allTaken_;
+    }
+
+private:
+    const std::size_t files_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t taken_ = 0;
+    bool heldBack_ = false;
+    bool allTaken_ = false;
+};
+
+// A slow move (a busy disk, a share) holds up only the worker making it: the others go on measuring, and the moves
+// are still made in list order.
+TEST_F(SortWorker, OtherWorkersMeasureOnWhileAFileIsMoved) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i)
+        files.push_back(Incoming("video_640x360.mp4", "clip" + std::to_string(i) + ".mp4").string());
+    FirstMoveHeldBack held(disk, files.size());
+    const PassResult result = CSortingPass(temp.path().string(), {held, nullptr, 2}, library).Run(files);
+
+    EXPECT_TRUE(held.AllTakenDuringFirstMove());
+    std::string expected;
+    for (const std::string& file : files) {
+        const fs::path target = temp.path() / "640_360" / fs::path(file).filename();
+        EXPECT_TRUE(fs::is_regular_file(target)) << target;
+        expected += Line(file, target);
+    }
+    EXPECT_EQ(Log(), expected);
 }
 
 } // namespace
