@@ -72,14 +72,17 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
     return ReplaceFileContentAt(AT_FDCWD, path, bytes);
 }
 
-bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view bytes) {
-    bool given = false;
-    return ReplaceFileContentAt(folder, name, [&](std::string& piece) {
+BytePieces OnePiece(std::string bytes) {
+    return [bytes = std::move(bytes), given = false](std::string& piece) mutable {
         if (std::exchange(given, true))
             return false;
-        piece.assign(bytes);
+        piece = std::move(bytes);
         return true;
-    });
+    };
+}
+
+bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view bytes) {
+    return ReplaceFileContentAt(folder, name, OnePiece(std::string(bytes)));
 }
 
 bool ReplaceFileContentAt(int folder, const std::string& name, const BytePieces& pieces) {

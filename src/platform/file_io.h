@@ -12,6 +12,9 @@
 /// when there is no more. A large file is never held whole in memory that way.
 using BytePieces = std::function<bool(std::string& piece)>;
 
+/// The pieces of bytes given whole: one piece, handed over (moved) when asked for.
+BytePieces OnePiece(std::string bytes);
+
 /// Writes all of bytes to fd, going on after interruptions. False on any error.
 bool WriteAll(int fd, std::string_view bytes);
 

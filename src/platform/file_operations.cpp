@@ -24,14 +24,7 @@ std::vector<CFileOperations::Entry> CFileOperations::List(const std::string& fol
 }
 
 int CFileOperations::ReplaceFile(const std::string& path, std::string content) {
-    bool given = false;
-    return ReplaceFileInPieces(path, [&](std::string& piece) {
-        if (given)
-            return false;
-        piece = std::move(content);
-        given = true;
-        return true;
-    });
+    return ReplaceFileInPieces(path, OnePiece(std::move(content)));
 }
 
 EntryKind CFileOperations::Lookup(const std::string& path) {
