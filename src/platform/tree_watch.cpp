@@ -1,6 +1,7 @@
 #include "platform/tree_watch.h"
 
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -22,6 +23,10 @@ bool OpenForWriting(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
+    // Whoever opens the file for writing while the lease is held breaks it, and the kernel tells the holder with a
+    // signal: SIGIO unless another is chosen, and SIGIO ends a process. The notice goes to SIGURG instead, which
+    // is ignored unless caught; the lease is let go at once anyway.
+    ::fcntl(fd, F_SETSIG, SIGURG);
     const bool writing = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
     if (!writing)
         ::fcntl(fd, F_SETLEASE, F_UNLCK);

@@ -102,6 +102,14 @@ public:
     bool Started() {
         return pid_ > 0 && Eventually([&] { return ReadFile(err_).find("watching") != std::string::npos; });
     }
+    /// True while the program has not ended.
+    bool Running() {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) == 0)
+            return pid_ > 0;
+        pid_ = -1;
+        return false;
+    }
     /// Sends signal, and nothing more.
     void Send(int signal) const { ::kill(pid_, signal); }
     /// Sends signal and returns the exit code, or -1.
@@ -157,6 +165,25 @@ TEST_F(WatchTest, ArrivingVideosAreSortedOnceTheySettleAndNeverWhileOpenForWriti
     for (const char* moved : {"640_360/old.mp4", "320_240/new.mkv", "176_144/growing.avi"})
         EXPECT_NE(log.find(moved), std::string::npos) << moved << "\n" << log;
     EXPECT_FALSE(fs::exists(Folder() / "merrowin" / "journal.log"));
+}
+
+// Another program that opens a waiting file again and again, as a download program that re-opens its file does,
+// neither ends the watch nor lets the file go before it is left alone.
+TEST_F(WatchTest, AnotherProgramOpeningAWaitingFileForWritingDoesNotEndTheWatch) {
+    fs::create_directories(Folder());
+    Watcher watcher(Folder(), temp.path());
+    ASSERT_TRUE(watcher.Started()) << watcher.Err();
+    const fs::path waiting = Folder() / "waiting.mp4";
+    CopyTestMedia("video_640x360.mp4", waiting);
+    const auto until = std::chrono::steady_clock::now() + 4s;
+    for (std::size_t opens = 0; std::chrono::steady_clock::now() < until; ++opens) {
+        const int fd = ::open(waiting.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "moved while opened for writing again and again, after " << opens << " opens";
+        ::close(fd);
+    }
+    ASSERT_TRUE(watcher.Running()) << watcher.Err();
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "640_360" / "waiting.mp4"); })) << watcher.Err();
+    EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
 }
 
 TEST_F(WatchTest, APartialDownloadIsSortedUnderTheNameItFinallyGets) {
