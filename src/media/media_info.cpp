@@ -221,27 +221,96 @@ bool DecimalNumber(const std::wstring& text, double& number) {
     return end == text.c_str() + text.size() && std::isfinite(number);
 }
 
+/// A ratio as a fraction of whole numbers.
+struct Fraction {
+    std::uint64_t numerator = 1;
+    std::uint64_t denominator = 1;
+};
+
+/// The largest denominator of a ratio taken back from its decimals: the sample aspect ratios that H.264 and MPEG-4
+/// list go up to 160:99.
+constexpr std::uint64_t kSimplestRatio = 100;
+
+/// The fraction a ratio that the library prints with a few decimals stands for, such as "1.333" or "0.667": the
+/// fraction with the smallest denominator, up to kSimplestRatio, that rounds to the text (4/3, 2/3), else the text
+/// as it reads (1.001 is 1001/1000). False when the text is no positive decimal number.
+bool PrintedRatio(const std::wstring& text, Fraction& ratio) {
+    const std::size_t point = text.find(L'.');
+    const std::wstring whole = text.substr(0, point);
+    const std::wstring decimals = point == std::wstring::npos ? std::wstring() : text.substr(point + 1);
+    const auto digits = [](const std::wstring& part) {
+        return std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    };
+    if (whole.empty() || whole.size() > 6 || decimals.size() > 6 || (point != std::wstring::npos && decimals.empty()) ||
+        !digits(whole) || !digits(decimals))
+        return false;
+    // The text is printed / scale exactly.
+    std::uint64_t scale = 1;
+    for (std::size_t i = 0; i < decimals.size(); ++i)
+        scale *= 10;
+    const std::uint64_t printed = std::stoull(whole + decimals);
+    if (printed == 0)
+        return false;
+    ratio = {printed, scale};
+    // p/q rounds to the text when |p/q - printed/scale| <= 1/(2 scale), that is |2 p scale - 2 printed q| <= q.
+    for (std::uint64_t denominator = 1; denominator <= kSimplestRatio && denominator < scale; ++denominator) {
+        const std::uint64_t numerator = (2 * printed * denominator + scale) / (2 * scale);
+        const std::uint64_t exact = 2 * numerator * scale;
+        const std::uint64_t given = 2 * printed * denominator;
+        if (numerator != 0 && (exact > given ? exact - given : given - exact) <= denominator) {
+            ratio = {numerator, denominator};
+            break;
+        }
+    }
+    return true;
+}
+
+/// side times ratio, rounded to the nearest whole number, a half up; false when it does not fit.
+bool Scaled(std::uint64_t side, const Fraction& ratio, std::uint64_t& scaled) {
+    // Whole denominators first, then the rest, so that nothing overflows on the way.
+    const std::uint64_t rest = side % ratio.denominator;
+    return !__builtin_mul_overflow(side / ratio.denominator, ratio.numerator, &scaled) &&
+           !__builtin_add_overflow(scaled, (2 * rest * ratio.numerator + ratio.denominator) / (2 * ratio.denominator),
+                                   &scaled);
+}
+
+/// Whether the file is Matroska (or WebM, its subset).
+bool IsMatroska(CHandle& handle) {
+    const std::wstring format = handle.Text(kStreamGeneral, L"Format");
+    return format == L"Matroska" || format == L"WebM";
+}
+
+/// Whether the file marks the stream as one to show. A Matroska or WebM track marks it with its default flag (the
+/// library says "Yes" or "No"). An MP4 or QuickTime track has no default flag, only an enabled flag: the library says
+/// nothing, or "Yes" for a track of an alternate group, for an enabled track, and "No", "Excluded" or the tracks it
+/// falls back to for a disabled one. Other containers say nothing, and so mark every stream alike.
+bool Marked(CHandle& handle, std::size_t stream, bool matroska) {
+    const std::wstring flag = handle.Text(kStreamVideo, L"Default", stream);
+    return flag == L"Yes" || (!matroska && flag.empty());
+}
+
 /// The video stream the choice measures: the first, or the main picture.
 std::size_t ChosenStream(CHandle& handle, const MeasureChoice& choice) {
     std::uint64_t count = 0;
     if (!choice.mainStream || !WholeNumber(handle.Text(kStreamGeneral, L"VideoCount"), count) || count < 2)
         return 0;
+    const bool matroska = IsMatroska(handle);
     std::size_t chosen = 0;
     std::uint64_t largest = 0;
-    bool chosenDefault = false;
+    bool chosenMarked = false;
     for (std::size_t stream = 0; stream < count; ++stream) {
         std::uint64_t width = 0;
         std::uint64_t height = 0;
         if (!WholeNumber(handle.Text(kStreamVideo, L"Width", stream), width) ||
             !WholeNumber(handle.Text(kStreamVideo, L"Height", stream), height))
             continue;
-        const bool isDefault = handle.Text(kStreamVideo, L"Default", stream) == L"Yes";
+        const bool marked = Marked(handle, stream, matroska);
         const std::uint64_t area = width * height;
-        // A stream marked default beats every unmarked one; among equals, the larger, then the earlier.
-        if ((isDefault && !chosenDefault) || (isDefault == chosenDefault && area > largest)) {
+        // A marked stream beats every unmarked one; among equals, the larger, then the earlier.
+        if ((marked && !chosenMarked) || (marked == chosenMarked && area > largest)) {
             chosen = stream;
             largest = area;
-            chosenDefault = isDefault;
+            chosenMarked = marked;
         }
     }
     return chosen;
@@ -257,12 +326,14 @@ void ReadSize(CHandle& handle, const MeasureChoice& choice, VideoSize& size) {
     std::uint64_t height = 0;
     if (!choice.displayed || !WholeNumber(size.width, width) || !WholeNumber(size.height, height))
         return;
-    double ratio = 0;
-    if (DecimalNumber(handle.Text(kStreamVideo, L"PixelAspectRatio", stream), ratio) && ratio > 0 &&
-        std::fabs(ratio - 1.0) > 0.001) {
-        width = static_cast<std::uint64_t>(std::llround(static_cast<double>(width) * ratio));
-        size.width = std::to_wstring(width);
-    }
+    // The library prints the pixel aspect ratio rounded to three decimals, computed from whole numbers: the sample
+    // aspect ratio of the container or the stream (4:3, 12:11), or a Matroska file's display size or display aspect
+    // ratio. The fraction those decimals stand for gives the width shown exactly for such ratios.
+    Fraction ratio;
+    std::uint64_t shown = 0;
+    if (PrintedRatio(handle.Text(kStreamVideo, L"PixelAspectRatio", stream), ratio) &&
+        ratio.numerator != ratio.denominator && Scaled(width, ratio, shown))
+        size.width = std::to_wstring(shown);
     double rotation = 0;
     if (DecimalNumber(handle.Text(kStreamVideo, L"Rotation", stream), rotation)) {
         const double turned = std::fmod(std::fmod(rotation, 360.0) + 360.0, 360.0);

@@ -17,10 +17,12 @@ struct VideoSize {
 /// Which picture of a file is measured, and how. The default is the first video stream, as stored.
 struct MeasureChoice {
     /// The size as the picture is shown: the width scaled by a pixel aspect ratio other than 1 where the library
-    /// reports one, then the sides swapped for a rotation of 90 or 270 degrees.
+    /// reports one (the exact fraction it stands for, rounded to the nearest whole pixel, a half up), then the sides
+    /// swapped for a rotation of 90 or 270 degrees.
     bool displayed = false;
     /// The main picture: the video stream the file marks as default where it marks one (the largest of several),
-    /// else the largest by area; the first of equals.
+    /// else the largest by area; the first of equals. Matroska and WebM mark a track by its default flag, MP4 and
+    /// QuickTime by its enabled flag; other containers mark none.
     bool mainStream = false;
 };
 

@@ -43,9 +43,34 @@ ff -itsoffset 5 -f lavfi -i "testsrc=size=224x128:rate=5:duration=2" -f lavfi -i
 for size in 1920x1080 1080x1920 3840x2160; do
     ff -f lavfi -i "color=c=gray:size=$size:rate=1" -frames:v 1 -c:v libx264 -preset ultrafast "class_$size.mp4"
 done
-# A 160x90 preview track stored before the 1280x720 main picture; and an MKV whose default track is its second.
+# A 160x90 preview track stored before the 1280x720 main picture, both enabled; and an MKV whose default track is
+# its second. ffmpeg's MP4 muxer (5.1 as well) enables the tracks whose disposition is default, or else the first
+# track of each kind only, and leaves the others disabled.
 ff -f lavfi -i "color=c=red:size=160x90:rate=5" -f lavfi -i "color=c=blue:size=1280x720:rate=5" -t 1 -map 0:v \
-    -map 1:v -c:v libx264 -preset ultrafast tricky_preview_first.mp4
+    -map 1:v -c:v libx264 -preset ultrafast -disposition:v:0 default -disposition:v:1 default tricky_preview_first.mp4
+# MP4 tracks that are disabled: a larger track after an enabled one; a 1920x1920 still before the enabled video;
+# and every track disabled. The muxer always enables one track of a kind, so the last file is the first with the
+# enabled bit (the lowest bit of the flags, the fourth byte after the name) of each track header cleared.
+ff -f lavfi -i "color=c=red:size=160x90:rate=5" -f lavfi -i "color=c=blue:size=1280x720:rate=5" -t 1 -map 0:v \
+    -map 1:v -c:v libx264 -preset ultrafast -disposition:v:0 default -disposition:v:1 0 tricky_disabled_larger.mp4
+ff -f lavfi -i "color=c=red:size=1920x1920:rate=1" -f lavfi -i "color=c=blue:size=1280x720:rate=5" -t 1 -map 0:v \
+    -map 1:v -c:v libx264 -preset ultrafast -disposition:v:0 0 -disposition:v:1 default tricky_disabled_still_first.mp4
+cp tricky_disabled_larger.mp4 tricky_all_disabled.mp4
+for at in $(grep -obUa tkhd tricky_all_disabled.mp4 | cut -d: -f1); do
+    flags=$(od -An -tu1 -j $((at + 7)) -N1 tricky_all_disabled.mp4)
+    printf "\\$(printf %o $((flags & ~1)))" | dd of=tricky_all_disabled.mp4 bs=1 seek=$((at + 7)) conv=notrunc status=none
+done
+# Rotated by 270 degrees (MediaInfo reports 90, the same turn of the sides), and pixel aspect ratios whose three
+# decimals (1.333, 1.091, 0.667) put the width one pixel off: 1920x1080 shown 2560 wide, 720x576 shown 785 wide (the
+# MKV stores the display aspect ratio 15:11), 2742x400 shown 1828 wide.
+video 640x360 unrotated.mp4 -c:v libx264 -preset ultrafast
+ff -i unrotated.mp4 -c copy -metadata:s:v:0 rotate=270 tricky_rotated_270.mp4
+rm unrotated.mp4
+for anamorphic in 1920x1080:4/3:mp4 720x576:12/11:mp4 720x576:12/11:mkv 2742x400:2/3:mp4; do
+    IFS=: read -r size ratio container <<<"$anamorphic"
+    ff -f lavfi -i "color=c=gray:size=$size:rate=1" -frames:v 1 -c:v libx264 -preset ultrafast -vf "setsar=$ratio" \
+        "anamorphic_${size}_${ratio/\//-}.$container"
+done
 ff -f lavfi -i "color=c=red:size=640x480:rate=5" -f lavfi -i "color=c=blue:size=320x180:rate=5" -t 1 -map 0:v \
     -map 1:v -c:v libx264 -preset ultrafast -disposition:v:0 0 -disposition:v:1 default tricky_default_second.mkv
 ff -f lavfi -i "testsrc=size=64x48" -frames:v 1 picture_0001.png

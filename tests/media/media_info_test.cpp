@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ struct Limits {
     ReadLimits limits;
 };
 const Limits kLimits[] = {{"DefaultBudget", ReadLimits{}}, {"TinyBudget", ReadLimits{true, 4096, 64 * 1024}}};
+
+void PrintTo(const Limits& limits, std::ostream* out) {
+    *out << limits.name;
+}
 
 class MeasureMatchesDefault : public testing::TestWithParam<std::tuple<std::string, Limits>> {};
 
@@ -167,6 +172,10 @@ struct ChoiceCase {
     const char* expected;
 };
 
+void PrintTo(const ChoiceCase& choice, std::ostream* out) {
+    *out << choice.media << (choice.choice.displayed ? " displayed" : "") << (choice.choice.mainStream ? " main" : "");
+}
+
 class MeasureChoosing : public testing::TestWithParam<std::tuple<ChoiceCase, Limits>> {};
 
 TEST_P(MeasureChoosing, TakesThePictureAndTheSizeAsked) {
@@ -185,8 +194,17 @@ const ChoiceCase kChoices[] = {
     {"tricky_anamorphic.mkv", {.displayed = true}, "512x288"},
     {"tricky_anamorphic.mpg", {.displayed = true}, "512x288"},
     {"video_640x360.mp4", {.displayed = true, .mainStream = true}, "640x360"},
+    {"tricky_rotated_270.mp4", {.displayed = true}, "360x640"},
+    {"anamorphic_1920x1080_4-3.mp4", {.displayed = true}, "2560x1080"},
+    {"anamorphic_720x576_12-11.mp4", {.displayed = true}, "785x576"},
+    {"anamorphic_720x576_12-11.mkv", {.displayed = true}, "785x576"},
+    {"anamorphic_2742x400_2-3.mp4", {.displayed = true}, "1828x400"},
     {"tricky_preview_first.mp4", {}, "160x90"},
     {"tricky_preview_first.mp4", {.mainStream = true}, "1280x720"},
+    {"tricky_disabled_larger.mp4", {.mainStream = true}, "160x90"},
+    {"tricky_disabled_still_first.mp4", {}, "1920x1920"},
+    {"tricky_disabled_still_first.mp4", {.mainStream = true}, "1280x720"},
+    {"tricky_all_disabled.mp4", {.mainStream = true}, "1280x720"},
     {"tricky_default_second.mkv", {}, "640x480"},
     {"tricky_default_second.mkv", {.mainStream = true}, "320x180"},
     {"tricky_two_video.ts", {}, "160x120"},
@@ -201,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(TestMedia, MeasureChoosing,
                                  std::string(choice.media) + (choice.choice.displayed ? "_displayed" : "") +
                                  (choice.choice.mainStream ? "_main" : "") + "_" + std::get<1>(param.param).name;
                              for (char& c : name)
-                                 if (c == '.')
+                                 if (c == '.' || c == '-')
                                      c = '_';
                              return name;
                          });
