@@ -214,6 +214,10 @@ nlohmann::json PassJson(const PassResult& pass) {
             item["error"] = WideToUtf8(SystemErrorText(file.error));
         if (file.reason != nullptr)
             item["reason"] = file.reason;
+        if (file.width != 0 && file.height != 0) {
+            item["width"] = file.width;
+            item["height"] = file.height;
+        }
         files.push_back(std::move(item));
     }
     json item = {{"kind", pass.kind == PassKind::Sorting ? "sort" : "restore"},

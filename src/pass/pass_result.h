@@ -37,6 +37,10 @@ struct FileOutcome {
     Outcome outcome = Outcome::Moved;
     int error = 0;                ///< the system's error number, when a system call failed
     const char* reason = nullptr; ///< for Refused: why the line was not acted on
+    /// Sorting: the picture size the file was measured at, from which its size folder's name was made; 0 when it
+    /// was not measured (or a side is no number).
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
 };
 
 enum class PassKind { Sorting, Restore };

@@ -6,6 +6,7 @@
 #include "util/encoding.h"
 
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 
@@ -20,6 +21,19 @@ bool LogCanHold(const std::wstring& path) {
 std::string_view FolderPart(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+/// A side of a measured size as a number; 0 when the text is no number of at most nine digits.
+std::uint32_t MeasuredSide(const std::wstring& text) {
+    if (text.empty() || text.size() > 9)
+        return 0;
+    std::uint32_t side = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return 0;
+        side = side * 10 + static_cast<std::uint32_t>(c - L'0');
+    }
+    return side;
 }
 
 } // namespace
@@ -113,6 +127,8 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         break;
     }
 
+    outcome.width = MeasuredSide(size.width);
+    outcome.height = MeasuredSide(size.height);
     CFileOperations& files = context_.files;
     const std::wstring folderName = FolderNameFor(choices_.folderName, size.width, size.height);
     if (folderName.empty()) {

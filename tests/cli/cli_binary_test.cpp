@@ -279,11 +279,14 @@ TEST_F(CliBinaryTest, AFolderNameThatWouldLeaveTheFolderIsRefusedBeforeAnythingM
 struct PictureCase {
     const char* media;
     std::vector<std::string> options;
-    const char* folder; ///< the size folder the video goes to
+    const char* folder;   ///< the size folder the video goes to
+    const char* measured; ///< the width and height --json gives, as WIDTHxHEIGHT
 };
 
 void PrintTo(const PictureCase& picture, std::ostream* out) {
-    *out << picture.media << (picture.options.empty() ? "" : " " + picture.options.front());
+    *out << picture.media;
+    for (const std::string& option : picture.options)
+        *out << " " << option;
 }
 
 class CliPictureTest : public CliBinaryTest, public ::testing::WithParamInterface<PictureCase> {};
@@ -292,21 +295,38 @@ TEST_P(CliPictureTest, TheSizeFolderFollowsTheChoiceOfPictureAndSize) {
     TempFolder clips;
     CopyTestMedia(GetParam().media, clips.path() / "clip.mov");
     std::vector<std::string> arguments = GetParam().options;
-    arguments.insert(arguments.begin(), "-y");
+    arguments.insert(arguments.begin(), {"-y", "--json"});
     arguments.push_back(clips.path().string());
     Result result = Run(arguments);
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_TRUE(fs::is_regular_file(clips.path() / GetParam().folder / "clip.mov")) << result.out;
+    const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << result.out;
+    const nlohmann::json& file = document["passes"][0]["files"][0];
+    EXPECT_EQ(std::to_string(file.value("width", 0)) + "x" + std::to_string(file.value("height", 0)),
+              GetParam().measured)
+        << result.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, CliPictureTest,
-                         ::testing::Values(PictureCase{"tricky_rotated.mp4", {}, "320_240"},
-                                           PictureCase{"tricky_rotated.mp4", {"--displayed-size"}, "240_320"},
-                                           PictureCase{"tricky_anamorphic.mkv", {"--displayed-size"}, "512_288"},
-                                           PictureCase{"tricky_preview_first.mp4", {}, "160_90"},
-                                           PictureCase{"tricky_preview_first.mp4", {"--stream", "first"}, "160_90"},
-                                           PictureCase{"tricky_preview_first.mp4", {"--stream", "main"}, "1280_720"},
-                                           PictureCase{"tricky_default_second.mkv", {"--stream=main"}, "320_180"}));
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CliPictureTest,
+    ::testing::Values(PictureCase{"tricky_rotated.mp4", {}, "320_240", "320x240"},
+                      PictureCase{"tricky_rotated.mp4", {"--displayed-size"}, "240_320", "240x320"},
+                      PictureCase{"tricky_rotated_270.mp4", {"--displayed-size"}, "360_640", "360x640"},
+                      PictureCase{"tricky_anamorphic.mkv", {"--displayed-size"}, "512_288", "512x288"},
+                      PictureCase{"anamorphic_1920x1080_4-3.mp4", {"--displayed-size"}, "2560_1080", "2560x1080"},
+                      PictureCase{"anamorphic_720x576_12-11.mp4", {"--displayed-size"}, "785_576", "785x576"},
+                      PictureCase{"anamorphic_2742x400_2-3.mp4",
+                                  {"--displayed-size", "--folder-name", "{class}"},
+                                  "720p",
+                                  "1828x400"},
+                      PictureCase{"anamorphic_2742x400_2-3.mp4", {"--folder-name", "{class}"}, "1440p", "2742x400"},
+                      PictureCase{"tricky_preview_first.mp4", {}, "160_90", "160x90"},
+                      PictureCase{"tricky_preview_first.mp4", {"--stream", "first"}, "160_90", "160x90"},
+                      PictureCase{"tricky_preview_first.mp4", {"--stream", "main"}, "1280_720", "1280x720"},
+                      PictureCase{"tricky_disabled_larger.mp4", {"--stream", "main"}, "160_90", "160x90"},
+                      PictureCase{"tricky_disabled_still_first.mp4", {"--stream", "main"}, "1280_720", "1280x720"},
+                      PictureCase{"tricky_default_second.mkv", {"--stream=main"}, "320_180", "320x180"}));
 
 TEST_F(CliBinaryTest, ThePictureChoicesComeFromTheDialogSettingsToo) {
     WriteFile(bin() / "quadrel.ini", "[INI_PRESUFFIX]\r\nINI_DISPLAYED_SIZE = true\r\nINI_MAIN_STREAM = true\r\n"

@@ -78,9 +78,15 @@ TEST_F(RunReportTest, JsonHoldsEveryPathOutcomeAndCountOfASortAndARestore) {
         for (const auto& [from, to] : kMoves) {
             EXPECT_EQ(files[V(from)].value("outcome", ""), "moved") << from;
             EXPECT_EQ(files[V(from)].value("to", ""), V(to)) << from;
+            // The width and height the size folder was named after.
+            EXPECT_EQ(std::to_string(files[V(from)].value("width", 0)) + "_" +
+                          std::to_string(files[V(from)].value("height", 0)),
+                      to.substr(0, to.find('/')))
+                << from;
         }
         EXPECT_EQ(files[V("notes.txt")].value("outcome", ""), "no-video-size");
         EXPECT_FALSE(files[V("notes.txt")].contains("to"));
+        EXPECT_FALSE(files[V("notes.txt")].contains("width"));
         EXPECT_EQ(document.at("counts"), json({{"moved", 3}, {"no-video-size", 1}}));
         EXPECT_EQ(document.value("leftAlone", 0), 1);
         EXPECT_EQ(document.value("logFailed", true), false);
@@ -100,6 +106,7 @@ TEST_F(RunReportTest, JsonHoldsEveryPathOutcomeAndCountOfASortAndARestore) {
     for (const auto& [from, to] : kMoves) {
         EXPECT_EQ(files[V(to)].value("outcome", ""), "restored") << to;
         EXPECT_EQ(files[V(to)].value("to", ""), V(from)) << to;
+        EXPECT_FALSE(files[V(to)].contains("width")) << to;
     }
     EXPECT_EQ(document.at("counts"), json({{"restored", 3}}));
     EXPECT_TRUE(fs::exists(V("sub/影片 한.mkv")));
