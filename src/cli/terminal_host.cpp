@@ -23,6 +23,9 @@ std::string RecordErrorText(int error) {
         return Tr("the move log is larger than 1 GiB: it is no log this program wrote, and it was left alone");
     if (error == ELOOP)
         return Tr("the record's folder \"merrowin\" is a link; nothing was moved");
+    if (error == EROFS)
+        return Tr("the folder is on a read-only file system, where no move can be recorded; nothing was moved (-n "
+                  "shows what would move)");
     return WideToUtf8(SystemErrorText(error));
 }
 

@@ -235,9 +235,16 @@ int CDryOperations::CanMakeEntry(const std::string& path) {
         return ENOENT;
     if (kind == EntryKind::File)
         return ENOTDIR;
-    // A folder made in the overlay is the run's own, and so writable; a folder on the disk says for itself.
-    if (Find(folder) == nullptr && ::access(folder.c_str(), W_OK | X_OK) != 0)
-        return errno;
+    // A folder made in the overlay is the run's own, and so writable; a folder on the disk says for itself. One on
+    // a read-only file system (a read-only mount, a snapshot, a camera card) is shown as a writable copy of it would
+    // be: a preview writes nothing, so it needs nothing writable.
+    if (Find(folder) == nullptr && ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        if (error != EROFS)
+            return error;
+        if (::access(folder.c_str(), X_OK) != 0)
+            return errno;
+    }
     return 0;
 }
 

@@ -11,7 +11,8 @@
 
 /// File operations that change nothing on the disk: each change is kept in an overlay of the disk, and every
 /// later look sees the disk as the change would have left it. A dry run is the real run with these operations,
-/// so what it shows is what the run would do. Safe on several threads at once.
+/// so what it shows is what the run would do; on a read-only file system, what the run would do on a writable
+/// copy of it. Safe on several threads at once.
 class CDryOperations final : public CFileOperations {
 public:
     int Examine(const std::string& path, EntryKind& kind) override;

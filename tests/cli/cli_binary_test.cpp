@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -18,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,6 +343,78 @@ TEST_F(CliBinaryTest, ThePictureChoicesComeFromTheDialogSettingsToo) {
     Result wrong = Run({"-n", "--stream", "largest", videos().string()});
     EXPECT_EQ(wrong.code, 2);
     EXPECT_NE(wrong.err.find("\"largest\""), std::string::npos) << wrong.err;
+}
+
+/// A read-only bind mount of a folder, unmounted with the object: a folder that no one, root included, can write.
+class CReadOnlyMount {
+public:
+    CReadOnlyMount(const fs::path& folder, const fs::path& at) : at_(at) {
+        fs::create_directories(at);
+        if (::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            error_ = errno;
+            return;
+        }
+        mounted_ = true;
+        if (::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            error_ = errno;
+    }
+    ~CReadOnlyMount() {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    CReadOnlyMount(const CReadOnlyMount&) = delete;
+    CReadOnlyMount& operator=(const CReadOnlyMount&) = delete;
+    /// 0, or the error that kept the folder from being mounted read-only.
+    int error() const { return error_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+/// The "old -> new" lines of a preview.
+std::set<std::string> PreviewMoves(const std::string& out) {
+    std::set<std::string> moves;
+    for (const std::string& line : Lines(out)) {
+        if (line.find(" -> ") != std::string::npos)
+            moves.insert(line);
+    }
+    return moves;
+}
+
+TEST_F(CliBinaryTest, APreviewOfAReadOnlyFolderShowsWhatAWritableCopyWouldGet) {
+    // A folder sorted before, with a file that arrived since, previewed while it can be written.
+    ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
+    CopyTestMedia("video_320x240.mkv", videos() / "new.mkv");
+    const Result sortPreview = Run({"-n", videos().string()});
+    const Result restorePreview = Run({"-n", "--restore", videos().string()});
+    ASSERT_EQ(sortPreview.code, 0) << sortPreview.err;
+    ASSERT_EQ(restorePreview.code, 0) << restorePreview.err;
+    const auto before = Snapshot(videos());
+
+    // The same folder, mounted read-only over itself.
+    const CReadOnlyMount mount(videos(), videos());
+    if (mount.error() != 0)
+        GTEST_SKIP() << "no read-only bind mount can be made here (it needs root): " << std::strerror(mount.error());
+    ASSERT_NE(::access(videos().c_str(), W_OK), 0);
+    ASSERT_EQ(errno, EROFS);
+
+    const Result sorting = Run({"-n", videos().string()});
+    EXPECT_EQ(sorting.code, 0) << sorting.err;
+    EXPECT_EQ(sorting.err, "");
+    EXPECT_EQ(PreviewMoves(sorting.out), PreviewMoves(sortPreview.out));
+    EXPECT_NE(sorting.out.find("Would move: 1 file"), std::string::npos) << sorting.out;
+    const Result restoring = Run({"-n", "--restore", videos().string()});
+    EXPECT_EQ(restoring.code, 0) << restoring.err;
+    EXPECT_EQ(PreviewMoves(restoring.out), PreviewMoves(restorePreview.out));
+    EXPECT_NE(restoring.out.find("Would restore: 3 files"), std::string::npos) << restoring.out;
+
+    // The run itself needs to write, and says why it cannot.
+    const Result real = Run({"-y", videos().string()});
+    EXPECT_EQ(real.code, 1);
+    EXPECT_NE(real.err.find("read-only file system"), std::string::npos) << real.err;
+    EXPECT_EQ(TreeDifference(before, Snapshot(videos())), "");
 }
 
 TEST_F(CliBinaryTest, DryRunListsWhatTheRunThenDoesAndChangesNothing) {
