@@ -384,13 +384,16 @@ std::set<std::string> PreviewMoves(const std::string& out) {
 }
 
 TEST_F(CliBinaryTest, APreviewOfAReadOnlyFolderShowsWhatAWritableCopyWouldGet) {
-    // A folder sorted before, with a file that arrived since, previewed while it can be written.
+    // A folder sorted before, with a file that arrived since in a sub-folder never sorted on its own, previewed
+    // while it can be written.
     ASSERT_EQ(Run({"-y", videos().string()}).code, 0);
-    CopyTestMedia("video_320x240.mkv", videos() / "new.mkv");
+    CopyTestMedia("video_320x240.mkv", videos() / "sub" / "new.mkv");
     const Result sortPreview = Run({"-n", videos().string()});
+    const Result freshPreview = Run({"-n", (videos() / "sub").string()});
     const Result restorePreview = Run({"-n", "--restore", videos().string()});
     ASSERT_EQ(sortPreview.code, 0) << sortPreview.err;
     ASSERT_EQ(restorePreview.code, 0) << restorePreview.err;
+    ASSERT_EQ(PreviewMoves(freshPreview.out).size(), 1u) << freshPreview.out;
     const auto before = Snapshot(videos());
 
     // The same folder, mounted read-only over itself.
@@ -405,6 +408,10 @@ TEST_F(CliBinaryTest, APreviewOfAReadOnlyFolderShowsWhatAWritableCopyWouldGet) {
     EXPECT_EQ(sorting.err, "");
     EXPECT_EQ(PreviewMoves(sorting.out), PreviewMoves(sortPreview.out));
     EXPECT_NE(sorting.out.find("Would move: 1 file"), std::string::npos) << sorting.out;
+    // A folder without a record, where the preview would make one.
+    const Result fresh = Run({"-n", (videos() / "sub").string()});
+    EXPECT_EQ(fresh.code, 0) << fresh.err;
+    EXPECT_EQ(PreviewMoves(fresh.out), PreviewMoves(freshPreview.out));
     const Result restoring = Run({"-n", "--restore", videos().string()});
     EXPECT_EQ(restoring.code, 0) << restoring.err;
     EXPECT_EQ(PreviewMoves(restoring.out), PreviewMoves(restorePreview.out));
