@@ -66,6 +66,16 @@ done
 video 640x360 unrotated.mp4 -c:v libx264 -preset ultrafast
 ff -i unrotated.mp4 -c copy -metadata:s:v:0 rotate=270 tricky_rotated_270.mp4
 rm unrotated.mp4
+# A rotation stored the Matroska way, as its projection's pose roll (90 degrees), which ffmpeg 5.1 does not write:
+# the colour element it writes with these options has the same length as a projection element with its type, the
+# roll and a void element, so the one is written over the other and no size or position in the file changes.
+video 320x240 tricky_rotated_pose_roll.mkv -c:v libx264 -preset ultrafast -color_range tv -colorspace bt709 \
+    -color_trc bt709 -color_primaries bt709 -write_crc32 0
+colour=$(LC_ALL=C grep -obUaP '\x55\xb0\x90\x55\xba\x81\x01\x55\xb1\x81\x01\x55\xbb\x81\x01\x55\xb9\x81\x01' \
+    tricky_rotated_pose_roll.mkv | cut -d: -f1)
+[[ $colour =~ ^[0-9]+$ ]] || { echo "make_media.sh: no colour element to replace" >&2; exit 1; }
+printf '\x76\x70\x90\x76\x71\x81\x00\x76\x75\x84\x42\xb4\x00\x00\xec\x83\x00\x00\x00' |
+    dd of=tricky_rotated_pose_roll.mkv bs=1 seek="$colour" conv=notrunc status=none
 for anamorphic in 1920x1080:4/3:mp4 720x576:12/11:mp4 720x576:12/11:mkv 2742x400:2/3:mp4; do
     IFS=: read -r size ratio container <<<"$anamorphic"
     ff -f lavfi -i "color=c=gray:size=$size:rate=1" -frames:v 1 -c:v libx264 -preset ultrafast -vf "setsar=$ratio" \

@@ -195,6 +195,8 @@ const ChoiceCase kChoices[] = {
     {"tricky_anamorphic.mpg", {.displayed = true}, "512x288"},
     {"video_640x360.mp4", {.displayed = true, .mainStream = true}, "640x360"},
     {"tricky_rotated_270.mp4", {.displayed = true}, "360x640"},
+    // MediaInfo 23.04 does not report a Matroska rotation, so the picture is measured as stored.
+    {"tricky_rotated_pose_roll.mkv", {.displayed = true}, "320x240"},
     {"anamorphic_1920x1080_4-3.mp4", {.displayed = true}, "2560x1080"},
     {"anamorphic_720x576_12-11.mp4", {.displayed = true}, "785x576"},
     {"anamorphic_720x576_12-11.mkv", {.displayed = true}, "785x576"},
