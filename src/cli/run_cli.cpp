@@ -135,7 +135,7 @@ std::vector<std::wstring> UnmatchedSuffixes(const std::vector<std::wstring>& fol
 
 /// The question before a run that sorts, in lines of at most columns terminal columns: how many files of which
 /// folders, where they go, and the command that undoes it.
-std::wstring WarningText(const PathIntake& intake, bool restore, const std::vector<std::wstring>& suffixes,
+std::wstring WarningText(const PathIntake& intake, bool restore, bool watch, const std::vector<std::wstring>& suffixes,
                          const DiscoveryOptions& discovery, const std::wstring& folderName, int columns) {
     // Past this many, the folders are counted rather than named.
     constexpr std::size_t kFoldersNamed = 10;
@@ -181,6 +181,9 @@ std::wstring WarningText(const PathIntake& intake, bool restore, const std::vect
         lines.push_back(WrapLine("  " + Format(TrN("and %llu more folder", "and %llu more folders", more), more),
                                  columns, kListHanging));
     }
+    if (watch)
+        paragraph(Tr("Then it keeps watching these folders and sorts every video that arrives in them once it is "
+                     "complete, until it is stopped (Ctrl-C, or SIGTERM)."));
     if (folderName == kDefaultFolderName)
         paragraph(Tr("Each video moves into a sub-folder named WIDTH_HEIGHT (such as 1920_1080) of the folder named "
                      "above; other files, links and videos already in their size folder stay where they are."));
@@ -364,6 +367,13 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         return kExitEndedEarly;
     }
 
+    // A watch runs on for long: a folder given to it that cannot be used is an error now, not a silent gap.
+    if (options.watch && !intake.skipped.empty()) {
+        err << "quadrel-cli: " << Tr("--watch: a path given cannot be watched (see above); nothing was watched")
+            << '\n';
+        return kExitEndedEarly;
+    }
+
     // A template that would put size folders outside the folder is refused before anything moves; a restore of
     // folders alone names no size folder.
     if (const char* problem = FolderNameProblemText(CheckFolderName(settings.folderName));
@@ -404,8 +414,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
                 << '\n';
             return kExitUsage;
         }
-        const Answer answer = host.Ask(
-            WarningText(intake, options.restore, settings.suffixes, discovery, settings.folderName, columns()));
+        const Answer answer = host.Ask(WarningText(intake, options.restore, options.watch, settings.suffixes, discovery,
+                                                   settings.folderName, columns()));
         if (answer != Answer::Yes && !Stopped(environment)) {
             err << "quadrel-cli: "
                 << (answer == Answer::None ? Tr("no answer: the input ended. Nothing was moved.")

@@ -10,7 +10,53 @@
 #include "util/encoding.h"
 
 #include <cerrno>
+#include <ctime>
+#include <map>
 #include <ostream>
+
+namespace {
+
+/// The time of day, as HH:MM:SS in local time.
+std::string TimeOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[16] = "";
+    if (::localtime_r(&now, &local) != nullptr)
+        std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+/// One line for a batch: when, how many files moved, into which folders, and how many were left alone.
+std::string BatchLine(const PassResult& pass) {
+    std::map<std::string, std::uint64_t> into;
+    std::uint64_t moved = 0;
+    std::uint64_t left = 0;
+    const std::string inside = pass.root.ends_with('/') ? pass.root : pass.root + "/";
+    for (const FileOutcome& file : pass.files) {
+        if (file.outcome == Outcome::Moved) {
+            ++moved;
+            std::string folder = file.to.starts_with(inside) ? file.to.substr(inside.size()) : file.to;
+            folder.erase(std::min(folder.size(), folder.rfind('/')));
+            ++into[folder];
+        } else if (LeftAlone(file.outcome)) {
+            ++left;
+        }
+    }
+    std::string line =
+        Format(TrN("%s  %llu file moved in %s", "%s  %llu files moved in %s", moved), TimeOfDay().c_str(),
+               static_cast<unsigned long long>(moved), EscapeInvalidUtf8(pass.root).c_str());
+    std::string places;
+    for (const auto& [folder, count] : into)
+        places += (places.empty() ? "" : ", ") +
+                  Format(Tr("%llu into %s"), static_cast<unsigned long long>(count), EscapeInvalidUtf8(folder).c_str());
+    if (!places.empty())
+        line += " (" + places + ")";
+    if (left != 0)
+        line += Format(Tr("; %llu left alone"), static_cast<unsigned long long>(left));
+    return line;
+}
+
+} // namespace
 
 int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std::vector<std::wstring>& suffixes,
                  const DiscoveryOptions& discovery, const SortingChoices& sorting, int workers,
@@ -31,7 +77,7 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
         std::string root;
         if (int error = ResolveFolder(folder, root); error != 0) {
             err << "quadrel-cli: " << WideToUtf8(folder) << ": " << WideToUtf8(SystemErrorText(error)) << '\n';
-            continue;
+            return kExitEndedEarly;
         }
         request.roots.push_back(std::move(root));
     }
@@ -39,14 +85,19 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
         return kExitEndedEarly;
 
     CDiskOperations disk;
-    WatchContext context{disk, library, environment.stop, {}, {}, {}, {}};
+    WatchContext context{disk, library, environment.stop, {}, {}, {}, {}, {}, {}};
     context.batchDone = [&](const PassResult& pass) {
         if (options.json) {
             out << PassJsonLine(pass) << '\n' << std::flush;
-        } else if (options.verbose) {
-            RunResult result;
-            result.passes.push_back(pass);
-            PrintMoves(out, result);
+        } else if (!options.quiet) {
+            out << BatchLine(pass) << '\n';
+            if (options.verbose) {
+                RunResult result;
+                result.passes.push_back(pass);
+                PrintMoves(out, result);
+                PrintLeftAlone(out, result);
+            }
+            out << std::flush;
         }
         if (pass.recordError != 0)
             err << "quadrel-cli: " << pass.recordPath << ": " << WideToUtf8(SystemErrorText(pass.recordError)) << '\n';
@@ -74,7 +125,25 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
         if (!options.quiet)
             err << "quadrel-cli: " << Tr("watching; stop with Ctrl-C") << '\n' << std::flush;
     };
+    bool lost = false;
+    context.rootChanged = [&](const std::string& folder, RootChange change) {
+        if (change == RootChange::Followed) {
+            if (!options.quiet)
+                err << "quadrel-cli: "
+                    << Format(Tr("%s was replaced by another folder; watching the new one"),
+                              EscapeInvalidUtf8(folder).c_str())
+                    << '\n';
+            return;
+        }
+        lost = true;
+        err << "quadrel-cli: "
+            << Format(Tr("%s was moved, removed or replaced by a link; the watch ends, and nothing more is moved"),
+                      EscapeInvalidUtf8(folder).c_str())
+            << '\n';
+    };
     if (int error = WatchFolders(request, context); error != 0) {
+        if (lost)
+            return kExitEndedEarly;
         err << "quadrel-cli: " << Tr("cannot watch") << ": " << WideToUtf8(SystemErrorText(error)) << '\n';
         return kExitEndedEarly;
     }

@@ -1,5 +1,9 @@
 #include "pass/pass_result.h"
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 bool LeftAlone(Outcome outcome) {
     switch (outcome) {
     case Outcome::Moved:
@@ -9,5 +13,18 @@ bool LeftAlone(Outcome outcome) {
         return false;
     default:
         return true;
+    }
+}
+
+int OpenWhenFree(const PassContext& context, const std::function<int(bool wait)>& open) {
+    const auto set = [](const std::atomic<bool>* flag) { return flag != nullptr && flag->load(); };
+    for (;;) {
+        const int error = open(false);
+        if (error != EWOULDBLOCK || !context.waitForLock)
+            return error;
+        // A lock held elsewhere is waited for in steps, never in one wait that no stop could end.
+        if (set(context.stop) || set(context.stopWaiting))
+            return ECANCELED;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,13 @@ class CProgressInterface;
 /// What every pass is handed by its run.
 struct PassContext {
     CFileOperations& files;
-    CProgressInterface* progress = nullptr;  ///< may be null
-    int threads = 4;                         ///< the runner's thread count
-    const std::atomic<bool>* stop = nullptr; ///< once set, no further file is handed out
-    bool waitForLock = false;                ///< wait while another run works on the folder, instead of failing
+    CProgressInterface* progress = nullptr;         ///< may be null
+    int threads = 4;                                ///< the runner's thread count
+    const std::atomic<bool>* stop = nullptr;        ///< once set, no further file is handed out
+    bool waitForLock = false;                       ///< wait while another run works on the folder, instead of failing
+    const std::atomic<bool>* stopWaiting = nullptr; ///< once set (as stop), a pass waiting for the folder gives up
 };
+
+/// Opens a pass's record with open(wait). A pass that waits for its folder tries again every tenth of a second
+/// while another run holds it, so that a stop (or stopWaiting) still ends the wait: ECANCELED then.
+int OpenWhenFree(const PassContext& context, const std::function<int(bool wait)>& open);

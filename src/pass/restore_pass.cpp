@@ -36,10 +36,15 @@ PassResult CRestorePass::Run() {
     // nothing.
     const CConfinement confinement(files, folder_);
     CMoveRecord record(folder_, files);
-    const int opened = confinement.error() != 0 ? confinement.error() : record.OpenForRestore(context_.waitForLock);
+    const int opened = confinement.error() != 0
+                           ? confinement.error()
+                           : OpenWhenFree(context_, [&record](bool wait) { return record.OpenForRestore(wait); });
     if (opened == ENOENT)
         return result;
     result.recordPath = record.logPath();
+    // A pass stopped while it waited for its folder did nothing, and nothing failed.
+    if (opened == ECANCELED)
+        return result;
     if (opened != 0) {
         result.recordError = opened;
         return result;

@@ -57,7 +57,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     const CConfinement confinement(context_.files, root_);
     result.recordError = confinement.error();
     if (result.recordError == 0)
-        result.recordError = record_.OpenForSorting(context_.waitForLock);
+        result.recordError = OpenWhenFree(context_, [this](bool wait) { return record_.OpenForSorting(wait); });
     // The list is made once the folder is held, so that a run that waited sees what the run before it left.
     files_ = listFiles();
     // Each path is held once while the pass works, in files_; it goes to its outcome when the pass is over.
@@ -70,8 +70,12 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         std::vector<Item>().swap(items_);
     };
     if (result.recordError != 0) {
+        // A pass stopped while it waited for its folder did nothing, and nothing failed.
+        const bool stopped = result.recordError == ECANCELED;
         for (FileOutcome& outcome : outcomes_)
-            outcome.outcome = Outcome::NotRecorded;
+            outcome.outcome = stopped ? Outcome::Stopped : Outcome::NotRecorded;
+        if (stopped)
+            result.recordError = 0;
         takePaths();
         result.files = std::move(outcomes_);
         return result;

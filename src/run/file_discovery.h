@@ -16,6 +16,47 @@ struct DiscoveryOptions {
     int maxDepth = -1;                   ///< folder levels walked below the folder (0: the folder itself); -1: all
 };
 
+/// What a walk below a folder (its top) enters and which files it takes: the one set of rules that a run's
+/// discovery, the watch's first sort and batches, and its tree watcher all ask.
+class CWalkRules {
+public:
+    /// The rules of a sorting pass: the files the suffix list selects, in the folders options let through, never
+    /// the top's own record ("merrowin" right below it; one further down is an ordinary folder). With arriving,
+    /// the files still arriving under the name of a partial download (IsPartialName) are passed by as well.
+    CWalkRules(const std::vector<std::wstring>& suffixes, DiscoveryOptions options, bool arriving = false);
+
+    /// Whether the folder named name, depth levels below the top (1: right below it), is entered.
+    bool Enters(std::string_view name, int depth) const;
+    /// Whether a file named name, in a folder the walk entered, is taken.
+    bool Takes(std::string_view name) const;
+    /// Whether folder is the top or a folder below it that the walk enters, every folder on the way included.
+    bool EntersPath(std::string_view top, std::string_view folder) const;
+    /// Whether file lies below top in a folder the walk enters and is taken.
+    bool TakesPath(std::string_view top, std::string_view file) const;
+
+    /// The wildcard patterns of the suffix list, in order: each gets a walk of its own.
+    const std::vector<std::wstring>& patterns() const { return patterns_; }
+    /// The same rules without the record rule: a walk that lists the record folder like any other.
+    CWalkRules WithRecord() const;
+    /// Whether a file named name is passed by whatever its suffix: excluded, or (arriving) a partial download.
+    bool PassesByFile(std::string_view name) const;
+
+private:
+    /// The folders of path below top, in order, and its last name; false when path does not lie below top.
+    static bool Split(std::string_view top, std::string_view path, std::vector<std::string_view>& folders,
+                      std::string_view& last);
+
+    std::vector<std::wstring> patterns_;
+    DiscoveryOptions options_;
+    bool arriving_ = false;
+    bool record_ = false; ///< the record folder is walked like any other
+};
+
+/// The name of a file that is still arriving: a browser's or a download program's partial file ("*.part",
+/// "*.crdownload", "*.!qB", ...) or a hidden temporary file (".name.XXXXXX", as rsync writes). Such a file is
+/// sorted, if at all, under the name it finally gets.
+bool IsPartialName(std::string_view name);
+
 /// True when a walk passes by the entry named name: a hidden folder (unless options.hidden), or any entry whose
 /// name an exclude pattern matches, compared as the suffix patterns are.
 bool PassedBy(const std::string& name, bool isFolder, const DiscoveryOptions& options);
@@ -36,6 +77,9 @@ bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suf
 /// ("merrowin"), which is no video and must stay where it is. Folders that cannot be listed go to unlisted.
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
                                      const std::vector<std::wstring>& suffixes, const DiscoveryOptions& options = {},
+                                     std::vector<FolderError>* unlisted = nullptr);
+/// The same, for rules made beforehand.
+std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder, const CWalkRules& rules,
                                      std::vector<FolderError>* unlisted = nullptr);
 
 /// Appends the files of folder matching pattern, then walks its sub-folders when recurse is set: the files of a

@@ -2,28 +2,92 @@
 
 #include "pass/sorting_pass.h"
 #include "platform/tree_watch.h"
-#include "platform/wildcard.h"
 #include "run/file_discovery.h"
-#include "util/encoding.h"
 
-#include <map>
-#include <set>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+/// The rules a watch walks by: a run's, with the files still arriving passed by.
+CWalkRules WatchRules(const WatchRequest& request) {
+    return CWalkRules(request.suffixes, request.discovery, true);
+}
 
-/// A file's identity and state as the watch last saw it.
-struct FileState {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified = 0; ///< nanoseconds
-    bool operator==(const FileState&) const = default;
-};
+bool AtOrBelow(const std::string& path, const std::string& folder) {
+    return path.starts_with(folder) &&
+           (path.size() == folder.size() || folder.ends_with('/') || path[folder.size()] == '/');
+}
 
-bool StateOf(const std::string& path, FileState& state) {
+/// The deepest of roots that path lies at or below (roots may nest), or null.
+const std::string* DeepestRoot(const std::vector<std::string>& roots, const std::string& path) {
+    const std::string* best = nullptr;
+    for (const std::string& root : roots) {
+        if (AtOrBelow(path, root) && (best == nullptr || root.size() > best->size()))
+            best = &root;
+    }
+    return best;
+}
+
+/// Calls act for every key of map below folder (not folder itself), in order; act may erase the entry it is given.
+template <typename Map, typename Act> void ForEachBelow(Map& map, const std::string& folder, Act act) {
+    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    for (auto entry = map.lower_bound(prefix); entry != map.end() && entry->first.starts_with(prefix);) {
+        auto next = std::next(entry);
+        act(entry);
+        entry = next;
+    }
+}
+
+/// Removes from map every key that is path or lies below it.
+template <typename Map> void EraseAtOrBelow(Map& map, const std::string& path) {
+    map.erase(path);
+    ForEachBelow(map, path, [&](auto entry) { map.erase(entry); });
+}
+
+/// Moves every entry of map at or below from to the same place below to.
+template <typename Map> void RenameAtOrBelow(Map& map, const std::string& from, const std::string& to) {
+    std::vector<typename Map::node_type> moved;
+    if (auto node = map.extract(from))
+        moved.push_back(std::move(node));
+    ForEachBelow(map, from, [&](auto entry) { moved.push_back(map.extract(entry)); });
+    for (auto& node : moved) {
+        node.key() = to + node.key().substr(from.size());
+        map.erase(node.key());
+        map.insert(std::move(node));
+    }
+}
+
+/// After a batch that failed for want of room or of the lock, a file is tried again after this long, twice as
+/// long after each further failure, up to an hour.
+constexpr std::chrono::seconds kFirstRetry{30};
+constexpr std::chrono::seconds kLongestRetry{3600};
+
+/// Outcomes that may come out otherwise when the batch is tried again: the disk full, the lock held, a stop.
+bool WorthRetrying(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::NotRecorded:
+    case Outcome::FolderFailed:
+    case Outcome::MoveFailed:
+    case Outcome::Stopped:
+    case Outcome::LibraryMissing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CWatch::CWatch(const WatchRequest& request, const WatchContext& context, CTreeEvents& events)
+    : request_(request), context_(context), events_(events), rules_(WatchRules(request)) {}
+
+bool CWatch::StateOf(const std::string& path, FileState& state) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -32,199 +96,337 @@ bool StateOf(const std::string& path, FileState& state) {
     return true;
 }
 
-/// A file waiting for its quiet time to pass.
-struct Candidate {
-    FileState state;
-    Clock::time_point since;
-};
+CWatch::Clock::time_point CWatch::Now() const {
+    return context_.now ? context_.now() : Clock::now();
+}
 
-class CWatch {
-public:
-    CWatch(const WatchRequest& request, const WatchContext& context) : request_(request), context_(context) {}
+bool CWatch::Stopped() const {
+    return context_.stop != nullptr && context_.stop->load();
+}
 
-    int Run() {
-        if (tree_.error() != 0)
-            return tree_.error();
-        // Watching starts before the first sort, so that nothing arriving meanwhile is missed.
-        for (const std::string& root : request_.roots)
-            tree_.AddTree(root);
-        std::vector<TreeEvent> events;
-        tree_.Read(0, events);
-        // The files already there are the first sort's; a folder that could not be watched is looked at from now on.
-        for (const TreeEvent& event : events) {
-            if (event.kind == TreeEvent::Kind::Unwatched)
-                Take(event);
-        }
-        for (const std::string& root : request_.roots)
-            Sort(root, FilesToSort(context_.files, root, request_.suffixes, request_.discovery));
-        if (context_.watching)
-            context_.watching();
-        Clock::time_point lastLook = Clock::now();
-        while (!Stopped()) {
-            events.clear();
-            tree_.Read(250, events);
-            for (const TreeEvent& event : events)
-                Take(event);
-            if (!blind_.empty() && Clock::now() - lastLook >= request_.settle) {
-                for (const std::string& root : blind_)
-                    Rescan(root, false);
-                lastLook = Clock::now();
-            }
-            SortSettled();
-        }
-        return 0;
+const CWatch::Root* CWatch::RootOf(const std::string& path) const {
+    const Root* best = nullptr;
+    for (const Root& root : roots_) {
+        if (path.size() > root.path.size() && AtOrBelow(path, root.path) &&
+            (best == nullptr || root.path.size() > best->path.size()))
+            best = &root;
     }
+    return best;
+}
 
-private:
-    bool Stopped() const { return context_.stop != nullptr && context_.stop->load(); }
+CWatch::RootState CWatch::Check(const Root& root, dev_t& device, ino_t& inode) const {
+    // The root must still be the real folder at its real path: a link in its place, or in the place of a folder
+    // above it, would lead the moves outside.
+    struct stat info {};
+    if (::lstat(root.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return RootState::Lost;
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.path.c_str(), nullptr), &std::free);
+    if (!real || root.path != real.get())
+        return RootState::Lost;
+    device = info.st_dev;
+    inode = info.st_ino;
+    return device == root.device && inode == root.inode ? RootState::Same : RootState::Replaced;
+}
 
-    /// The watched root a path lies in: the deepest one, since roots may nest.
-    const std::string* RootOf(const std::string& path) const {
-        const std::string* best = nullptr;
-        for (const std::string& root : request_.roots) {
-            if (path.size() > root.size() && path.starts_with(root) &&
-                (root.ends_with('/') || path[root.size()] == '/') && (best == nullptr || root.size() > best->size()))
-                best = &root;
+int CWatch::CheckRoots() {
+    for (Root& root : roots_) {
+        dev_t device = 0;
+        ino_t inode = 0;
+        switch (Check(root, device, inode)) {
+        case RootState::Same:
+            break;
+        case RootState::Lost:
+            if (context_.rootChanged)
+                context_.rootChanged(root.path, RootChange::Lost);
+            return ENOENT;
+        case RootState::Replaced:
+            // What was known of the folder that stood here is no longer in the tree; the new one is new.
+            if (context_.rootChanged)
+                context_.rootChanged(root.path, RootChange::Followed);
+            root.device = device;
+            root.inode = inode;
+            EraseAtOrBelow(candidates_, root.path);
+            EraseAtOrBelow(known_, root.path);
+            events_.Forget(root.path);
+            events_.AddTree(root.path, true);
+            break;
         }
-        return best;
     }
+    return 0;
+}
 
-    /// Whether a file is one the watch sorts: below a root, not in its record, not passed by as a walk would pass
-    /// it by (hidden or excluded folders on the way, too deep), not partial, and selected by the suffix list.
-    bool Wanted(const std::string& path) const {
-        const std::string* root = RootOf(path);
-        if (root == nullptr)
-            return false;
-        std::string_view rest = std::string_view(path).substr(root->size() + (root->ends_with('/') ? 0 : 1));
-        int depth = 0;
-        for (std::size_t slash; (slash = rest.find('/')) != std::string_view::npos; rest.remove_prefix(slash + 1)) {
-            const std::string folder(rest.substr(0, slash));
-            if ((depth == 0 && folder == "merrowin") || PassedBy(folder, true, request_.discovery))
+int CWatch::Start() {
+    for (const std::string& path : request_.roots) {
+        Root root{path};
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return errno;
+        if (!S_ISDIR(info.st_mode))
+            return ENOTDIR;
+        root.device = info.st_dev;
+        root.inode = info.st_ino;
+        roots_.push_back(std::move(root));
+    }
+    // Watching starts before the first sort, so that nothing arriving meanwhile is missed.
+    for (const Root& root : roots_)
+        events_.AddTree(root.path, false);
+    std::vector<TreeEvent> events;
+    events_.Read(0, events);
+    for (const TreeEvent& event : events)
+        Take(event);
+    for (const Root& root : roots_) {
+        std::vector<std::string> files = FilesToSort(context_.files, root.path, rules_);
+        // A file still being written waits, as any that arrives later would.
+        std::erase_if(files, [&](const std::string& file) {
+            FileState state;
+            if (!OpenForWriting(file) || !StateOf(file, state))
                 return false;
-            ++depth;
-        }
-        if (request_.discovery.maxDepth >= 0 && depth > request_.discovery.maxDepth)
-            return false;
-        const std::string name(rest);
-        return !IsPartialName(name) && !PassedBy(name, false, request_.discovery) &&
-               MatchesSuffixes(name, request_.suffixes);
-    }
-
-    void Take(const TreeEvent& event) {
-        switch (event.kind) {
-        case TreeEvent::Kind::Overflow:
-            // The events of folders made meanwhile are lost too: they are watched now, before their files are
-            // looked at, so that what comes into them later is seen.
-            for (const std::string& root : request_.roots) {
-                tree_.AddTree(root, false);
-                Rescan(root);
-            }
-            return;
-        case TreeEvent::Kind::Unwatched: {
-            // The folder's files are looked at again and again, as often as a file settles, instead. Once the limit
-            // is reached every further folder fails as well: one message a root says it.
-            const std::string* root = RootOf(event.path + "/");
-            if (blind_.insert(root != nullptr ? *root : event.path).second)
-                context_.unwatched(event.path, event.error);
-            return;
-        }
-        case TreeEvent::Kind::Changed:
-            // A change restarts the quiet time of a file already waiting; it alone does not make one wait.
-            if (auto candidate = candidates_.find(event.path); candidate != candidates_.end())
-                candidate->second.since = Clock::now();
-            return;
-        case TreeEvent::Kind::File:
-            if (Wanted(event.path)) {
-                FileState state;
-                if (StateOf(event.path, state))
-                    candidates_[event.path] = Candidate{state, Clock::now()};
-            }
-            return;
-        }
-    }
-
-    /// Every file of root waits again, as if it had just arrived; those this watch sorted and that have not
-    /// changed since are passed over when their time comes.
-    void Rescan(const std::string& root, bool tell = true) {
-        if (tell)
-            context_.rescan(root);
-        for (const std::string& file : FilesToSort(context_.files, root, request_.suffixes, request_.discovery)) {
-            FileState state;
-            if (Wanted(file) && StateOf(file, state) && !candidates_.contains(file) && !SortedAlready(state))
-                candidates_[file] = Candidate{state, Clock::now()};
-        }
-    }
-
-    bool SortedAlready(const FileState& state) const {
-        auto sorted = sorted_.find({state.device, state.inode});
-        return sorted != sorted_.end() && sorted->second == state;
-    }
-
-    void SortSettled() {
-        const Clock::time_point now = Clock::now();
-        std::map<std::string, std::vector<std::string>> batches;
-        for (auto candidate = candidates_.begin(); candidate != candidates_.end();) {
-            FileState state;
-            if (!StateOf(candidate->first, state)) {
-                candidate = candidates_.erase(candidate); // gone, or no regular file any more
-                continue;
-            }
-            if (!(state == candidate->second.state) || OpenForWriting(candidate->first)) {
-                candidate->second = Candidate{state, now};
-                ++candidate;
-                continue;
-            }
-            if (now - candidate->second.since < request_.settle) {
-                ++candidate;
-                continue;
-            }
-            if (!SortedAlready(state))
-                batches[*RootOf(candidate->first)].push_back(candidate->first);
-            candidate = candidates_.erase(candidate);
-        }
-        for (auto& [root, files] : batches)
-            Sort(root, std::move(files));
-    }
-
-    void Sort(const std::string& root, std::vector<std::string> files) {
-        if (files.empty())
-            return;
-        // The batch in flight is finished even when a stop comes: its files are few, and the record is whole.
-        const PassContext passContext{context_.files, nullptr, request_.threads, nullptr, true};
-        CSortingPass pass(root, passContext, context_.library, request_.sorting);
-        const PassResult result = pass.Run(std::move(files));
-        for (const FileOutcome& file : result.files) {
-            FileState state;
-            if ((file.outcome == Outcome::Moved || file.outcome == Outcome::InPlace) && StateOf(file.to, state))
-                sorted_[{state.device, state.inode}] = state;
-        }
-        context_.batchDone(result);
-    }
-
-    const WatchRequest& request_;
-    const WatchContext& context_;
-    CTreeWatch tree_;
-    std::map<std::string, Candidate> candidates_;
-    std::map<std::pair<dev_t, ino_t>, FileState> sorted_;
-    std::set<std::string> blind_; ///< roots with a folder that could not be watched
-};
-
-} // namespace
-
-bool IsPartialName(std::string_view name) {
-    static const wchar_t* const kPartial[] = {L"*.part", L"*.crdownload", L"*.!qB",        L"*.partial", L"*.download",
-                                              L"*.tmp",  L"*.!ut",        L"*.opdownload", L"*.filepart"};
-    if (name.starts_with('.'))
-        return true;
-    const std::wstring wide = Utf8ToWideReplacing(name);
-    for (const wchar_t* pattern : kPartial) {
-        if (WildcardMatch(pattern, wide))
+            candidates_[file] = Candidate{state, Now()};
             return true;
+        });
+        Sort(root.path, std::move(files));
     }
-    return false;
+    lastLook_ = Now();
+    if (context_.watching)
+        context_.watching();
+    return 0;
+}
+
+int CWatch::Step(int waitMs) {
+    std::vector<TreeEvent> events;
+    events_.Read(waitMs, events);
+    for (const TreeEvent& event : events)
+        Take(event);
+    if (int error = CheckRoots(); error != 0)
+        return error;
+    if (!blind_.empty() && Now() - lastLook_ >= request_.settle) {
+        for (const std::string& root : blind_)
+            Rescan(root, false);
+        lastLook_ = Now();
+    }
+    SortSettled();
+    return 0;
+}
+
+int CWatch::NextWaitMs() const {
+    constexpr auto kLongest = std::chrono::milliseconds(1000);
+    const Clock::time_point now = Now();
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongest);
+    for (const auto& [path, candidate] : candidates_) {
+        const Clock::time_point due = std::max(candidate.since + request_.settle, candidate.notBefore);
+        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(due - now));
+    }
+    return static_cast<int>(std::max<std::int64_t>(wait.count(), 0));
+}
+
+int CWatch::Run() {
+    if (int error = Start(); error != 0)
+        return error;
+    while (!Stopped()) {
+        if (int error = Step(NextWaitMs()); error != 0)
+            return error;
+    }
+    return 0;
+}
+
+bool CWatch::KnownAlready(const std::string& path, const FileState& state) const {
+    auto known = known_.find(path);
+    return known != known_.end() && known->second == state;
+}
+
+void CWatch::Arrived(const std::string& path) {
+    const Root* root = RootOf(path);
+    FileState state;
+    if (root == nullptr || !rules_.TakesPath(root->path, path) || !StateOf(path, state))
+        return;
+    // A file handled before and touched without a change (its mode, its links) stays as it was left.
+    if (KnownAlready(path, state))
+        return;
+    known_.erase(path);
+    candidates_[path] = Candidate{state, Now()};
+}
+
+void CWatch::Forget(const std::string& path) {
+    EraseAtOrBelow(candidates_, path);
+    EraseAtOrBelow(known_, path);
+}
+
+void CWatch::Take(const TreeEvent& event) {
+    switch (event.kind) {
+    case TreeEvent::Kind::Overflow:
+        // The events of folders made meanwhile are lost too: they are watched now, before their files are looked
+        // at, so that what comes into them later is seen.
+        for (const Root& root : roots_) {
+            events_.AddTree(root.path, false);
+            Rescan(root.path);
+        }
+        return;
+    case TreeEvent::Kind::Unwatched: {
+        // The folder's files are looked at again and again, as often as a file settles, instead. Once the limit
+        // is reached every further folder fails as well: one message a root says it.
+        const Root* root = RootOf(event.path + "/");
+        if (blind_.insert(root != nullptr ? root->path : event.path).second && context_.unwatched)
+            context_.unwatched(event.path, event.error);
+        return;
+    }
+    case TreeEvent::Kind::Changed:
+        // A change restarts the quiet time of a file already waiting; it alone does not make one wait.
+        if (auto candidate = candidates_.find(event.path); candidate != candidates_.end())
+            candidate->second.since = Now();
+        return;
+    case TreeEvent::Kind::File:
+        Arrived(event.path);
+        return;
+    case TreeEvent::Kind::Left:
+        Forget(event.path);
+        return;
+    case TreeEvent::Kind::Renamed: {
+        // What moves within the tree keeps what was known of it: a file a restore puts back stays where it went.
+        const bool known = known_.contains(event.from);
+        RenameAtOrBelow(candidates_, event.from, event.path);
+        RenameAtOrBelow(known_, event.from, event.path);
+        // A file renamed to a name that is passed by (or out of the walk) waits no longer.
+        const auto passedBy = [&](const std::string& path) {
+            const Root* root = RootOf(path);
+            return root == nullptr || !rules_.TakesPath(root->path, path);
+        };
+        if (candidates_.contains(event.path) && passedBy(event.path))
+            candidates_.erase(event.path);
+        ForEachBelow(candidates_, event.path, [&](auto candidate) {
+            if (passedBy(candidate->first))
+                candidates_.erase(candidate);
+        });
+        // A partial download renamed to its final name has arrived.
+        if (!known)
+            Arrived(event.path);
+        return;
+    }
+    case TreeEvent::Kind::TopLost:
+        // CheckRoots, next, says what became of it.
+        return;
+    }
+}
+
+void CWatch::Rescan(const std::string& root, bool tell) {
+    if (tell && context_.rescan)
+        context_.rescan(root);
+    // What is known below the root is made anew from what is there: files that left are forgotten, files that
+    // moved meanwhile are known by their identity.
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const Identity&) const = default;
+    };
+    struct IdentityHash {
+        std::size_t operator()(const Identity& identity) const {
+            return std::hash<ino_t>()(identity.inode) ^ (std::hash<dev_t>()(identity.device) << 1);
+        }
+    };
+    std::unordered_map<Identity, FileState, IdentityHash> before;
+    ForEachBelow(known_, root, [&](auto known) {
+        before.emplace(Identity{known->second.device, known->second.inode}, known->second);
+        known_.erase(known);
+    });
+    for (const std::string& file : FilesToSort(context_.files, root, rules_)) {
+        FileState state;
+        if (!StateOf(file, state))
+            continue;
+        auto known = before.find(Identity{state.device, state.inode});
+        if (known != before.end() && known->second == state)
+            known_[file] = state;
+        else if (!candidates_.contains(file))
+            candidates_[file] = Candidate{state, Now()};
+    }
+}
+
+void CWatch::SortSettled() {
+    const Clock::time_point now = Now();
+    std::map<std::string, std::vector<std::string>> batches;
+    for (auto candidate = candidates_.begin(); candidate != candidates_.end();) {
+        FileState state;
+        if (!StateOf(candidate->first, state)) {
+            candidate = candidates_.erase(candidate); // gone, or no regular file any more
+            continue;
+        }
+        if (now < candidate->second.notBefore) {
+            ++candidate;
+            continue;
+        }
+        if (!(state == candidate->second.state) || OpenForWriting(candidate->first)) {
+            candidate->second.state = state;
+            candidate->second.since = now;
+            ++candidate;
+            continue;
+        }
+        if (now - candidate->second.since < request_.settle) {
+            ++candidate;
+            continue;
+        }
+        const Root* root = RootOf(candidate->first);
+        if (root == nullptr || KnownAlready(candidate->first, state)) {
+            candidate = candidates_.erase(candidate);
+            continue;
+        }
+        // It stays a candidate until its batch says what became of it.
+        batches[root->path].push_back(candidate->first);
+        ++candidate;
+    }
+    for (auto& [root, files] : batches)
+        Sort(root, std::move(files));
+}
+
+void CWatch::Sort(const std::string& root, std::vector<std::string> files) {
+    if (files.empty())
+        return;
+    // Nothing moves in a folder that is not the one watched: CheckRoots deals with it first.
+    const Root* watched = RootOf(root + "/");
+    for (const Root& each : roots_) {
+        if (each.path == root)
+            watched = &each;
+    }
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (watched == nullptr || Check(*watched, device, inode) != RootState::Same)
+        return;
+    // The batch in flight is finished even when a stop comes: its files are few, and the record is whole. Only a
+    // wait for the folder's lock ends at a stop.
+    PassContext passContext{context_.files, nullptr, request_.threads, nullptr, true};
+    passContext.stopWaiting = context_.stop;
+    CSortingPass pass(root, passContext, context_.library, request_.sorting);
+    const PassResult result = pass.Run(std::move(files));
+    const Clock::time_point now = Now();
+    for (const FileOutcome& file : result.files) {
+        FileState state;
+        auto candidate = candidates_.find(file.from);
+        const int failures = candidate != candidates_.end() ? candidate->second.failures : 0;
+        if (candidate != candidates_.end())
+            candidates_.erase(candidate);
+        if (file.outcome == Outcome::Moved || file.outcome == Outcome::InPlace) {
+            known_.erase(file.from);
+            if (StateOf(file.to, state))
+                known_[file.to] = state;
+        } else if (WorthRetrying(file.outcome)) {
+            if (StateOf(file.from, state)) {
+                const auto delay =
+                    std::min<std::chrono::seconds>(kFirstRetry * (1LL << std::min(failures, 7)), kLongestRetry);
+                candidates_[file.from] = Candidate{state, now, now + delay, failures + 1};
+            }
+        } else if (StateOf(file.from, state)) {
+            known_[file.from] = state;
+        }
+    }
+    if (context_.batchDone)
+        context_.batchDone(result);
 }
 
 int WatchFolders(const WatchRequest& request, const WatchContext& context) {
-    CWatch watch(request, context);
+    const CWalkRules rules = WatchRules(request);
+    CTreeWatch tree([&](const std::string& folder) {
+        const std::string* root = DeepestRoot(request.roots, folder);
+        return root != nullptr && rules.EntersPath(*root, folder);
+    });
+    if (tree.error() != 0)
+        return tree.error();
+    CWatch watch(request, context, tree);
     return watch.Run();
 }

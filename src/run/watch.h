@@ -7,11 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class CFileOperations;
 class CMediaInfoLibrary;
+class CTreeEvents;
+struct TreeEvent;
 
 /// What a watch is given.
 struct WatchRequest {
@@ -21,6 +26,12 @@ struct WatchRequest {
     SortingChoices sorting;                 ///< how size folders are named and pictures measured
     std::chrono::milliseconds settle{5000}; ///< how long a file must stay unchanged before it is sorted
     int threads = 4;
+};
+
+/// What became of a watched folder that is no longer the folder the watch began with.
+enum class RootChange {
+    Followed, ///< another real folder stands at its path now: that one is watched, its files sorted as they settle
+    Lost,     ///< it was moved away or removed, or a link or a file stands at its path: the watch ends
 };
 
 /// How a watch talks to its front end.
@@ -33,17 +44,89 @@ struct WatchContext {
     /// A folder could not be watched: error is ENOSPC for the limit of watches, else what the system said.
     std::function<void(const std::string& folder, int error)> unwatched;
     std::function<void()> watching; ///< once the first sort is over and the watch is on
+    std::function<void(const std::string& root, RootChange change)> rootChanged;
+    /// The clock the quiet time is measured with; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> now;
 };
 
-/// The name of a file that is still arriving: a browser's or a download program's partial file ("*.part",
-/// "*.crdownload", "*.!qB", ...) or a hidden temporary file (".name.XXXXXX", as rsync writes). Such a file is
-/// sorted, if at all, under the name it finally gets.
-bool IsPartialName(std::string_view name);
+/// Sorts each root once, as a run does but for the files still arriving, then keeps watching it and sorts every
+/// file that arrives or changes once it is complete: closed after writing (or moved or linked in), no longer open
+/// for writing, and unchanged for the settle time. What is watched and sorted follows the walk rules of a run
+/// (CWalkRules), with the files still arriving passed by. Each batch is a pass of its own, journalled and logged
+/// like any other, holding the folder's lock only while it moves; one that could not be made (a full disk) is
+/// tried again later. A file this watch has sorted or left alone is not looked at again until it changes: a file a
+/// restore puts back stays where it went. When the kernel drops events, or a folder cannot be watched, the folder
+/// is looked at whole again, so no file is missed. Nothing is done outside the roots: a root that is moved,
+/// removed or replaced is noticed before anything more is moved in it.
+class CWatch {
+public:
+    CWatch(const WatchRequest& request, const WatchContext& context, CTreeEvents& events);
 
-/// Sorts each root once, as a run does, then keeps watching it and sorts every file that arrives or changes once
-/// it is complete: closed after writing (or moved in), no longer open for writing, and unchanged for the settle
-/// time. Each batch is a pass of its own, journalled and logged like any other, holding the folder's lock only
-/// while it moves. A file this watch has sorted is not sorted again until it changes: a file a restore puts back
-/// stays where it went. When the kernel drops events, or a folder cannot be watched, the folder is looked at
-/// whole again, so no file is missed. Returns 0 once stop is set, or the error that keeps it from watching.
+    /// Starts watching the roots and sorts what is in them, but for the files still open for writing, which wait.
+    /// Returns 0, or the error that keeps it from watching (a root that is missing or no folder).
+    int Start();
+    /// Waits up to waitMs for events, takes them, and sorts every file that has settled. Returns 0, or the error
+    /// that ends the watch (ENOENT: a root was lost).
+    int Step(int waitMs);
+    /// How long Step may wait for events: until the next file may have settled, and at most a second.
+    int NextWaitMs() const;
+    /// Start, then Step until the context's stop is set. Returns 0 once stopped, or the error that ended it.
+    int Run();
+
+    /// How many files the watch remembers: those waiting and those it has handled that are still in the tree.
+    std::size_t remembered() const { return candidates_.size() + known_.size(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    /// A file's identity and state as the watch last saw it.
+    struct FileState {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modified = 0; ///< nanoseconds
+        bool operator==(const FileState&) const = default;
+    };
+    /// A file waiting for its quiet time to pass.
+    struct Candidate {
+        FileState state;
+        Clock::time_point since;
+        Clock::time_point notBefore{}; ///< after a failed batch: when to try again
+        int failures = 0;
+    };
+    struct Root {
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    enum class RootState { Same, Replaced, Lost };
+
+    static bool StateOf(const std::string& path, FileState& state);
+    Clock::time_point Now() const;
+    bool Stopped() const;
+    const Root* RootOf(const std::string& path) const;
+    RootState Check(const Root& root, dev_t& device, ino_t& inode) const;
+    /// Checks every root; follows one replaced by another folder. ENOENT when one is lost.
+    int CheckRoots();
+    void Take(const TreeEvent& event);
+    void Arrived(const std::string& path);
+    void Rescan(const std::string& root, bool tell = true);
+    void Forget(const std::string& path);
+    bool KnownAlready(const std::string& path, const FileState& state) const;
+    void SortSettled();
+    void Sort(const std::string& root, std::vector<std::string> files);
+
+    const WatchRequest& request_;
+    const WatchContext& context_;
+    CTreeEvents& events_;
+    const CWalkRules rules_;
+    std::vector<Root> roots_;
+    std::map<std::string, Candidate> candidates_;
+    std::map<std::string, FileState> known_; ///< files handled and still where they were left
+    std::set<std::string> blind_;            ///< roots with a folder that could not be watched
+    Clock::time_point lastLook_{};
+};
+
+/// Runs a CWatch of the roots on inotify. Returns 0 once stop is set, or the error that keeps it from watching or
+/// ended it.
 int WatchFolders(const WatchRequest& request, const WatchContext& context);

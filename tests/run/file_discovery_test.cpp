@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -165,6 +166,44 @@ TEST_P(FileDiscoveryWalk, PassesByWhatTheOptionsSayInTheFindAndTheSortAlike) {
     FindFilesBySuffix(disk, Root(), result, {L"mp4"}, true, GetParam().options);
     EXPECT_EQ(result, Paths(GetParam().expected));
     EXPECT_EQ(FilesToSort(disk, Root(), {L"mp4"}, GetParam().options), Paths(GetParam().expected));
+    // The check of one path, which the watch asks, gives what the walk gives.
+    const CWalkRules rules({L"mp4"}, GetParam().options);
+    const std::vector<std::string> expected = Paths(GetParam().expected);
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+        if (!entry.is_symlink() && entry.is_regular_file()) {
+            EXPECT_EQ(rules.TakesPath(Root(), entry.path().string()),
+                      std::find(expected.begin(), expected.end(), entry.path().string()) != expected.end())
+                << entry.path();
+        }
+    }
+}
+
+TEST_F(FileDiscovery, TheRecordFolderIsPassedByAtTheTopOnlyAndPartialNamesOnlyWhileArriving) {
+    for (const char* name :
+         {"merrowin/log.log", "merrowin/m.mp4", "sub/merrowin/v.mp4", "film.mp4.part", "x.crdownload"})
+        WriteFile(root.path() / name, name);
+    const auto found = [&](const std::vector<std::string>& list, const std::string& relative) {
+        return std::find(list.begin(), list.end(), Root(relative)) != list.end();
+    };
+    const std::vector<std::string> run = FilesToSort(disk, Root(), {L"*"});
+    const std::vector<std::string> arriving = FilesToSort(disk, Root(), CWalkRules({L"*"}, {}, true));
+    for (const std::vector<std::string>* list : {&run, &arriving}) {
+        EXPECT_FALSE(found(*list, "merrowin/m.mp4"));
+        EXPECT_TRUE(found(*list, "sub/merrowin/v.mp4"));
+    }
+    for (const char* partial : {"film.mp4.part", "x.crdownload", ".h.mp4"}) {
+        EXPECT_TRUE(found(run, partial)) << partial;
+        EXPECT_FALSE(found(arriving, partial)) << partial;
+    }
+    EXPECT_EQ(arriving.size() + 3, run.size());
+    const CWalkRules rules({L"*"}, {}, true);
+    EXPECT_FALSE(rules.TakesPath(Root(), Root("merrowin/m.mp4")));
+    EXPECT_TRUE(rules.TakesPath(Root(), Root("sub/merrowin/v.mp4")));
+    EXPECT_FALSE(rules.TakesPath(Root(), Root("film.mp4.part")));
+    EXPECT_FALSE(rules.TakesPath(Root("sub"), Root("film.mp4")));
+    EXPECT_TRUE(rules.EntersPath(Root(), Root()));
+    EXPECT_FALSE(rules.EntersPath(Root(), Root("merrowin")));
+    EXPECT_TRUE(rules.EntersPath(Root(), Root("sub/merrowin")));
 }
 
 const std::vector<std::string> kTopMp4 = {
