@@ -35,7 +35,7 @@ done
 # The watch unit names the installed program; it passes systemd's own check, its instance being a folder.
 unit=$root/lib/systemd/user/quadrel-watch@.service
 [[ -f $unit ]] || fail "not installed: lib/systemd/user/quadrel-watch@.service"
-grep -qx 'ExecStart=/usr/bin/quadrel-cli --watch --yes --quiet %f' "$unit" || fail "the unit's ExecStart: $(grep ExecStart "$unit")"
+grep -qx 'ExecStart=/usr/bin/quadrel-cli --watch --yes %f' "$unit" || fail "the unit's ExecStart: $(grep ExecStart "$unit")"
 if command -v systemd-analyze >/dev/null; then
     units=$(mktemp -d)
     sed "s#/usr/bin/quadrel-cli#$bin/quadrel-cli#" "$unit" >"$units/quadrel-watch@home-user-Downloads.service"
