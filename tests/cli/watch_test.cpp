@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -59,14 +61,11 @@ std::vector<std::string> RecordLines(const fs::path& folder) {
 class Watcher {
 public:
     Watcher(const fs::path& folder, const fs::path& logs, const std::string& settle = "1",
-            const std::vector<std::string>& wrapper = {})
+            const std::vector<std::string>& wrapper = {}, const std::vector<std::string>& options = {"--json"})
+        : Watcher(Arguments(folder, settle, wrapper, options), logs) {}
+    /// Runs the program with exactly these arguments.
+    Watcher(std::vector<std::string> arguments, const fs::path& logs)
         : out_(logs / "watch.out"), err_(logs / "watch.err") {
-        std::vector<std::string> arguments = wrapper;
-        for (const char* argument : {QUADREL_CLI_BINARY, "--watch", "--yes", "--settle"})
-            arguments.push_back(argument);
-        arguments.push_back(settle);
-        arguments.push_back("--json");
-        arguments.push_back(folder.string());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -115,8 +114,18 @@ public:
     /// Sends signal and returns the exit code, or -1.
     int Stop(int signal) {
         ::kill(pid_, signal);
+        return Ended();
+    }
+    /// Waits for the program to end and returns its exit code; -1 when a signal ended it, or when it has not ended
+    /// a minute later (it is killed then).
+    int Ended() {
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        if (!Eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 60s)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return -1;
+        }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -124,6 +133,18 @@ public:
     std::string Err() const { return ReadFile(err_); }
 
 private:
+    static std::vector<std::string> Arguments(const fs::path& folder, const std::string& settle,
+                                              const std::vector<std::string>& wrapper,
+                                              const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = wrapper;
+        for (const char* argument : {QUADREL_CLI_BINARY, "--watch", "--yes", "--settle"})
+            arguments.push_back(argument);
+        arguments.push_back(settle);
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(folder.string());
+        return arguments;
+    }
+
     fs::path out_;
     fs::path err_;
     pid_t pid_ = -1;
@@ -389,6 +410,81 @@ TEST_F(WatchTest, AStopDuringABatchFinishesItAndLeavesAWholeRecord) {
         std::string(QUADREL_CLI_BINARY) + " --restore --wait -q '" + Folder().string() + "' >/dev/null 2>&1 </dev/null";
     ASSERT_EQ(std::system(restore.c_str()), 0);
     EXPECT_EQ(TreeDifference(arrived, Snapshot(Folder())), "");
+}
+
+// The first sort leaves what is still arriving; each batch says, on a line of its own, when it moved what and where.
+TEST_F(WatchTest, TheFirstSortLeavesFilesStillArrivingAndEachBatchIsOneLineWithTheTimeOfDay) {
+    CopyTestMedia("video_640x360.mp4", Folder() / "done.mp4");
+    CopyTestMedia("video_320x240.mkv", Folder() / "film.mkv.part");
+    CopyTestMedia("video_176x144.avi", Folder() / "open.avi");
+    const int writer = ::open((Folder() / "open.avi").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Watcher watcher(Folder(), temp.path(), "1", {}, {});
+    ASSERT_TRUE(watcher.Started()) << watcher.Err();
+    EXPECT_TRUE(fs::exists(Folder() / "640_360" / "done.mp4"));
+    EXPECT_TRUE(fs::exists(Folder() / "film.mkv.part"));
+    EXPECT_TRUE(fs::exists(Folder() / "open.avi")) << "moved while open for writing";
+    ::close(writer);
+    EXPECT_TRUE(Eventually([&] { return fs::exists(Folder() / "176_144" / "open.avi"); })) << watcher.Err();
+    EXPECT_TRUE(fs::exists(Folder() / "film.mkv.part"));
+    EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
+
+    const std::regex batch("\\d\\d:\\d\\d:\\d\\d  1 file moved in .*watched \\(1 into (640_360|176_144)\\)");
+    std::istringstream out(watcher.Out());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << watcher.Out();
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::regex_match(line, batch)) << line;
+}
+
+TEST_F(WatchTest, AFolderThatDoesNotExistIsAnError) {
+    fs::create_directories(Folder());
+    const std::string command = std::string(QUADREL_CLI_BINARY) + " --watch --yes '" + Folder().string() + "' '" +
+                                (temp.path() / "missing").string() + "' >/dev/null 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fs::exists(Folder() / "merrowin")) << "a folder was watched all the same";
+}
+
+// The folder replaced by a link to another: the watch says so and ends, and the other folder is left as it was.
+TEST_F(WatchTest, AFolderReplacedByALinkEndsTheWatchAndNothingOutsideChanges) {
+    fs::create_directories(Folder());
+    CopyTestMedia("video_640x360.mp4", temp.path() / "outside" / "o.mp4");
+    const auto outside = Snapshot(temp.path() / "outside");
+    Watcher watcher(Folder(), temp.path());
+    ASSERT_TRUE(watcher.Started()) << watcher.Err();
+    fs::rename(Folder(), temp.path() / "old");
+    fs::create_directory_symlink(temp.path() / "outside", Folder());
+    CopyTestMedia("video_320x240.mkv", temp.path() / "outside" / "new.mkv");
+    EXPECT_EQ(watcher.Ended(), 1) << watcher.Err();
+    EXPECT_NE(watcher.Err().find("replaced by a link"), std::string::npos) << watcher.Err();
+    fs::remove(temp.path() / "outside" / "new.mkv");
+    EXPECT_EQ(TreeDifference(outside, Snapshot(temp.path() / "outside")), "");
+}
+
+// A stop comes while a batch waits for the folder's lock, which another run holds: the watch ends, as does a run that
+// waits for the lock.
+TEST_F(WatchTest, AStopEndsAWaitForTheFolderLock) {
+    fs::create_directories(Folder() / "merrowin");
+    const int held = ::open((Folder() / "merrowin" / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    {
+        Watcher watcher(Folder(), temp.path(), "0");
+        ASSERT_TRUE(watcher.Started()) << watcher.Err();
+        CopyTestMedia("video_640x360.mp4", Folder() / "a.mp4");
+        std::this_thread::sleep_for(2s);
+        EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
+    }
+    {
+        Watcher run({QUADREL_CLI_BINARY, "--wait", "--yes", "-q", Folder().string()}, temp.path());
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(run.Stop(SIGTERM), 128 + SIGTERM) << run.Err();
+    }
+    ::close(held);
+    EXPECT_TRUE(fs::exists(Folder() / "a.mp4"));
 }
 
 } // namespace
