@@ -184,7 +184,9 @@ int CWatch::Start() {
             candidates_[file] = Candidate{state, Now()};
             return true;
         });
-        Sort(root.path, std::move(files));
+        Sort(root.path, std::move(files), true);
+        if (Stopped())
+            return 0;
     }
     lastLook_ = Now();
     if (context_.watching)
@@ -352,13 +354,19 @@ void CWatch::SortSettled() {
             ++candidate;
             continue;
         }
-        if (!(state == candidate->second.state) || OpenForWriting(candidate->first)) {
+        if (!(state == candidate->second.state)) {
             candidate->second.state = state;
             candidate->second.since = now;
             ++candidate;
             continue;
         }
         if (now - candidate->second.since < request_.settle) {
+            ++candidate;
+            continue;
+        }
+        // Asked only of a file that has settled: many may be waiting, and the question costs an open.
+        if (OpenForWriting(candidate->first)) {
+            candidate->second.since = now;
             ++candidate;
             continue;
         }
@@ -375,7 +383,7 @@ void CWatch::SortSettled() {
         Sort(root, std::move(files));
 }
 
-void CWatch::Sort(const std::string& root, std::vector<std::string> files) {
+void CWatch::Sort(const std::string& root, std::vector<std::string> files, bool first) {
     if (files.empty())
         return;
     // Nothing moves in a folder that is not the one watched: CheckRoots deals with it first.
@@ -388,9 +396,10 @@ void CWatch::Sort(const std::string& root, std::vector<std::string> files) {
     ino_t inode = 0;
     if (watched == nullptr || Check(*watched, device, inode) != RootState::Same)
         return;
-    // The batch in flight is finished even when a stop comes: its files are few, and the record is whole. Only a
-    // wait for the folder's lock ends at a stop.
-    PassContext passContext{context_.files, nullptr, request_.threads, nullptr, true};
+    // The first sort is a run of the whole folder and stops as a run does, between files. A later batch in flight
+    // is finished even when a stop comes: its files are few, and the record is whole. Either ends a wait for the
+    // folder's lock at a stop.
+    PassContext passContext{context_.files, nullptr, request_.threads, first ? context_.stop : nullptr, true};
     passContext.stopWaiting = context_.stop;
     CSortingPass pass(root, passContext, context_.library, request_.sorting);
     const PassResult result = pass.Run(std::move(files));

@@ -63,7 +63,8 @@ public:
     CWatch(const WatchRequest& request, const WatchContext& context, CTreeEvents& events);
 
     /// Starts watching the roots and sorts what is in them, but for the files still open for writing, which wait.
-    /// Returns 0, or the error that keeps it from watching (a root that is missing or no folder).
+    /// A stop ends this sort between files, as it ends a run. Returns 0, or the error that keeps it from watching
+    /// (a root that is missing or no folder).
     int Start();
     /// Waits up to waitMs for events, takes them, and sorts every file that has settled. Returns 0, or the error
     /// that ends the watch (ENOENT: a root was lost).
@@ -114,7 +115,8 @@ private:
     void Forget(const std::string& path);
     bool KnownAlready(const std::string& path, const FileState& state) const;
     void SortSettled();
-    void Sort(const std::string& root, std::vector<std::string> files);
+    /// Sorts files of root as one pass; first: the first sort, which a stop ends between files.
+    void Sort(const std::string& root, std::vector<std::string> files, bool first = false);
 
     const WatchRequest& request_;
     const WatchContext& context_;

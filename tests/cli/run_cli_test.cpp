@@ -41,6 +41,14 @@ protected:
     TempFolder temp;
 };
 
+TEST_F(RunCliTest, TheWarningOfAWatchSaysThatItKeepsWatching) {
+    std::istringstream no("n\n");
+    CliRun declined = Run({"--watch", V()}, {&no});
+    EXPECT_EQ(declined.code, 2);
+    EXPECT_NE(declined.err.find("Then it keeps watching these folders"), std::string::npos) << declined.err;
+    EXPECT_TRUE(fs::exists(V("clip.mp4")));
+}
+
 TEST_F(RunCliTest, TheWarningSaysWhatWillHappenAndIsAskedOnTheTerminal) {
     std::istringstream no("n\n");
     CliRun declined = Run({V()}, {&no});
