@@ -345,27 +345,19 @@ void CWatch::SortSettled() {
     const Clock::time_point now = Now();
     std::map<std::string, std::vector<std::string>> batches;
     for (auto candidate = candidates_.begin(); candidate != candidates_.end();) {
+        // Only a file whose quiet time has passed is looked at: many may be waiting, and a change of one while it
+        // waits has restarted its time already, or shows in its state now.
+        if (now < candidate->second.notBefore || now - candidate->second.since < request_.settle) {
+            ++candidate;
+            continue;
+        }
         FileState state;
         if (!StateOf(candidate->first, state)) {
             candidate = candidates_.erase(candidate); // gone, or no regular file any more
             continue;
         }
-        if (now < candidate->second.notBefore) {
-            ++candidate;
-            continue;
-        }
-        if (!(state == candidate->second.state)) {
+        if (!(state == candidate->second.state) || OpenForWriting(candidate->first)) {
             candidate->second.state = state;
-            candidate->second.since = now;
-            ++candidate;
-            continue;
-        }
-        if (now - candidate->second.since < request_.settle) {
-            ++candidate;
-            continue;
-        }
-        // Asked only of a file that has settled: many may be waiting, and the question costs an open.
-        if (OpenForWriting(candidate->first)) {
             candidate->second.since = now;
             ++candidate;
             continue;
