@@ -216,7 +216,7 @@ int CWatch::NextWaitMs() const {
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongest);
     for (const auto& [path, candidate] : candidates_) {
         const Clock::time_point due = std::max(candidate.since + request_.settle, candidate.notBefore);
-        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(due - now));
+        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(due - now));
     }
     return static_cast<int>(std::max<std::int64_t>(wait.count(), 0));
 }
