@@ -14,8 +14,15 @@
 #include <iterator>
 #include <set>
 
-CRestorePass::CRestorePass(std::string folder, const PassContext& context)
-    : folder_(std::move(folder)), context_(context) {}
+namespace {
+
+/// Why a line is refused when the rest of the log was written for the folder under another path.
+constexpr const char* kAnotherPlace = "the line names another place than the rest of the log";
+
+} // namespace
+
+CRestorePass::CRestorePass(std::string folder, const PassContext& context, RestoreScope scope)
+    : folder_(std::move(folder)), context_(context), scope_(scope) {}
 
 bool CRestorePass::WaitsForAnother(std::size_t entry) const {
     // Files of a re-sorted folder move along such chains: they wait until the file in their way has been handled,
@@ -49,12 +56,15 @@ PassResult CRestorePass::Run() {
         result.recordError = opened;
         return result;
     }
+    result.writtenFor = record.writtenFor();
 
     // A log written from another spelling of the folder (with "..", "." or doubled separators) names the same
     // files: its paths are read in their plain form. The resolution beneath the folder still refuses any link.
     record.NormaliseLines();
     lines_ = &record.Lines();
     record_ = &record;
+    if (scope_ == RestoreScope::LastRun)
+        return RunLast(record, std::move(result));
     for (std::uint32_t index = 0; index < lines_->size(); ++index) {
         const RecordLine& line = (*lines_)[index];
         if (line.old.empty() && line.present.empty())
@@ -68,7 +78,8 @@ PassResult CRestorePass::Run() {
             line.raw.empty() ? CheckRestoreLine(wideFolder, Utf8ToWide(line.old), Utf8ToWide(line.present))
                              : CheckRestoreLine(wideFolder, NarrowToWide(line.raw), old, present);
         if (verdict != RestoreLineVerdict::Accepted) {
-            refused_.emplace_back(index, RestoreLineReason(verdict));
+            const bool elsewhere = verdict == RestoreLineVerdict::OutsideFolder && !result.writtenFor.empty();
+            refused_.emplace_back(index, elsewhere ? kAnotherPlace : RestoreLineReason(verdict));
             continue;
         }
         // The first line for a present path decides where it goes back to; the file is moved back once.
@@ -142,6 +153,98 @@ PassResult CRestorePass::Run() {
     return result;
 }
 
+PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
+    const std::vector<RecordRun> runs = record.Runs();
+    if (runs.empty()) {
+        result.noRuns = !lines_->empty();
+        lines_ = nullptr;
+        record_ = nullptr;
+        return result;
+    }
+    std::wstring wideFolder = Utf8ToWide(folder_);
+    // The files the run moved, found through the lines that record them where it put them; the last move first,
+    // so that a file moved onto a place another one had just left goes back before that one returns.
+    std::unordered_map<std::string_view, std::uint32_t> lineOf;
+    for (std::uint32_t index = 0; index < lines_->size(); ++index) {
+        const RecordLine& line = (*lines_)[index];
+        if (line.raw.empty() && !line.old.empty())
+            lineOf.try_emplace(line.present, index);
+    }
+    const std::string base = folder_ == "/" ? std::string() : folder_;
+    std::vector<std::pair<std::string, const char*>> refused;
+    const RecordRun& run = runs.back();
+    for (auto move = run.moves.rbegin(); move != run.moves.rend(); ++move) {
+        const std::string present = base + "/" + move->second;
+        const std::string back = base + "/" + move->first;
+        auto line = lineOf.find(present);
+        if (line == lineOf.end())
+            continue; // no longer recorded there: put back or moved on since
+        const RecordLine& recorded = (*lines_)[line->second];
+        RestoreLineVerdict verdict =
+            CheckRestoreLine(wideFolder, Utf8ToWide(recorded.old), Utf8ToWide(recorded.present));
+        if (verdict == RestoreLineVerdict::Accepted)
+            verdict = CheckRestoreLine(wideFolder, Utf8ToWide(back), Utf8ToWide(present));
+        if (verdict != RestoreLineVerdict::Accepted) {
+            refused.emplace_back(present, RestoreLineReason(verdict));
+            continue;
+        }
+        if (!byPresent_.try_emplace(recorded.present, static_cast<std::uint32_t>(entries_.size())).second)
+            continue;
+        entries_.push_back(Entry{line->second});
+        targets_.push_back(back);
+        work_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
+    }
+
+    if (context_.progress != nullptr)
+        context_.progress->StartProgress();
+    // One at a time and in order: the moves are undone in the reverse of the order they were made.
+    const std::vector<std::string> items(work_.size());
+    ProcessVector(
+        items, {},
+        [this](const std::string& path, const std::string& second, const std::uint64_t& number) {
+            return RestoreOneFile(path, second, number);
+        },
+        context_.progress, 1, context_.stop);
+    if (context_.progress != nullptr)
+        context_.progress->EndProgress();
+
+    // A file that went back is recorded where the run found it, and its line goes when that is where it was
+    // first. The run leaves the record once none of its files can be put back any more.
+    std::unordered_map<std::uint32_t, std::size_t> wentBack;
+    bool finished = true;
+    for (std::size_t entry = 0; entry < entries_.size(); ++entry) {
+        const Outcome outcome = entries_[entry].outcome;
+        if (outcome == Outcome::Restored)
+            wentBack.emplace(entries_[entry].line, entry);
+        else if (outcome != Outcome::Missing)
+            finished = false;
+    }
+    std::vector<FileOutcome> outcomes;
+    outcomes.reserve(entries_.size() + refused.size());
+    for (std::size_t entry = 0; entry < entries_.size(); ++entry)
+        outcomes.push_back(
+            FileOutcome{LineOf(entry).present, targets_[entry], entries_[entry].outcome, entries_[entry].error});
+    byPresent_.clear();
+    lines_ = nullptr;
+    record_ = nullptr;
+    std::uint32_t index = 0;
+    result.recordError = record.Rewrite([&](RecordLine& line) {
+        auto back = wentBack.find(index++);
+        if (back == wentBack.end())
+            return true;
+        line.present = targets_[back->second];
+        return line.present != line.old;
+    });
+    if (result.recordError == 0 && finished)
+        result.recordError = record.DropLastRun();
+    if (result.recordError == 0)
+        record.RemoveEmptyFolders({});
+    result.files = std::move(outcomes);
+    for (auto& [present, reason] : refused)
+        result.files.push_back(FileOutcome{std::move(present), {}, Outcome::Refused, 0, reason});
+    return result;
+}
+
 void CRestorePass::MoveBackWaitingFiles() {
     // A place that stays taken (the file in the way could not move, or an unrelated file now lies there) keeps
     // the waiting file where it is, since a move never replaces anything. A circular log stops where it closes.
@@ -181,7 +284,7 @@ int CRestorePass::Restore(std::size_t index) {
     Entry& entry = entries_[index];
     const RecordLine& line = LineOf(index);
     const std::string& present = line.present;
-    const std::string& target = line.old;
+    const std::string& target = targets_.empty() ? line.old : targets_[index];
     if (present == target) {
         entry.outcome = Outcome::Unchanged;
         return 0;

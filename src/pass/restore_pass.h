@@ -9,19 +9,26 @@
 #include <unordered_map>
 #include <vector>
 
+/// What a restore takes back: every file the record holds, or only those the last run of the record moved.
+enum class RestoreScope { Everything, LastRun };
+
 /// One restore pass over one folder: reads the folder's move log and moves every file it records back to where
 /// it was, never replacing anything. A file whose old place is the present place of another logged file goes
 /// back after that file, so chains of renames unwind in order. Owns its folder and what it learns of the log.
 class CRestorePass {
 public:
     /// folder: the real, clean path of the folder (system bytes).
-    CRestorePass(std::string folder, const PassContext& context);
+    CRestorePass(std::string folder, const PassContext& context, RestoreScope scope = RestoreScope::Everything);
 
     /// Restores the folder, then rewrites its log with the lines of the files that stayed (or removes it when
     /// every file went back). Only lines whose two paths lie inside the folder are acted on. Nothing happens when
     /// the folder or its record is missing. The result holds one outcome per file the log records, in log order,
     /// then the lines refused.
     PassResult Run();
+    /// Puts back the files the last run of the record moved that are still where it put them, each to where that
+    /// run found it, and takes the run out of the record; the earlier runs' moves stay recorded. The result holds
+    /// one outcome per move of the run that the log still records, last move first.
+    PassResult RunLast(CMoveRecord& record, PassResult result);
 
     /// The worker: moves the number-th file of the pass back to its old place. Returns -1 when a folder it needed
     /// could not be made, 0 otherwise.
@@ -43,6 +50,9 @@ private:
 
     const std::string folder_;
     const PassContext context_;
+    const RestoreScope scope_;
+    /// Undoing the last run: where each entry goes back to (the line's old path otherwise).
+    std::vector<std::string> targets_;
     const std::vector<RecordLine>* lines_ = nullptr;
     CMoveRecord* record_ = nullptr;
     std::unordered_map<std::string_view, std::uint32_t> byPresent_;

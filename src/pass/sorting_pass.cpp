@@ -69,6 +69,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         std::vector<std::string>().swap(files_);
         std::vector<Item>().swap(items_);
     };
+    result.writtenFor = record_.writtenFor();
     if (result.recordError != 0) {
         // A pass stopped while it waited for its folder did nothing, and nothing failed.
         const bool stopped = result.recordError == ECANCELED;
@@ -104,7 +105,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
 
     takePaths();
     result.files = std::move(outcomes_);
-    result.recordError = record_.Commit();
+    result.recordError = record_.Commit(choices_.folderName);
     // Moves that could not be recorded were not made; the record's trouble is the pass's, and is reported.
     if (result.recordError == 0)
         result.recordError = intentError_;
@@ -160,14 +161,26 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         int error = 0;
         if (!files.Exists(root_))
             error = files.CreateFolder(root_);
-        // A nested size folder is made one piece at a time, each below the one before, confined to the root.
+        // A nested size folder is made one piece at a time, each below the one before, confined to the root. Each
+        // piece that is missing is recorded before it is made, so that a restore removes exactly the folders the
+        // passes made, whenever the pass is stopped.
+        const auto make = [&](const std::string& folder) {
+            if (files.Lookup(folder) == EntryKind::Missing) {
+                if (int recorded = record_.WillMakeFolder(folder); recorded != 0) {
+                    outcome.outcome = Outcome::NotRecorded;
+                    return recorded;
+                }
+            }
+            return files.CreateFolder(folder);
+        };
         for (std::size_t slash = sizeFolder.find('/', root_.size() + 1); error == 0 && slash != std::string::npos;
              slash = sizeFolder.find('/', slash + 1))
-            error = files.CreateFolder(sizeFolder.substr(0, slash));
+            error = make(sizeFolder.substr(0, slash));
         if (error == 0)
-            error = files.CreateFolder(sizeFolder);
+            error = make(sizeFolder);
         if (error != 0) {
-            outcome.outcome = Outcome::FolderFailed;
+            if (outcome.outcome != Outcome::NotRecorded)
+                outcome.outcome = Outcome::FolderFailed;
             outcome.error = error;
             return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/file_operations.h"
 #include "record/move_log.h"
+#include "record/record_place.h"
 #include "record/restore_line.h"
 #include "util/encoding.h"
 #include "util/path.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <ctime>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -117,8 +120,11 @@ std::string LineBytes(const RecordLine& line) {
 CMoveRecord::CMoveRecord(std::string folder, CFileOperations& files)
     : files_(files), recordFolder_(std::move(folder)), log_(MoveLogPath(recordFolder_)) {
     recordFolder_ = log_.substr(0, log_.size() - std::string_view("/log.log").size());
+    root_ = RootOf(log_);
     journal_ = recordFolder_ + "/journal.log";
     returns_ = recordFolder_ + "/returns.log";
+    folders_ = recordFolder_ + "/folders.log";
+    runs_ = recordFolder_ + "/runs.log";
 }
 
 CMoveRecord::~CMoveRecord() {
@@ -171,35 +177,75 @@ int CMoveRecord::Open(bool wait, bool create) {
         if (!entry.isFolder && entry.name.starts_with("log.log.tmp-"))
             files_.RemoveFile(recordFolder_ + "/" + entry.name);
     }
-    RemoveInterruptedMoves();
     if (int error = ReadLog(); error != 0)
         return error;
-    if (int error = FoldJournal(); error != 0)
+    // Each file of the record is carried over on its own: a run killed while the folder had one path and opened
+    // again under another may have left a log and a journal written for different places.
+    std::vector<RecordLine> journal;
+    std::vector<RecordLine> returns;
+    bool journalThere = false;
+    bool returnsThere = false;
+    std::string journalPlace;
+    if (int error = ReadLines(journal_, journal, journalThere, &journalPlace); error != 0)
         return error;
-    return FoldReturns();
+    if (int error = ReadLines(returns_, returns, returnsThere); error != 0)
+        return error;
+    if (place_.empty())
+        place_ = journalPlace;
+    RemoveInterruptedMoves(journal, returns);
+    if (journalThere) {
+        if (int error = FoldJournal(std::move(journal)); error != 0)
+            return error;
+    }
+    if (returnsThere)
+        return FoldReturns(returns);
+    return 0;
 }
 
-bool CMoveRecord::HoldsRecord() {
+int CMoveRecord::ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists,
+                           std::string* place) {
+    lines.clear();
+    exists = files_.Lookup(path) != EntryKind::Missing;
+    if (!exists)
+        return 0;
+    std::string content;
+    if (int error = files_.ReadFile(path, content); error != 0)
+        return error;
+    lines = ParseRecordLines(content);
+    const std::string found = PlaceOfLines(lines, root_);
+    RelocateLines(lines, found, root_);
+    if (place != nullptr)
+        *place = found;
+    return 0;
+}
+
+bool CMoveRecord::HoldsMoves() {
     return files_.Lookup(log_) != EntryKind::Missing || files_.Lookup(journal_) != EntryKind::Missing ||
            files_.Lookup(returns_) != EntryKind::Missing;
 }
 
-void CMoveRecord::RemoveInterruptedMoves() {
+bool CMoveRecord::HoldsRecord() {
+    return HoldsMoves() || files_.Lookup(folders_) != EntryKind::Missing;
+}
+
+std::string CMoveRecord::Relative(std::string_view path) const {
+    const std::size_t cut = root_ == "/" ? 1 : root_.size() + 1;
+    if (path.size() <= cut || !path.starts_with(root_) || path[cut - 1] != '/')
+        return {};
+    return std::string(path.substr(cut));
+}
+
+void CMoveRecord::RemoveInterruptedMoves(const std::vector<RecordLine>& journal,
+                                         const std::vector<RecordLine>& returns) {
     // A move across file systems copies the file into a temporary one beside its new place, links that in, and
     // only then removes the source. A run killed on the way left the temporary file, or a whole copy beside the
     // source that is still there: both go, and the file is where the move began, exactly once.
-    const std::string root = RootOf(log_);
-    const std::string inside = root == "/" ? root : root + "/";
-    auto below = [&](const std::string& path) { return path.size() > inside.size() && path.starts_with(inside); };
     std::set<std::string> cleaned;
-    auto clean = [&](const std::string& journal, bool returning) {
-        std::string content;
-        if (files_.Lookup(journal) != EntryKind::File || files_.ReadFile(journal, content) != 0)
-            return;
-        for (const RecordLine& line : ParseRecordLines(content)) {
+    auto clean = [&](const std::vector<RecordLine>& lines, bool returning) {
+        for (const RecordLine& line : lines) {
             const std::string& old = line.old;
             const std::string& present = line.present;
-            if (!line.raw.empty() || !below(old) || !below(present))
+            if (!line.raw.empty() || Relative(old).empty() || Relative(present).empty())
                 continue;
             // A sorting pass moves old to present; a restore moves present back to old.
             const std::string& from = returning ? present : old;
@@ -210,27 +256,29 @@ void CMoveRecord::RemoveInterruptedMoves() {
             files_.RemoveCopyOfSource(from, to);
         }
     };
-    clean(journal_, false);
-    clean(returns_, true);
+    clean(journal, false);
+    clean(returns, true);
 }
 
-int CMoveRecord::FoldReturns() {
-    if (files_.Lookup(returns_) == EntryKind::Missing)
-        return 0;
-    std::string content;
-    if (int error = files_.ReadFile(returns_, content); error != 0)
-        return error;
+int CMoveRecord::FoldReturns(const std::vector<RecordLine>& returns) {
     Compact();
-    // A restore killed part-way: the files that went back before it died lose their lines, as they would have.
+    // A restore killed part-way: the files that went back before it died lose their lines, as they would have; a
+    // file that an undo of the last run took back to where that run found it is recorded there.
     std::map<std::string, std::string> back;
-    for (const RecordLine& line : ParseRecordLines(content)) {
-        if (!line.old.empty() && !line.present.empty() && files_.Lookup(line.old) == EntryKind::File &&
+    for (const RecordLine& line : returns) {
+        if (!line.old.empty() && !line.present.empty() && !Relative(line.old).empty() &&
+            !Relative(line.present).empty() && files_.Lookup(line.old) == EntryKind::File &&
             files_.Lookup(line.present) == EntryKind::Missing)
             back.emplace(line.present, line.old);
     }
-    std::erase_if(lines_, [&](const RecordLine& line) {
+    std::erase_if(lines_, [&](RecordLine& line) {
         auto entry = back.find(line.present);
-        return line.raw.empty() && entry != back.end() && entry->second == line.old;
+        if (!line.raw.empty() || entry == back.end())
+            return false;
+        if (entry->second == line.old)
+            return true;
+        line.present = entry->second;
+        return false;
     });
     if (int error = WriteContent(RecordBytes(AllLines())); error != 0)
         return error;
@@ -269,16 +317,12 @@ int CMoveRecord::ReadLog() {
     if (int error = files_.ReadFile(log_, content); error != 0)
         return error;
     lines_ = ParseRecordLines(content);
+    place_ = PlaceOfLines(lines_, root_);
+    RelocateLines(lines_, place_, root_);
     return 0;
 }
 
-int CMoveRecord::FoldJournal() {
-    if (files_.Lookup(journal_) == EntryKind::Missing)
-        return 0;
-    std::string content;
-    if (int error = files_.ReadFile(journal_, content); error != 0)
-        return error;
-    const std::vector<RecordLine> journal = ParseRecordLines(content);
+int CMoveRecord::FoldJournal(std::vector<RecordLine> journal) {
     // A journal that ends in the mark of the log it was folded into, when that log is in place, is in it already:
     // the run that folded it stopped before the journal went.
     bool folded = false;
@@ -288,22 +332,107 @@ int CMoveRecord::FoldJournal() {
             log.clear();
         folded = journal.back().raw + "\r\n" == FoldedMark(log);
     }
-    for (const RecordLine& line : folded ? std::vector<RecordLine>() : journal) {
+    if (folded)
+        journal.clear();
+    RecordRun run;
+    for (const RecordLine& line : journal) {
         if (!line.raw.empty() || line.old.empty() || line.present.empty())
             continue;
         // The move counts only when it happened: the file is at its new place. Its old place may have been taken
         // by another file since; the one that moved is still found through the line, and goes back once that
-        // place is free again.
-        if (files_.Lookup(line.present) != EntryKind::File)
+        // place is free again. A line for some other place is never looked at.
+        std::string from = Relative(line.old);
+        std::string to = Relative(line.present);
+        if (from.empty() || to.empty() || files_.Lookup(line.present) != EntryKind::File)
             continue;
         Compose(line.old, line.present);
+        run.moves.emplace_back(std::move(from), std::move(to));
     }
     Compact();
     if (!folded) {
+        // The killed pass is a run of its own, unless it got as far as recording itself.
+        if (!run.moves.empty()) {
+            run.time = static_cast<std::int64_t>(std::time(nullptr));
+            run.count = run.moves.size();
+            if (int error = AddRun(run); error != 0)
+                return error;
+        }
         if (int error = WriteLogAfterJournalMark(InTableOrder(AllLines())); error != 0)
             return error;
     }
     return files_.RemoveFile(journal_);
+}
+
+int CMoveRecord::AddRun(const RecordRun& run) {
+    const std::vector<RecordRun> runs = Runs();
+    if (!runs.empty() && runs.back().moves == run.moves)
+        return 0;
+    return files_.Append(runs_, RunBytes(run));
+}
+
+std::vector<RecordRun> CMoveRecord::Runs() {
+    std::string content;
+    if (files_.Lookup(runs_) != EntryKind::File || files_.ReadFile(runs_, content) != 0)
+        return {};
+    return ParseRuns(content);
+}
+
+int CMoveRecord::DropLastRun() {
+    std::vector<RecordRun> runs = Runs();
+    if (runs.empty())
+        return 0;
+    runs.pop_back();
+    std::string content;
+    for (const RecordRun& run : runs)
+        content += RunBytes(run);
+    if (content.empty()) {
+        const int error = files_.RemoveFile(runs_);
+        return error == ENOENT ? 0 : error;
+    }
+    return files_.ReplaceFile(runs_, std::move(content));
+}
+
+int CMoveRecord::WillMakeFolder(const std::string& folder) {
+    const std::string relative = Relative(folder);
+    if (relative.empty() || relative.find_first_of("\r\n") != std::string::npos)
+        return EINVAL;
+    std::lock_guard lock(foldersLock_);
+    return files_.Append(folders_, relative + "\n");
+}
+
+void CMoveRecord::RemoveMadeFolders() {
+    std::string content;
+    if (files_.Lookup(folders_) != EntryKind::File || files_.ReadFile(folders_, content) != 0)
+        return;
+    std::set<std::string> made;
+    for (std::size_t start = 0; start < content.size();) {
+        const std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            break; // a line without its end was being written: its folder was not made yet
+        const std::string_view relative = std::string_view(content).substr(start, end - start);
+        start = end + 1;
+        // Only a plain path below the folder, never the record's own folder: the file is ours, but not trusted.
+        const std::string folder = root_ == "/" ? "/" + std::string(relative) : root_ + "/" + std::string(relative);
+        if (!relative.empty() && PlainPath(folder) == folder && !Relative(folder).empty() &&
+            folder != recordFolder_ && !folder.starts_with(recordFolder_ + "/"))
+            made.insert(folder);
+    }
+    // Deepest first, so that a nested folder emptied goes before the folder that held it.
+    std::vector<std::string> order(made.begin(), made.end());
+    std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    std::string kept;
+    for (const std::string& folder : order) {
+        // A folder gone, or something else in its place, is no longer one the passes made.
+        if (files_.Lookup(folder) != EntryKind::Folder || files_.RemoveFolder(folder) == 0)
+            continue;
+        kept += Relative(folder) + "\n";
+    }
+    if (kept.empty())
+        files_.RemoveFile(folders_);
+    else if (kept != content)
+        files_.ReplaceFile(folders_, std::move(kept));
 }
 
 void CMoveRecord::NormaliseLines() {
@@ -324,7 +453,13 @@ int CMoveRecord::Intend(const std::wstring& from, const std::wstring& to) {
 }
 
 void CMoveRecord::Moved(const std::wstring& from, const std::wstring& to) {
-    Compose(WideToUtf8(from), WideToUtf8(to));
+    std::string fromPath = WideToUtf8(from);
+    std::string toPath = WideToUtf8(to);
+    std::string fromRelative = Relative(fromPath);
+    std::string toRelative = Relative(toPath);
+    if (!fromRelative.empty() && !toRelative.empty())
+        moves_.emplace_back(std::move(fromRelative), std::move(toRelative));
+    Compose(std::move(fromPath), std::move(toPath));
 }
 
 namespace {
@@ -388,15 +523,37 @@ void CMoveRecord::Compact() {
     dropped_ = 0;
 }
 
-int CMoveRecord::Commit() {
+int CMoveRecord::Commit(const std::wstring& folderName) {
     Compact();
+    // The pass's moves become a run before the log holds them: a run killed in between records them once, as the
+    // journal folded then finds the run in place.
+    if (!moves_.empty()) {
+        RecordRun run;
+        run.time = static_cast<std::int64_t>(std::time(nullptr));
+        run.count = moves_.size();
+        run.folderName = WideToUtf8(folderName);
+        run.moves = std::move(moves_);
+        moves_.clear();
+        if (int error = AddRun(run); error != 0)
+            return error;
+    }
     // The log is made as it is written, a piece at a time: a pass of many files never holds it whole.
     const std::vector<const RecordLine*> ordered = InTableOrder(AllLines());
-    if (files_.Lookup(journal_) == EntryKind::Missing)
-        return files_.ReplaceFileInPieces(log_, LogPieces(ordered));
-    if (int error = WriteLogAfterJournalMark(ordered); error != 0)
-        return error;
-    return files_.RemoveFile(journal_);
+    int error = 0;
+    if (files_.Lookup(journal_) == EntryKind::Missing) {
+        error = ordered.empty() ? WriteContent({}) : files_.ReplaceFileInPieces(log_, LogPieces(ordered));
+    } else {
+        error = WriteLogAfterJournalMark(ordered);
+        if (error == 0)
+            error = files_.RemoveFile(journal_);
+    }
+    // A record without a line can restore nothing: it goes, with the empty folders the passes made, and leaves
+    // the folder as it found it.
+    if (error == 0 && ordered.empty()) {
+        RemoveMadeFolders();
+        RemoveEmptyRecord();
+    }
+    return error;
 }
 
 int CMoveRecord::WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered) {
@@ -404,12 +561,18 @@ int CMoveRecord::WriteLogAfterJournalMark(const std::vector<const RecordLine*>& 
     // between the two steps never composes the same moves twice.
     if (int error = files_.Append(journal_, FoldedMark(LogPieces(ordered))); error != 0)
         return error;
+    if (ordered.empty())
+        return WriteContent({});
     return files_.ReplaceFileInPieces(log_, LogPieces(ordered));
 }
 
 void CMoveRecord::RemoveEmptyRecord() {
-    if (HoldsRecord())
+    if (HoldsMoves())
         return;
+    // With no move left to undo, the runs and the folders made are history: a made folder still holding anything
+    // is the user's now.
+    files_.RemoveFile(folders_);
+    files_.RemoveFile(runs_);
     // The lock goes while it is held: a run that waits for it finds its file gone and looks again. A folder that
     // cannot go loses nothing; it stays as it is.
     const int error = files_.RemoveFile(recordFolder_ + "/lock");
@@ -418,15 +581,60 @@ void CMoveRecord::RemoveEmptyRecord() {
 }
 
 void CMoveRecord::RemoveEmptyFolders(const std::vector<std::string>& folders) {
-    const std::string root = RootOf(log_);
-    for (const std::string& folder : folders) {
-        // Only folders right below the root, where a sorting pass makes its size folders, and never the record's.
-        const std::size_t slash = folder.rfind('/');
-        if (slash != std::string::npos && folder.substr(0, std::max<std::size_t>(slash, 1)) == root &&
-            folder != recordFolder_)
-            files_.RemoveFolder(folder);
+    if (files_.Lookup(folders_) != EntryKind::Missing || files_.Lookup(runs_) != EntryKind::Missing) {
+        RemoveMadeFolders();
+    } else {
+        for (const std::string& folder : folders) {
+            // Only folders right below the root, where a sorting pass makes its size folders, and never the
+            // record's.
+            const std::size_t slash = folder.rfind('/');
+            if (slash != std::string::npos && folder.substr(0, std::max<std::size_t>(slash, 1)) == root_ &&
+                folder != recordFolder_)
+                files_.RemoveFolder(folder);
+        }
     }
     RemoveEmptyRecord();
+}
+
+std::vector<RecordRun> ParseRuns(std::string_view content) {
+    std::vector<RecordRun> runs;
+    for (std::size_t start = 0; start < content.size();) {
+        const std::size_t end = content.find('\n', start);
+        if (end == std::string_view::npos)
+            break;
+        const std::string_view line = content.substr(start, end - start);
+        start = end + 1;
+        if (line.starts_with("R ")) {
+            // R <time> <count> <folder-name template>
+            RecordRun run;
+            const char* first = line.data() + 2;
+            const char* last = line.data() + line.size();
+            auto [afterTime, timeError] = std::from_chars(first, last, run.time);
+            if (timeError != std::errc() || afterTime == last || *afterTime != ' ')
+                continue;
+            auto [afterCount, countError] = std::from_chars(afterTime + 1, last, run.count);
+            if (countError != std::errc())
+                continue;
+            if (afterCount != last && *afterCount == ' ')
+                run.folderName.assign(afterCount + 1, last);
+            runs.push_back(std::move(run));
+        } else if (line.starts_with("M ") && !runs.empty()) {
+            const std::string_view move = line.substr(2);
+            const std::size_t arrow = move.find("->");
+            if (arrow != std::string_view::npos && arrow > 0 && arrow + 2 < move.size())
+                runs.back().moves.emplace_back(move.substr(0, arrow), move.substr(arrow + 2));
+        }
+    }
+    return runs;
+}
+
+std::string RunBytes(const RecordRun& run) {
+    std::string folderName = run.folderName;
+    std::replace_if(folderName.begin(), folderName.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::string bytes = "R " + std::to_string(run.time) + " " + std::to_string(run.count) + " " + folderName + "\n";
+    for (const auto& [from, to] : run.moves)
+        bytes += "M " + from + "->" + to + "\n";
+    return bytes;
 }
 
 std::string RecordBytes(std::vector<const RecordLine*> lines) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory_resource>
 #include <mutex>
@@ -35,10 +36,29 @@ std::string RecordBytes(std::vector<const RecordLine*> lines);
 /// ordered and its lines, which must outlive them.
 BytePieces LogPieces(const std::vector<const RecordLine*>& ordered);
 
+/// One run of the record, a unit that can be undone alone: when it ended, how many files it moved, the folder-name
+/// template it sorted by, and its moves in the order made, as paths relative to the folder.
+struct RecordRun {
+    std::int64_t time = 0; ///< seconds since the epoch
+    std::uint64_t count = 0;
+    std::string folderName; ///< UTF-8
+    std::vector<std::pair<std::string, std::string>> moves;
+};
+
+/// The runs a record file's bytes hold, oldest first. A line that is neither a run's head nor a move of one, or
+/// that lacks its line end, counts for nothing.
+std::vector<RecordRun> ParseRuns(std::string_view content);
+/// The bytes of one run, as ParseRuns reads them back.
+std::string RunBytes(const RecordRun& run);
+
 /// The record of a folder's moves, the only way back: the move log "merrowin/log.log", the journal
 /// "merrowin/journal.log" beside it, which holds every move of a sorting pass in flight (written before the move
 /// is made), "merrowin/returns.log", which does the same for a restore, and the lock "merrowin/lock", which keeps
-/// a second run out of the folder while one works on it.
+/// a second run out of the folder while one works on it. Beside them, "merrowin/runs.log" keeps each sorting pass
+/// as a unit with its moves, and "merrowin/folders.log" every folder a pass made (written before it is made); both
+/// name paths relative to the folder.
+/// The lines of a log written while the folder had another path (renamed, moved, mounted elsewhere) are read for
+/// the place where the folder is now; lines that name some other place stay as they are.
 /// Opening folds a journal that a killed pass left behind into the log, so at any instant every file that moved
 /// can be found from the record. A restore that takes every file back removes the record, and its folder, with the
 /// lock held; a run that waited for that lock finds no record, as if there had been none. Every file is reached
@@ -69,13 +89,29 @@ public:
     /// Makes room for count more lines, as many as a pass may compose, so that they are not held twice while they
     /// grow.
     void Reserve(std::size_t count) { lines_.reserve(lines_.size() + count); }
-    /// Writes the lines, with the moves composed, to the log in table order; then the journal goes. On failure the
-    /// journal stays, for the next run to fold.
-    int Commit();
+    /// Writes the lines, with the moves composed, to the log in table order, and the pass's moves as a run with the
+    /// given folder-name template; then the journal goes. On failure the journal stays, for the next run to fold.
+    /// A record left without a line goes, with the empty folders the passes made.
+    int Commit(const std::wstring& folderName = {});
+    /// Writes folder (a path below the folder) to the record of the folders the passes made, before the pass makes
+    /// it. Safe on several threads.
+    int WillMakeFolder(const std::string& folder);
 
-    /// Removes each of folders that lies right below the folder and is empty (never anything in one), then, when
-    /// the record holds nothing more (no log, journal or restore's journal), the lock and "merrowin" itself unless
-    /// something else lies in it. The record must be open; it holds the lock until it is destroyed. A folder that
+    /// The runs of the record, oldest first (none for a log written before runs were kept).
+    std::vector<RecordRun> Runs();
+    /// Takes the last run out of the record.
+    int DropLastRun();
+    /// Removes every folder the passes made that is now empty, deepest first, and forgets it; a folder that holds
+    /// anything stays recorded.
+    void RemoveMadeFolders();
+    /// The folder the log's lines were written for when that is not the folder (it was renamed, moved or mounted
+    /// elsewhere since); empty otherwise.
+    const std::string& writtenFor() const { return place_; }
+
+    /// Removes the empty folders the passes made, or for a record that does not know them (written before it kept
+    /// them), each of folders that lies right below the folder and is empty (never anything in one); then, when the
+    /// record holds no move more (no log, journal or restore's journal), the rest of it, the lock and "merrowin"
+    /// itself unless something else lies in it. The record must be open; it holds the lock until it is destroyed. A folder that
     /// cannot be removed stays as it is.
     void RemoveEmptyFolders(const std::vector<std::string>& folders);
 
@@ -100,23 +136,45 @@ public:
         return Finish(std::move(content));
     }
 
+    /// Rewrites the log with every line edit keeps (edit may change a line, and returns false to drop it), or
+    /// removes it when none is left; then the restore's journal goes.
+    template <typename Edit> int Rewrite(Edit edit) {
+        Compact();
+        std::vector<const RecordLine*> kept;
+        for (RecordLine& line : lines_) {
+            if (edit(line))
+                kept.push_back(&line);
+        }
+        std::string content = RecordBytes(std::move(kept));
+        return Finish(std::move(content));
+    }
+
     /// The path of the move log (system bytes).
     const std::string& logPath() const { return log_; }
 
 private:
     int Open(bool wait, bool create);
     /// True when the log, the journal or the restore's journal is there.
+    bool HoldsMoves();
+    /// The same, or the record of the folders made.
     bool HoldsRecord();
+    /// The lines of the record file at path, carried over to where the folder is now: wholly written for another
+    /// place, they are read for this one. exists tells whether there is such a file.
+    int ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists, std::string* place = nullptr);
+    /// Appends the moves composed into lines_ since open as a run, unless the last run is that one.
+    int AddRun(const RecordRun& run);
+    /// path relative to the folder, or empty when it does not lie strictly inside.
+    std::string Relative(std::string_view path) const;
     /// Removes what moves across file systems that a killed run made left behind: temporary files, and a whole
     /// copy at the new place of a file whose source is still in place.
-    void RemoveInterruptedMoves();
+    void RemoveInterruptedMoves(const std::vector<RecordLine>& journal, const std::vector<RecordLine>& returns);
     /// Removes the lock and "merrowin" when the record holds nothing more.
     void RemoveEmptyRecord();
     int ReadLog();
     /// Composes the moves of a journal that a killed pass left into the lines: the same lines as the pass would
     /// have written, a line its file moved away from dropped, a line whose old place was taken since kept.
-    int FoldJournal();
-    int FoldReturns();
+    int FoldJournal(std::vector<RecordLine> journal);
+    int FoldReturns(const std::vector<RecordLine>& returns);
     /// Writes content as the log (removing it when empty), then lets the restore's journal go.
     int Finish(std::string content);
     std::vector<const RecordLine*> AllLines() const;
@@ -131,7 +189,14 @@ private:
     int WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered);
 
     CFileOperations& files_;
+    std::string root_;
+    std::string place_;
     std::string recordFolder_;
+    std::string folders_;
+    std::string runs_;
+    std::mutex foldersLock_;
+    /// The moves of the pass since open, relative to the folder, for its run.
+    std::vector<std::pair<std::string, std::string>> moves_;
     std::string log_;
     std::string journal_;
     std::string returns_;

@@ -15,6 +15,7 @@ struct RunRequest {
     std::vector<std::wstring> suffixes; ///< which files of a folder are sorted
     DiscoveryOptions discovery{};       ///< which folders and files of a folder are walked at all
     SortingChoices sorting{};           ///< how the size folders are named
+    bool lastRun = false;               ///< with restore: put back only what the last run of each record moved
 };
 
 /// The walk the settings choose.

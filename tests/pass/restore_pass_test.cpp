@@ -119,7 +119,7 @@ TEST_F(RestorePass, SortedVideosGoBackToTheOriginalTree) {
 
     Sort();
     const Tree sorted = Snapshot(folder);
-    ASSERT_EQ(sorted.size(), original.size() + 1) << "the log joins the files";
+    ASSERT_EQ(sorted.size(), original.size() + 3) << "the log, the run and the folders made join the files";
     EXPECT_TRUE(sorted.contains("640_360/a.mp4"));
     EXPECT_TRUE(sorted.contains("176_144/" + chinese));
     EXPECT_TRUE(sorted.contains("notes.txt"));

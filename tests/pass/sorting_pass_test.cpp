@@ -364,7 +364,7 @@ TEST_F(SortWorker, RootHoldingArrowLeavesFilesAlone) {
     fs::create_directories(temp.path() / "x->y");
     EXPECT_EQ(Sort(file, (temp.path() / "x->y").string()).outcome, Outcome::UnloggableName);
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Entries(temp.path() / "x->y"), std::vector<std::string>{"merrowin"}) << "no size folder";
+    EXPECT_EQ(Entries(temp.path() / "x->y"), std::vector<std::string>{}) << "no size folder, and no record of nothing";
 }
 
 TEST_F(SortWorker, MissingLibraryMeasuresNothing) {
