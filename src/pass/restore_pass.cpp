@@ -235,6 +235,10 @@ PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
         line.present = targets_[back->second];
         return line.present != line.old;
     });
+    // The folders emptied go before the run leaves the record, so that an undo stopped on the way is finished by
+    // the next one, never taken for the undo of the run before.
+    if (result.recordError == 0)
+        record.RemoveMadeFolders();
     if (result.recordError == 0 && finished)
         result.recordError = record.DropLastRun();
     if (result.recordError == 0)

@@ -108,7 +108,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     result.recordError = record_.Commit(choices_.folderName);
     // Moves that could not be recorded were not made; the record's trouble is the pass's, and is reported.
     if (result.recordError == 0)
-        result.recordError = intentError_;
+        result.recordError = intentError_ != 0 ? intentError_ : folderError_.load();
     return result;
 }
 
@@ -168,6 +168,8 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
             if (files.Lookup(folder) == EntryKind::Missing) {
                 if (int recorded = record_.WillMakeFolder(folder); recorded != 0) {
                     outcome.outcome = Outcome::NotRecorded;
+                    int none = 0;
+                    folderError_.compare_exchange_strong(none, recorded);
                     return recorded;
                 }
             }

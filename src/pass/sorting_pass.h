@@ -5,6 +5,7 @@
 #include "pass/pass_result.h"
 #include "record/move_record.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -85,5 +86,6 @@ private:
     /// so the search goes on from there instead of testing every candidate again for each file.
     std::map<std::string, std::uint64_t> lastNumber_;
     std::vector<FileOutcome> outcomes_;
-    int intentError_ = 0; ///< the first failure to record a move; written by the placing worker
+    int intentError_ = 0;             ///< the first failure to record a move; written by the placing worker
+    std::atomic<int> folderError_{0}; ///< the first failure to record a folder about to be made; by any worker
 };

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -202,8 +202,7 @@ int CMoveRecord::Open(bool wait, bool create) {
     return 0;
 }
 
-int CMoveRecord::ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists,
-                           std::string* place) {
+int CMoveRecord::ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists, std::string* place) {
     lines.clear();
     exists = files_.Lookup(path) != EntryKind::Missing;
     if (!exists)
@@ -413,8 +412,8 @@ void CMoveRecord::RemoveMadeFolders() {
         start = end + 1;
         // Only a plain path below the folder, never the record's own folder: the file is ours, but not trusted.
         const std::string folder = root_ == "/" ? "/" + std::string(relative) : root_ + "/" + std::string(relative);
-        if (!relative.empty() && PlainPath(folder) == folder && !Relative(folder).empty() &&
-            folder != recordFolder_ && !folder.starts_with(recordFolder_ + "/"))
+        if (!relative.empty() && PlainPath(folder) == folder && !Relative(folder).empty() && folder != recordFolder_ &&
+            !folder.starts_with(recordFolder_ + "/"))
             made.insert(folder);
     }
     // Deepest first, so that a nested folder emptied goes before the folder that held it.
@@ -630,7 +629,8 @@ std::vector<RecordRun> ParseRuns(std::string_view content) {
 
 std::string RunBytes(const RecordRun& run) {
     std::string folderName = run.folderName;
-    std::replace_if(folderName.begin(), folderName.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        folderName.begin(), folderName.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     std::string bytes = "R " + std::to_string(run.time) + " " + std::to_string(run.count) + " " + folderName + "\n";
     for (const auto& [from, to] : run.moves)
         bytes += "M " + from + "->" + to + "\n";

@@ -111,8 +111,8 @@ public:
     /// Removes the empty folders the passes made, or for a record that does not know them (written before it kept
     /// them), each of folders that lies right below the folder and is empty (never anything in one); then, when the
     /// record holds no move more (no log, journal or restore's journal), the rest of it, the lock and "merrowin"
-    /// itself unless something else lies in it. The record must be open; it holds the lock until it is destroyed. A folder that
-    /// cannot be removed stays as it is.
+    /// itself unless something else lies in it. The record must be open; it holds the lock until it is destroyed. A
+    /// folder that cannot be removed stays as it is.
     void RemoveEmptyFolders(const std::vector<std::string>& folders);
 
     /// Spells every readable line's paths plainly (LexicallyNormal), so that a line written from another spelling

@@ -117,8 +117,7 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         }
         result.lastRoot = WideForm(root);
         if (request.restore) {
-            CRestorePass pass(root, passContext,
-                              request.lastRun ? RestoreScope::LastRun : RestoreScope::Everything);
+            CRestorePass pass(root, passContext, request.lastRun ? RestoreScope::LastRun : RestoreScope::Everything);
             PassResult restored = pass.Run();
             // A folder without a log was not restored at all: no pass to show, but the front ends say so.
             if (restored.recordPath.empty()) {

@@ -530,7 +530,7 @@ TEST_P(EndedPassTest, AFileThatTookTheNameOfADeletedOneGoesBackWhereItWas) {
     for (int i = 0; i < 12; ++i)
         MakeVideo("video_320x240.mkv", "x/v" + std::to_string(i) + ".mkv", std::to_string(i));
     auto before = Snapshot(v());
-    before.erase("merrowin/log.log");
+    std::erase_if(before, [](const auto& entry) { return entry.first.starts_with("merrowin/"); });
 
     SortAndEndOnceMoved("new/a.mkv");
     ASSERT_EQ(ReadFile(v() / "320_240" / "a.mkv"), before.at("new/a.mkv"));
@@ -896,12 +896,18 @@ TEST_P(FullDiskTest, NoFileIsLostAndTheFailureIsReported) {
     EXPECT_EQ(Unaccounted(before), "");
 
     fs::remove(temp.path() / "small" / "filler");
+    if (!GetParam().someMove) {
+        EXPECT_EQ(TreeDifference(before, Snapshot(v())), "");
+        EXPECT_FALSE(fs::exists(v() / "merrowin")) << "a sort that moved nothing leaves no record";
+        return;
+    }
     ExpectRestoreGives(before, {}, true);
 }
 
-// A page holds the journal lines of some of the moves, but not the log beside them.
+// Two pages hold the record of the folders made and the journal lines of some of the moves, but not the log beside
+// them.
 INSTANTIATE_TEST_SUITE_P(Room, FullDiskTest,
-                         ::testing::Values(FullDisk{"NoRoomAtAll", 0, false}, FullDisk{"OnePage", 4096, true}),
+                         ::testing::Values(FullDisk{"NoRoomAtAll", 0, false}, FullDisk{"TwoPages", 8192, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

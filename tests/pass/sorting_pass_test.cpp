@@ -107,7 +107,7 @@ TEST_P(LeavesAlone, FileWithoutVideoSize) {
     EXPECT_EQ(library.Measure(ToWide(file), size), MeasureStatus::NoVideoSize);
     EXPECT_EQ(Sort(file).outcome, Outcome::NoVideoSize);
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in", "merrowin"})) << "no size folder for it";
+    EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in"})) << "no size folder for it, and no record";
     EXPECT_EQ(Log(), "");
 }
 
@@ -350,7 +350,7 @@ TEST_P(UnreadableLine, NameIsLeftAlone) {
     fs::path file = Incoming("video_640x360.mp4", GetParam());
     EXPECT_EQ(Sort(file).outcome, Outcome::UnloggableName);
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in", "merrowin"}));
+    EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in"}));
     EXPECT_EQ(Log(), "");
 }
 

@@ -344,9 +344,9 @@ TEST(RecordLines, ALineThatBeginsWithTheMarkKeepsItThroughARewrite) {
 TEST(RecordLines, ALogCutAtEveryLengthReadsAPrefixAndKeepsEveryByte) {
     TempFolder temp;
     const std::wstring v = temp.wide();
-    const std::string whole = WideToNarrow(v + L"/\u526a\u8f91.mp4->" + v + L"/640_360/\u526a\u8f91.mp4\r\n\r\n" + v +
-                                           L"/a.mkv->" + v + L"/320_240/a.mkv\r\n" + v + L"/\u20ac->" + v +
-                                           L"/1_1/\u20ac\r\n");
+    const std::string whole =
+        WideToNarrow(v + L"/\u526a\u8f91.mp4->" + v + L"/640_360/\u526a\u8f91.mp4\r\n\r\n" + v + L"/a.mkv->" + v +
+                     L"/320_240/a.mkv\r\n" + v + L"/\u20ac->" + v + L"/1_1/\u20ac\r\n");
     ASSERT_FALSE(whole.empty());
     CDiskOperations disk;
     for (std::size_t length = 0; length <= whole.size(); ++length) {

@@ -1,0 +1,186 @@
+// The undo belongs to the folder: a record read wherever the folder now lies, folders removed exactly as the passes
+// made them, and runs undone one at a time, on real videos in real folders.
+#include "media/media_info.h"
+#include "pass/restore_pass.h"
+#include "pass/sorting_pass.h"
+#include "platform/disk_operations.h"
+#include "run/file_discovery.h"
+#include "support/forwarding_operations.h"
+#include "support/temp_folder.h"
+#include "support/test_media.h"
+#include "support/whole_tree.h"
+#include "util/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+/// Every entry below folder, but for the record's own folder.
+Tree Visible(const fs::path& folder) {
+    Tree tree = WholeTree(folder);
+    std::erase_if(tree, [](const auto& entry) { return entry.first.starts_with("merrowin"); });
+    return tree;
+}
+
+class Undo : public testing::Test {
+protected:
+    PassResult Sort(const fs::path& where, const std::wstring& folderName = L"{width}_{height}") {
+        std::vector<std::string> files;
+        FindFilesBySuffix(disk, where.string(), files, {L"*"}, true);
+        PassResult sorted =
+            CSortingPass(where.string(), {disk, nullptr}, library, SortingChoices{folderName, {}}).Run(files);
+        EXPECT_EQ(sorted.recordError, 0);
+        return sorted;
+    }
+    PassResult Restore(const fs::path& where, RestoreScope scope = RestoreScope::Everything) {
+        return CRestorePass(where.string(), {disk, nullptr}, scope).Run();
+    }
+    /// A small collection: videos at several depths, a non-video, and an empty folder of the user's own.
+    void Lay(const fs::path& where) {
+        CopyTestMedia("video_640x360.mp4", where / "a.mp4");
+        CopyTestMedia("video_640x360.mp4", where / "trip" / "a.mp4");
+        CopyTestMedia("video_320x240.mkv", where / "trip" / "day 2" / "b.mkv");
+        CopyTestMedia("class_1920x1080.mp4", where / "c.mp4");
+        CopyTestMedia("not_media.txt", where / "notes.txt");
+        fs::create_directories(where / "empty of mine");
+    }
+
+    TempFolder temp;
+    fs::path folder = temp.path() / "Videos";
+    CDiskOperations disk;
+    CMediaInfoLibrary library;
+};
+
+TEST_F(Undo, AFolderSortedRenamedAndRestoredUnderItsNewNameComesBackWhole) {
+    Lay(folder);
+    const Tree original = WholeTree(folder);
+    Sort(folder);
+    const fs::path renamed = temp.path() / "Videos-2024";
+    fs::rename(folder, renamed);
+
+    const PassResult result = Restore(renamed);
+
+    EXPECT_EQ(result.writtenFor, folder.string());
+    for (const FileOutcome& file : result.files)
+        EXPECT_EQ(file.outcome, Outcome::Restored) << file.from;
+    EXPECT_EQ(result.files.size(), 4u);
+    EXPECT_EQ(WholeTree(renamed), original);
+}
+
+// A copy of a sorted disk restored at another mount point comes back whole; a new folder at the old place, laid
+// out as the log names it, is never looked at.
+TEST_F(Undo, ACopyRestoredElsewhereLeavesTheOldPlaceAlone) {
+    const fs::path alice = temp.path() / "media" / "alice" / "DISK";
+    const fs::path bob = temp.path() / "media" / "bob" / "DISK";
+    Lay(alice);
+    const Tree original = WholeTree(alice);
+    Sort(alice);
+    fs::create_directories(bob.parent_path());
+    fs::copy(alice, bob, fs::copy_options::recursive);
+    fs::remove_all(alice);
+    WriteFile(alice / "640_360" / "a.mp4", "a stranger's file at a place the log names");
+    const Tree stranger = WholeTree(alice);
+
+    const PassResult result = Restore(bob);
+
+    EXPECT_EQ(result.writtenFor, alice.string());
+    EXPECT_EQ(WholeTree(bob), original);
+    EXPECT_EQ(WholeTree(alice), stranger);
+
+    // Sorted again there, the record names the folder where it is now.
+    Sort(bob);
+    EXPECT_NE(ReadFile(bob / "merrowin" / "log.log").find(bob.string() + "/640_360/a.mp4"), std::string::npos);
+    EXPECT_EQ(ReadFile(bob / "merrowin" / "log.log").find(alice.string()), std::string::npos);
+}
+
+// A log whose lines name two places: the place most of them name is the folder's old path; the other line is
+// refused with its reason, never acted on, and stays in the log.
+TEST_F(Undo, ALineNamingAnotherPlaceIsRefusedWithItsReason) {
+    const std::string old = "/media/alice/DISK";
+    const std::string other = (temp.path() / "elsewhere").string();
+    WriteFile(folder / "640_360" / "a.mp4", "A");
+    WriteFile(folder / "640_360" / "b.mp4", "B");
+    WriteFile(temp.path() / "elsewhere" / "640_360" / "c.mp4", "C");
+    const std::string stray = other + "/c.mp4->" + other + "/640_360/c.mp4";
+    WriteFile(folder / "merrowin" / "log.log", old + "/a.mp4->" + old + "/640_360/a.mp4\r\n" + old + "/x/b.mp4->" +
+                                                   old + "/640_360/b.mp4\r\n" + stray + "\r\n");
+
+    const PassResult result = Restore(folder);
+
+    EXPECT_EQ(result.writtenFor, old);
+    EXPECT_EQ(Visible(folder), (Tree{{"a.mp4", "A"}, {"x", "<folder>"}, {"x/b.mp4", "B"}}));
+    EXPECT_EQ(ReadFile(temp.path() / "elsewhere" / "640_360" / "c.mp4"), "C");
+    ASSERT_EQ(result.files.size(), 3u);
+    EXPECT_EQ(result.files[2].outcome, Outcome::Refused);
+    EXPECT_STREQ(result.files[2].reason, "the line names another place than the rest of the log");
+    EXPECT_EQ(ReadFile(folder / "merrowin" / "log.log"), stray + "\r\n");
+}
+
+struct TemplatesCase {
+    const char* name;
+    std::vector<std::wstring> folderNames; ///< one sorting pass each, in order
+};
+
+void PrintTo(const TemplatesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UndoTemplates : public Undo, public testing::WithParamInterface<TemplatesCase> {};
+
+// Files added between the passes, templates nested and changed: a full restore leaves the tree, files and folders,
+// as it was before the first sort, and removes no folder of the user's, even one named as a size folder.
+TEST_P(UndoTemplates, AFullRestoreGivesTheTreeBeforeTheFirstSort) {
+    Lay(folder);
+    fs::create_directories(folder / "360p");
+    ASSERT_EQ(::chmod((folder / "360p").c_str(), 0705), 0);
+    Tree original = WholeTree(folder);
+    int pass = 0;
+    for (const std::wstring& folderName : GetParam().folderNames) {
+        const std::string more = "more" + std::to_string(++pass);
+        CopyTestMedia("video_640x360.mp4", folder / more / "d.mp4");
+        CopyTestMedia("class_3840x2160.mp4", folder / more / "deep" / "e.mp4");
+        for (const auto& [path, content] : WholeTree(folder / more))
+            original[more + "/" + path] = content;
+        original[more] = "<folder>";
+        Sort(folder, folderName);
+    }
+
+    Restore(folder);
+
+    EXPECT_EQ(WholeTree(folder), original);
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "360p").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0705u) << "the user's own folder stays as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoTemplates,
+    testing::Values(TemplatesCase{"Flat", {L"{width}_{height}"}},
+                    TemplatesCase{"Nested", {L"{class}/{width}x{height}"}},
+                    TemplatesCase{"NestedThenFlat", {L"{class}/{width}x{height}", L"{width}_{height}"}},
+                    TemplatesCase{"FlatThenNestedThenDeeper",
+                                  {L"{width}_{height}", L"{class}/{width}x{height}", L"all/{class}/{width}/{height}"}}),
+    [](const testing::TestParamInfo<TemplatesCase>& param) { return std::string(param.param.name); });
+
+TEST_F(Undo, ASortThatMovesNothingLeavesNothingBehind) {
+    CopyTestMedia("not_media.txt", folder / "notes.txt");
+    CopyTestMedia("video_640x360.mp4", folder / "640_360" / "in place.mp4");
+    const Tree original = WholeTree(folder);
+    const PassResult result = Sort(folder);
+    EXPECT_EQ(result.files.size(), 2u);
+    EXPECT_EQ(WholeTree(folder), original);
+}
+
+} // namespace
