@@ -52,6 +52,11 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
     app.set_version_flag("--version", "quadrel-cli " QUADREL_VERSION, Tr("Print the version and exit"));
     app.add_flag("--restore", options.restore,
                  Tr("Put the files of each FOLDER back from its move log (FILE arguments are still sorted)"));
+    app.add_flag("--last", options.last,
+                 Tr("With --restore: put back only the files the last run moved, to where that run found them; "
+                    "repeat to step back run by run"));
+    app.add_flag("--runs", options.runs,
+                 Tr("List the runs recorded for each FOLDER, newest first: when, files moved, folder-name template"));
     app.add_flag("-y,--yes", options.yes, Tr("Go ahead without asking"));
     app.add_flag("-n,--dry-run", options.dryRun, Tr("Print every old -> new move the run would make; move nothing"));
     app.add_flag("-v,--verbose", options.verbose,
@@ -117,6 +122,8 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
                   "      sort, after saying what will happen and asking\n"
                   "  quadrel-cli --restore ~/Videos\n"
                   "      undo: put every file back from the folder's move log\n"
+                  "  quadrel-cli --restore --last ~/Videos\n"
+                  "      undo only the last run; quadrel-cli --runs ~/Videos lists the runs\n"
                   "  find ~/Downloads -name '*.mp4' -print0 | quadrel-cli --files-from - -0 -y\n"
                   "      sort the files a search found, under their common parent folder\n"
                   "  quadrel-cli -n --json ~/Videos | jq '.counts'\n"
@@ -148,5 +155,9 @@ int ParseCommandLine(int argc, const char* const* argv, CliOptions& options, std
         return UsageError(err, Tr("'-' is no path; to read paths from standard input, use --files-from -"));
     if (options.watch && (options.restore || options.dryRun))
         return UsageError(err, Tr("--watch sorts; it goes with neither --restore nor --dry-run"));
+    if (options.last && !options.restore)
+        return UsageError(err, Tr("--last goes with --restore"));
+    if (options.runs && (options.restore || options.watch))
+        return UsageError(err, Tr("--runs only lists; it goes with neither --restore nor --watch"));
     return -1;
 }

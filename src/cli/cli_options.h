@@ -9,6 +9,8 @@
 struct CliOptions {
     std::vector<std::string> paths; ///< as typed, in order
     bool restore = false;
+    bool last = false; ///< with restore: put back only what the last run of each record moved
+    bool runs = false; ///< list the runs of each folder's record instead of running
     bool yes = false;
     bool dryRun = false;
     bool verbose = false;                  ///< one old -> new line per move on standard output

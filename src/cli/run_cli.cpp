@@ -16,6 +16,7 @@
 #include "platform/dry_operations.h"
 #include "platform/storage_kind.h"
 #include "platform/system_error.h"
+#include "record/move_record.h"
 #include "run/common_parent.h"
 #include "run/file_discovery.h"
 #include "run/intake.h"
@@ -25,9 +26,12 @@
 #include "util/path.h"
 #include "util/strings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -311,6 +315,64 @@ int ChosenWorkers(const std::optional<int>& jobs, int settingsWorkers, const Pat
     return kLocalWorkers;
 }
 
+/// The local time of a run, such as "2026-12-15 06:01:02".
+std::string RunTimeText(std::int64_t seconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char text[32] = {};
+    if (::localtime_r(&time, &local) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
+        return std::to_string(seconds);
+    return text;
+}
+
+/// --runs: the runs each folder's record keeps, newest first, as text or as one JSON document. Files named are no
+/// folders, and have no record of their own.
+int PrintRuns(const PathIntake& intake, bool json, std::ostream& out, std::ostream& err) {
+    int code = intake.skipped.empty() && intake.files.empty() ? kExitCompleted : kExitEndedEarly;
+    for (const std::wstring& file : intake.files)
+        err << "quadrel-cli: " << Format(Tr("skipped %s: %s"), WideToUtf8(file).c_str(), Tr("not a folder")) << '\n';
+    CDiskOperations disk;
+    nlohmann::json folders = nlohmann::json::array();
+    for (const std::wstring& folder : intake.folders) {
+        std::string root;
+        if (ResolveFolder(folder, root) != 0) {
+            err << "quadrel-cli: " << Format(Tr("skipped %s: %s"), WideToUtf8(folder).c_str(), Tr("it does not exist"))
+                << '\n';
+            code = kExitEndedEarly;
+            continue;
+        }
+        std::vector<RecordRun> runs;
+        const int error = RecordedRuns(disk, root, runs);
+        if (error != 0 && error != ENOENT) {
+            err << "quadrel-cli: " << EscapeInvalidUtf8(root) << ": " << WideToUtf8(SystemErrorText(error)) << '\n';
+            code = kExitEndedEarly;
+            continue;
+        }
+        if (json) {
+            nlohmann::json list = nlohmann::json::array();
+            for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+                list.push_back({{"time", run->time}, {"files", run->count}, {"folderName", run->folderName}});
+            folders.push_back({{"folder", EscapeInvalidUtf8(root)}, {"runs", std::move(list)}});
+            continue;
+        }
+        if (runs.empty()) {
+            out << Format(Tr("%s: no runs recorded"), EscapeInvalidUtf8(root).c_str()) << '\n';
+            continue;
+        }
+        out << EscapeInvalidUtf8(root) << ":\n";
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            out << "  " << RunTimeText(run->time) << "  "
+                << Format(TrN("%llu file", "%llu files", run->count), static_cast<unsigned long long>(run->count))
+                << "  " << run->folderName << '\n';
+    }
+    if (json)
+        out << nlohmann::json{{"format", kJsonFormat}, {"folders", std::move(folders)}}.dump(
+                   -1, ' ', false, nlohmann::json::error_handler_t::replace)
+            << '\n';
+    out << std::flush;
+    return code;
+}
+
 } // namespace
 
 int RunCli(int argc, const char* const* argv, const CliEnvironment& environment) {
@@ -373,6 +435,9 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
             << '\n';
         return kExitEndedEarly;
     }
+
+    if (options.runs)
+        return PrintRuns(intake, options.json, out, err);
 
     // A template that would put size folders outside the folder is refused before anything moves; a restore of
     // folders alone names no size folder.
@@ -449,6 +514,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
         progress =
             std::make_unique<CPausingProgress>(std::move(progress), environment.pauseAfter, environment.stop, err);
     RunRequest request{intake.files, intake.folders, options.restore, settings.suffixes};
+    request.lastRun = options.last;
     request.discovery = discovery;
     request.sorting = SortingFrom(settings);
     const RunResult result =
@@ -500,6 +566,22 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
             << '\n';
     for (const std::wstring& folder : result.foldersWithoutLog)
         err << "quadrel-cli: " << Format(Tr("no move log in %s"), WideToUtf8(folder).c_str()) << '\n';
+    for (const PassResult& pass : result.passes) {
+        // A folder renamed, moved or mounted elsewhere since its log was written: said, for it is no fault.
+        if (!pass.writtenFor.empty() && !options.quiet)
+            err << "quadrel-cli: "
+                << Format(Tr("%s: the move log was written when this folder was %s"),
+                          EscapeInvalidUtf8(pass.root).c_str(), EscapeInvalidUtf8(pass.writtenFor).c_str())
+                << '\n';
+        if (pass.noRuns) {
+            err << "quadrel-cli: "
+                << Format(Tr("%s: the move log keeps no runs, so the last one cannot be told apart; --restore "
+                             "without --last puts every file back"),
+                          EscapeInvalidUtf8(pass.root).c_str())
+                << '\n';
+            code = kExitEndedEarly;
+        }
+    }
     if (!result.missingFolders.empty() || !result.foldersWithoutLog.empty())
         code = kExitEndedEarly;
     if (result.stopped) {

@@ -59,6 +59,7 @@ constexpr Reason kRestoreReasons[] = {
     TrNoop("a path has an empty, \".\" or \"..\" piece"),
     TrNoop("a path is not inside the folder"),
     TrNoop("a path is in the folder of the move log"),
+    TrNoop("the line names another place than the rest of the log"),
 };
 
 /// Why a file was left alone or not restored, in the user's language: the outcome's reason, then the line
@@ -226,6 +227,10 @@ nlohmann::json PassJson(const PassResult& pass) {
                  {"files", std::move(files)}};
     if (pass.recordError != 0)
         item["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
+    if (!pass.writtenFor.empty())
+        item["writtenFor"] = EscapeInvalidUtf8(pass.writtenFor);
+    if (pass.noRuns)
+        item["noRuns"] = true;
     json unlisted = json::array();
     for (const FolderError& folder : pass.unlistedFolders)
         unlisted.push_back(

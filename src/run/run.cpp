@@ -5,7 +5,9 @@
 #include "pass/sorting_pass.h"
 #include "platform/clock.h"
 #include "platform/disk_operations.h"
+#include "platform/file_operations.h"
 #include "platform/system_error.h"
+#include "record/move_record.h"
 #include "run/common_parent.h"
 #include "run/file_discovery.h"
 #include "run/intake.h"
@@ -137,6 +139,16 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
     }
     result.stopped = stopped();
     return result;
+}
+
+int RecordedRuns(CFileOperations& files, const std::string& folder, std::vector<RecordRun>& runs) {
+    runs.clear();
+    const CConfinement confinement(files, folder);
+    if (confinement.error() != 0)
+        return confinement.error();
+    CMoveRecord record(folder, files);
+    runs = record.Runs();
+    return runs.empty() ? ENOENT : 0;
 }
 
 std::wstring TimeTakenText(std::int32_t milliseconds) {

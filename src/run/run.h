@@ -9,6 +9,7 @@
 #include <vector>
 
 class CFileOperations;
+struct RecordRun;
 class CMediaInfoLibrary;
 class CProgressInterface;
 class CRunHost;
@@ -28,6 +29,10 @@ struct RunContext {
 /// restore pass per folder. A record that cannot be written (or that another run holds) is reported through the
 /// host as a file error and the run goes on with the next folder. Asks nothing.
 RunResult ExecuteRun(const RunRequest& request, const RunContext& context);
+
+/// The runs recorded for folder (its real, clean path), oldest first, read beneath it without following any link:
+/// 0, ENOENT when it holds no record of runs, or the system's error.
+int RecordedRuns(CFileOperations& files, const std::string& folder, std::vector<RecordRun>& runs);
 
 /// "%d分%d秒" for a duration in milliseconds: the time taken as the history file records it.
 std::wstring TimeTakenText(std::int32_t milliseconds);
