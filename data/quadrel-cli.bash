@@ -19,7 +19,7 @@ _quadrel_cli() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-y --yes --restore -n --dry-run -v --verbose -q --quiet --json --wait --suffixes
+        COMPREPLY=($(compgen -W '-y --yes --restore --last --runs -n --dry-run -v --verbose -q --quiet --json --wait --suffixes
             --files-from -0 --null --hidden --exclude --max-depth --folder-name --displayed-size --stream --watch
             --settle -j --jobs --help --version' -- "$cur"))
         return

@@ -1136,8 +1136,9 @@ TEST_F(CliBinaryTest, TheHelpEndsWithExamplesThatTheManualPageShowsToo) {
         if (line.starts_with("  ") && !line.starts_with("   "))
             commands.push_back(line.substr(2));
     }
-    EXPECT_EQ(commands.size(), 5u) << help.out;
-    for (const char* kind : {" -n ", " --restore ", "-print0 | quadrel-cli --files-from - -0", "--json"})
+    EXPECT_EQ(commands.size(), 6u) << help.out;
+    for (const char* kind :
+         {" -n ", " --restore ", " --restore --last ", "-print0 | quadrel-cli --files-from - -0", "--json"})
         EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [kind](const std::string& command) {
             return command.find(kind) != std::string::npos;
         })) << kind;
