@@ -1,7 +1,10 @@
 #include "pass/folder_name.h"
 
+#include "util/encoding.h"
+
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -11,6 +14,10 @@ struct ClassCase {
     std::uint64_t height;
     const wchar_t* expected;
 };
+
+void PrintTo(const ClassCase& c, std::ostream* out) {
+    *out << c.width << 'x' << c.height;
+}
 
 class SizeClassTable : public testing::TestWithParam<ClassCase> {};
 
@@ -33,12 +40,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ClassCase{304, 229, L"240p"},                               // 1.05 x 229 = 240.45
                     ClassCase{304, 228, L"228p"}, ClassCase{256, 144, L"144p"}, // below 240: v rounded down
                     ClassCase{160, 90, L"90p"}, ClassCase{161, 90, L"90p"},     // 161 x 9/16 = 90.56
-                    ClassCase{0, 0, L"0p"}));
+                    ClassCase{0, 0, L"0p"}),
+    [](const testing::TestParamInfo<ClassCase>& param) {
+        return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
+    });
 
 struct TemplateCase {
     const wchar_t* folderName;
     FolderNameProblem problem;
 };
+
+const char* ProblemName(FolderNameProblem problem) {
+    switch (problem) {
+    case FolderNameProblem::None:
+        return "None";
+    case FolderNameProblem::Empty:
+        return "Empty";
+    case FolderNameProblem::Absolute:
+        return "Absolute";
+    case FolderNameProblem::DotPiece:
+        return "DotPiece";
+    case FolderNameProblem::UnknownField:
+        return "UnknownField";
+    }
+    return "Unknown";
+}
+
+void PrintTo(const TemplateCase& c, std::ostream* out) {
+    *out << ProblemName(c.problem) << " <" << WideToUtf8(c.folderName) << ">";
+}
 
 class FolderNameCheck : public testing::TestWithParam<TemplateCase> {};
 
@@ -60,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TemplateCase{L"./{class}", FolderNameProblem::DotPiece},
                     TemplateCase{L"{size}", FolderNameProblem::UnknownField},
                     TemplateCase{L"{width", FolderNameProblem::UnknownField},
-                    TemplateCase{L"width}", FolderNameProblem::UnknownField}));
+                    TemplateCase{L"width}", FolderNameProblem::UnknownField}),
+    [](const testing::TestParamInfo<TemplateCase>& param) {
+        return ProblemName(param.param.problem) + std::to_string(param.index);
+    });
 
 TEST(FolderNameFor, FillsEveryFieldAndKeepsTheDefaultByteForByte) {
     EXPECT_EQ(FolderNameFor(kDefaultFolderName, L"1920", L"1080"), L"1920_1080");

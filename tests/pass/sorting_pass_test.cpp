@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ struct VideoCase {
     const char* width;
     const char* height;
 };
+
+void PrintTo(const VideoCase& c, std::ostream* out) {
+    *out << c.media;
+}
 
 class SortsVideo : public SortWorker, public testing::WithParamInterface<VideoCase> {};
 
@@ -127,6 +132,10 @@ struct NameCase {
     const char* lands;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class FreeName : public SortWorker, public testing::WithParamInterface<NameCase> {};
 
 TEST_P(FreeName, CountsOnFromTheFileName) {
@@ -167,6 +176,10 @@ struct GapCase {
     std::vector<const char*> taken;
     std::vector<const char*> lands; ///< one per incoming clip.mp4, in list order
 };
+
+void PrintTo(const GapCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class FreeNameGap : public SortWorker, public testing::WithParamInterface<GapCase> {};
 
@@ -260,6 +273,10 @@ struct NamedCase {
     const char* folder; ///< where the video goes, below the root
 };
 
+void PrintTo(const NamedCase& c, std::ostream* out) {
+    *out << c.folderName << " on " << c.media;
+}
+
 class NamedFolder : public SortWorker, public testing::WithParamInterface<NamedCase> {
 protected:
     PassResult SortNamed(const std::vector<fs::path>& files, const std::string& folderName) {
@@ -290,7 +307,12 @@ INSTANTIATE_TEST_SUITE_P(Templates, NamedFolder,
                                          NamedCase{"{class}", "video_640x360.mp4", "360p"},
                                          NamedCase{"{class}", "video_176x144.avi", "144p"},
                                          NamedCase{"{class}/{width}x{height}", "video_320x240.mkv", "240p/320x240"},
-                                         NamedCase{"a/b/{height}", "video_320x240.mkv", "a/b/240"}));
+                                         NamedCase{"a/b/{height}", "video_320x240.mkv", "a/b/240"}),
+                         [](const testing::TestParamInfo<NamedCase>& param) {
+                             std::string name = param.param.folder;
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name;
+                         });
 
 TEST_F(NamedFolder, ANewTemplateMovesFilesOutOfTheOldFoldersAndTheLogStillLeadsBack) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");

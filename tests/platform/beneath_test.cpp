@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <latch>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -16,6 +17,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// Beside the type, where GoogleTest looks for it.
+static void PrintTo(BeneathResolution resolution, std::ostream* out) {
+    *out << (resolution == BeneathResolution::Walk ? "Walk" : "Automatic");
+}
 
 namespace {
 

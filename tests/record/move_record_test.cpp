@@ -287,6 +287,10 @@ struct ReadCase {
     std::vector<std::pair<std::wstring, std::wstring>> lines; ///< old, present; raw lines as {"", ""}
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class RecordLines : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(RecordLines, AreReadFromTheLog) {

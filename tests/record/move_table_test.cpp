@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct OrderCase {
     std::wstring smaller;
     std::wstring larger;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class Utf16Order : public testing::TestWithParam<OrderCase> {};
 

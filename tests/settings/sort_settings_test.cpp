@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ struct FlagCase {
     bool after;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* out) {
+    *out << (*c.value == '\0' ? "empty" : c.value) << (c.before ? " when on" : " when off");
+}
+
 class RememberFlag : public SettingsFile, public ::testing::WithParamInterface<FlagCase> {};
 
 TEST_P(RememberFlag, ReadsTheFirstLetters) {
@@ -113,7 +118,11 @@ INSTANTIATE_TEST_SUITE_P(Values, RememberFlag,
                                            FlagCase{"Yes", false, true}, FlagCase{"1", false, true},
                                            FlagCase{"ON", false, true}, FlagCase{"maybe", true, true},
                                            FlagCase{"maybe", false, false}, FlagCase{"", true, true},
-                                           FlagCase{"o", false, false}));
+                                           FlagCase{"o", false, false}),
+                         [](const ::testing::TestParamInfo<FlagCase>& param) {
+                             const std::string value = *param.param.value == '\0' ? "Empty" : param.param.value;
+                             return value + (param.param.before ? "_WhenOn" : "_WhenOff");
+                         });
 
 TEST_F(SettingsFile, NamesMatchWithoutRegardToCase) {
     SortSettings loaded = LoadText("[ini_presuffix]\r\nini_rempath = no\r\nIni_Path_Dirs = /a|/b\r\n"
