@@ -257,7 +257,8 @@ const char* FolderNameProblemText(FolderNameProblem problem) {
     return nullptr;
 }
 
-/// Says on err which files of the run's sorting passes could not be handled; returns how many.
+/// Says on err which files of the run's sorting passes could not be handled, and which folders could not be
+/// listed; returns how many.
 std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
     std::uint64_t failed = 0;
     bool libraryMissing = false;
@@ -280,6 +281,12 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
             if (file.error != 0)
                 err << ": " << WideToUtf8(SystemErrorText(file.error));
             err << '\n';
+        }
+        // A folder that could not be listed hid its files from the run: named as find and rsync name one.
+        for (const FolderError& folder : pass.unlistedFolders) {
+            ++failed;
+            err << "quadrel-cli: " << EscapeInvalidUtf8(folder.folder) << ": "
+                << WideToUtf8(SystemErrorText(folder.error)) << '\n';
         }
     }
     if (noCommonFolder)

@@ -688,39 +688,56 @@ TEST_F(CliBinaryTest, FilesLeftAloneAreNamedWithTheirReasons) {
 // As a user, a file that may not be read, a file in a folder that may not be entered and a folder that may not be
 // listed are each named with the system's error, in the preview and in the run; the other files are sorted.
 TEST_F(CliBinaryTest, AsAUserWhatCannotBeReachedIsNamedWithItsError) {
-    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
-        GTEST_SKIP() << "needs root to run the program as nobody";
+    // Permissions do not bind root: as root, the program runs as nobody.
+    const bool root = ::geteuid() == 0;
+    if (root && std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "running as root, and setpriv is missing to run the program as nobody";
     CopyTestMedia("video_640x360.mp4", videos() / "secret.mp4");
     CopyTestMedia("video_640x360.mp4", videos() / "shut" / "c.mp4");
     CopyTestMedia("video_640x360.mp4", videos() / "closed" / "d.mp4");
     fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    ASSERT_EQ(std::system(("chown -R nobody " + Quote(videos().string()) + " " + Quote(bin().string())).c_str()), 0);
+    if (root) {
+        ASSERT_EQ(std::system(("chown -R nobody " + Quote(videos().string()) + " " + Quote(bin().string())).c_str()),
+                  0);
+    }
     fs::permissions(videos() / "secret.mp4", fs::perms::none);
     fs::permissions(videos() / "shut", fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(videos() / "closed", fs::perms::owner_write | fs::perms::owner_exec);
     const std::string v = videos().string();
     const auto asNobody = [&](const std::string& arguments) {
-        const std::string command = "cd / && timeout 60 setpriv --reuid=nobody --regid=nogroup --clear-groups env "
-                                    "LANG=C.UTF-8 HOME=/nonexistent " +
-                                    Quote((bin() / "quadrel-cli").string()) + " " + arguments + " " + Quote(v) +
-                                    " </dev/null >" + Quote((temp.path() / "out.txt").string()) + " 2>&1";
+        const std::string command = std::string("cd / && timeout 60 ") +
+                                    (root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "") +
+                                    "env LANG=C.UTF-8 HOME=/nonexistent " + Quote((bin() / "quadrel-cli").string()) +
+                                    " " + arguments + " " + Quote(v) + " </dev/null >" +
+                                    Quote((temp.path() / "out.txt").string()) + " 2>" +
+                                    Quote((temp.path() / "err.txt").string());
         const int status = std::system(command.c_str());
-        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(temp.path() / "out.txt"));
+        return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(temp.path() / "out.txt"),
+                      ReadFile(temp.path() / "err.txt")};
     };
     const std::vector<std::string> expected = {"left alone: " + v + "/secret.mp4: cannot be read: Permission denied",
                                                "left alone: " + v + "/shut/c.mp4: cannot be read: Permission denied",
                                                "not searched: " + v + "/closed: Permission denied"};
-    for (const char* arguments : {"-n -v", "-y -v"}) {
-        const auto [code, output] = asNobody(arguments);
-        EXPECT_EQ(code, 0) << arguments << '\n' << output;
-        const std::vector<std::string> lines = Lines(output);
-        for (const std::string& line : expected)
-            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << arguments << '\n' << output;
+    // The folder that could not be listed is named on standard error, without -v as with it, and ends the run
+    // with 1, a preview as well.
+    const std::string unlisted = "quadrel-cli: " + v + "/closed: Permission denied";
+    for (const char* arguments : {"-n", "-n -v", "-y", "-y -v"}) {
+        const Result run = asNobody(arguments);
+        EXPECT_EQ(run.code, 1) << arguments << '\n' << run.out << run.err;
+        EXPECT_EQ(Lines(run.err), std::vector<std::string>{unlisted}) << arguments;
+        const std::vector<std::string> lines = Lines(run.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Folders that could not be searched: 1"), lines.end())
+            << arguments << '\n'
+            << run.out;
+        if (std::string(arguments).ends_with("-v")) {
+            for (const std::string& line : expected)
+                EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << arguments << '\n' << run.out;
+        }
     }
     EXPECT_TRUE(fs::exists(videos() / "640_360" / "a.mp4"));
     EXPECT_TRUE(fs::exists(videos() / "secret.mp4"));
-    const auto [code, json] = asNobody("-n --json");
-    ASSERT_EQ(code, 0) << json;
+    const auto [code, json, jsonErr] = asNobody("-n --json");
+    EXPECT_EQ(code, 1) << jsonErr;
     const nlohmann::json pass = nlohmann::json::parse(json)["passes"][0];
     EXPECT_EQ(pass["unlistedFolders"],
               nlohmann::json::parse(R"([{"folder": ")" + v + R"(/closed", "error": "Permission denied"}])"));

@@ -112,6 +112,22 @@ TEST_F(RunReportTest, JsonHoldsEveryPathOutcomeAndCountOfASortAndARestore) {
     EXPECT_TRUE(fs::exists(V("sub/影片 한.mkv")));
 }
 
+// A log line the restore will not act on is reported with why, in the field a script reads.
+TEST_F(RunReportTest, JsonGivesTheReasonALogLineWasRefused) {
+    ASSERT_EQ(Run({"-y", "--suffixes", "mp4", V()}).code, 0);
+    const std::string log = ReadFile(V("merrowin/log.log"));
+    WriteFile(V("merrowin/log.log"), log + "/elsewhere/a.mp4->/elsewhere/b.mp4\r\n");
+
+    CliRun restore = Run({"--restore", "--json", V()});
+    EXPECT_EQ(restore.code, 1) << restore.err;
+    std::map<std::string, json> files;
+    Parse(restore, files);
+    EXPECT_EQ(files[V("640_360/clip.mp4")].value("outcome", ""), "restored");
+    EXPECT_FALSE(files[V("640_360/clip.mp4")].contains("reason"));
+    EXPECT_EQ(files["/elsewhere/b.mp4"].value("outcome", ""), "refused") << restore.out;
+    EXPECT_EQ(files["/elsewhere/b.mp4"].value("reason", ""), "a path is not inside the folder") << restore.out;
+}
+
 /// A sorted tree damaged before its restore, and what the restore then says and does.
 struct RestoreCase {
     const char* name;

@@ -281,6 +281,24 @@ TEST_F(RestorePass, ARestoreThatLeavesAFileKeepsWhatItNeeds) {
     EXPECT_EQ(Folders(folder), (std::set<std::string>{"176_144"}));
 }
 
+// A size folder stays while the log keeps a line that points into it: here first because a file lies in it whose old
+// place is taken, then, with that file gone back, because the file of another line is missing from it.
+TEST_F(RestorePass, ASizeFolderALineStillPointsIntoStays) {
+    Lay({{"a", "newcomer"}, {"640_360/a", "A"}});
+    WriteLog({"@/a->@/640_360/a", "@/b->@/640_360/b"});
+    const std::string bLine = WideToNarrow(Utf8ToWide(folder.string() + "/b->" + folder.string() + "/640_360/b"));
+
+    EXPECT_EQ(Outcomes(Restore()), (std::vector<Outcome>{Outcome::PlaceTaken, Outcome::Missing}));
+    EXPECT_EQ(Snapshot(folder).at("640_360/a"), "A");
+    EXPECT_EQ(ReadFile(logPath), WideToNarrow(Utf8ToWide(folder.string() + "/a->" + folder.string() + "/640_360/a")) +
+                                     "\r\n" + bLine + "\r\n");
+
+    fs::remove(folder / "a");
+    EXPECT_EQ(Outcomes(Restore()), (std::vector<Outcome>{Outcome::Restored, Outcome::Missing}));
+    EXPECT_EQ(Snapshot(folder), (Tree{{"a", "A"}, {"merrowin/log.log", bLine + "\r\n"}}));
+    EXPECT_EQ(Folders(folder), (std::set<std::string>{"640_360", "merrowin"}));
+}
+
 // Only the folders the log's files lay in, right below the folder, go: never one of the user's own, nor anything
 // that is not empty.
 TEST_F(RestorePass, OnlyEmptiedSizeFoldersGo) {
