@@ -235,14 +235,15 @@ PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
         line.present = targets_[back->second];
         return line.present != line.old;
     });
-    // The folders emptied go before the run leaves the record, so that an undo stopped on the way is finished by
-    // the next one, never taken for the undo of the run before.
+    // The run leaves the record last, once the folders it emptied are gone: an undo stopped at any point before is
+    // finished by the next one, and one stopped after it has nothing left to do, so that neither is taken for the
+    // undo of the run before.
     if (result.recordError == 0)
         record.RemoveMadeFolders();
     if (result.recordError == 0 && finished)
         result.recordError = record.DropLastRun();
     if (result.recordError == 0)
-        record.RemoveEmptyFolders({});
+        record.RemoveEmptyRecord();
     result.files = std::move(outcomes);
     for (auto& [present, reason] : refused)
         result.files.push_back(FileOutcome{std::move(present), {}, Outcome::Refused, 0, reason});

@@ -97,6 +97,9 @@ public:
     /// it. Safe on several threads.
     int WillMakeFolder(const std::string& folder);
 
+    /// When the record holds no move more, removes the rest of it, the lock and "merrowin" itself unless something
+    /// else lies in it.
+    void RemoveEmptyRecord();
     /// The runs of the record, oldest first (none for a log written before runs were kept).
     std::vector<RecordRun> Runs();
     /// Takes the last run out of the record.
@@ -168,8 +171,6 @@ private:
     /// Removes what moves across file systems that a killed run made left behind: temporary files, and a whole
     /// copy at the new place of a file whose source is still in place.
     void RemoveInterruptedMoves(const std::vector<RecordLine>& journal, const std::vector<RecordLine>& returns);
-    /// Removes the lock and "merrowin" when the record holds nothing more.
-    void RemoveEmptyRecord();
     int ReadLog();
     /// Composes the moves of a journal that a killed pass left into the lines: the same lines as the pass would
     /// have written, a line its file moved away from dropped, a line whose old place was taken since kept.

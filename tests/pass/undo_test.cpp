@@ -34,6 +34,15 @@ Tree Visible(const fs::path& folder) {
     return tree;
 }
 
+/// A tree with each file's content by its size and hash, so that a failure shows it in a few lines.
+Tree Short(Tree tree) {
+    for (auto& [name, content] : tree) {
+        if (content != "<folder>")
+            content = std::to_string(content.size()) + ":" + std::to_string(std::hash<std::string>{}(content));
+    }
+    return tree;
+}
+
 class Undo : public testing::Test {
 protected:
     PassResult Sort(const fs::path& where, const std::wstring& folderName = L"{width}_{height}") {
@@ -173,6 +182,152 @@ INSTANTIATE_TEST_SUITE_P(
                     TemplatesCase{"FlatThenNestedThenDeeper",
                                   {L"{width}_{height}", L"{class}/{width}x{height}", L"all/{class}/{width}/{height}"}}),
     [](const testing::TestParamInfo<TemplatesCase>& param) { return std::string(param.param.name); });
+
+// Sort, add files, sort again (with another template, so that the second run moves the first run's files too):
+// each undo of the last run gives the tree as it was before that run, and a full restore the tree before them all.
+TEST_F(Undo, TheLastRunIsUndoneAloneAndRunByRun) {
+    Lay(folder);
+    const Tree original = WholeTree(folder);
+    Sort(folder);
+    CopyTestMedia("class_1920x1080.mp4", folder / "new" / "d.mp4");
+    const Tree beforeSecond = Visible(folder);
+    Sort(folder, L"{class}/{width}x{height}");
+
+    PassResult last = Restore(folder, RestoreScope::LastRun);
+    EXPECT_EQ(last.files.size(), 5u) << "the second run moved the four sorted files and the new one";
+    for (const FileOutcome& file : last.files)
+        EXPECT_EQ(file.outcome, Outcome::Restored) << file.from;
+    EXPECT_EQ(Visible(folder), beforeSecond);
+
+    // A full restore from there gives the tree before the first sort, the added file where it was added.
+    Tree withAdded = original;
+    withAdded["new"] = "<folder>";
+    withAdded["new/d.mp4"] = beforeSecond.at("new/d.mp4");
+    const fs::path copy = temp.path() / "copy";
+    fs::copy(folder, copy, fs::copy_options::recursive);
+    Restore(copy);
+    EXPECT_EQ(WholeTree(copy), withAdded);
+
+    // Stepping back once more undoes the first run too, and leaves nothing of the record.
+    Restore(folder, RestoreScope::LastRun);
+    EXPECT_EQ(WholeTree(folder), withAdded);
+    EXPECT_TRUE(Restore(folder, RestoreScope::LastRun).files.empty());
+}
+
+// A file the last run moved that was moved on since (by hand) stays where it is now; the others go back, the run
+// leaves the record, and the next undo takes the run before.
+TEST_F(Undo, OnlyFilesStillWhereTheLastRunPutThemGoBack) {
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    Sort(folder);
+    CopyTestMedia("video_320x240.mkv", folder / "b.mkv");
+    CopyTestMedia("video_176x144.avi", folder / "c.avi");
+    Sort(folder);
+    fs::rename(folder / "176_144" / "c.avi", folder / "c moved by hand.avi");
+
+    const PassResult last = Restore(folder, RestoreScope::LastRun);
+    ASSERT_EQ(last.files.size(), 2u);
+    EXPECT_EQ(last.files[0].outcome, Outcome::Missing) << "the last move first: c";
+    EXPECT_EQ(last.files[1].outcome, Outcome::Restored);
+    EXPECT_TRUE(fs::exists(folder / "b.mkv"));
+    EXPECT_TRUE(fs::exists(folder / "640_360" / "a.mp4"));
+    EXPECT_FALSE(fs::exists(folder / "320_240"));
+    EXPECT_FALSE(fs::exists(folder / "176_144")) << "emptied by hand, and made by a sort";
+
+    const PassResult before = Restore(folder, RestoreScope::LastRun);
+    ASSERT_EQ(before.files.size(), 1u);
+    EXPECT_EQ(before.files[0].to, (folder / "a.mp4").string());
+    EXPECT_EQ(before.files[0].outcome, Outcome::Restored);
+    EXPECT_EQ(Visible(folder).size(), 3u) << Visible(folder).begin()->first;
+}
+
+TEST_F(Undo, ALogWithoutRunsIsRestoredOnlyWhole) {
+    WriteFile(folder / "640_360" / "a.mp4", "A");
+    WriteFile(folder / "merrowin" / "log.log", folder.string() + "/a.mp4->" + folder.string() + "/640_360/a.mp4\r\n");
+    const PassResult last = Restore(folder, RestoreScope::LastRun);
+    EXPECT_TRUE(last.noRuns);
+    EXPECT_TRUE(last.files.empty());
+    EXPECT_EQ(ReadFile(folder / "640_360" / "a.mp4"), "A");
+    Restore(folder);
+    EXPECT_EQ(Visible(folder), (Tree{{"a.mp4", "A"}}));
+}
+
+/// File operations that end the process, as a kill would, just before their given change to the disk.
+class DyingOperations : public ForwardingOperations {
+public:
+    DyingOperations(CFileOperations& inner, int dieAt) : ForwardingOperations(inner), dieAt_(dieAt) {}
+    int CreateFolder(const std::string& path) override { return Step(), ForwardingOperations::CreateFolder(path); }
+    int Move(const std::string& from, const std::string& to) override {
+        return Step(), ForwardingOperations::Move(from, to);
+    }
+    int RemoveFile(const std::string& path) override { return Step(), ForwardingOperations::RemoveFile(path); }
+    int RemoveFolder(const std::string& path) override { return Step(), ForwardingOperations::RemoveFolder(path); }
+    int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override {
+        return Step(), ForwardingOperations::ReplaceFileInPieces(path, pieces);
+    }
+    int Append(const std::string& path, std::string_view bytes) override {
+        return Step(), ForwardingOperations::Append(path, bytes);
+    }
+
+    static constexpr int kKilled = 3;
+
+private:
+    void Step() {
+        if (++changes_ == dieAt_)
+            ::_exit(kKilled);
+    }
+    const int dieAt_;
+    int changes_ = 0;
+};
+
+// An undo of the last run killed before each of its changes to the disk in turn: the next undo finishes it (and no
+// more), and a full restore, of the folder or of a copy of it elsewhere, gives the tree before the first sort.
+TEST_F(Undo, AnUndoOfTheLastRunKilledAnywhereIsFinishedByTheNextRestore) {
+    for (int dieAt = 1;; ++dieAt) {
+        SCOPED_TRACE(dieAt);
+        fs::remove_all(temp.path());
+        fs::create_directories(temp.path());
+        CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+        CopyTestMedia("video_320x240.mkv", folder / "in" / "b.mkv");
+        const Tree original = WholeTree(folder);
+        Sort(folder);
+        const Tree afterFirst = Visible(folder);
+        CopyTestMedia("video_176x144.avi", folder / "c.avi");
+        CopyTestMedia("video_640x360.mp4", folder / "in" / "deeper" / "a.mp4");
+        const Tree added{{"c.avi", ReadFile(folder / "c.avi")},
+                         {"in/deeper", "<folder>"},
+                         {"in/deeper/a.mp4", ReadFile(folder / "in" / "deeper" / "a.mp4")}};
+        Tree everything = original;
+        Tree beforeSecond = afterFirst;
+        everything.insert(added.begin(), added.end());
+        beforeSecond.insert(added.begin(), added.end());
+        Sort(folder, L"{class}/{width}x{height}");
+
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            DyingOperations dying(disk, dieAt);
+            CRestorePass(folder.string(), {dying, nullptr}, RestoreScope::LastRun).Run();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const bool killed = WEXITSTATUS(status) == DyingOperations::kKilled;
+
+        const fs::path copy = temp.path() / "elsewhere";
+        fs::copy(folder, copy, fs::copy_options::recursive);
+        Restore(copy);
+        EXPECT_EQ(Short(WholeTree(copy)), Short(everything));
+
+        if (killed)
+            Restore(folder, RestoreScope::LastRun);
+        EXPECT_EQ(Short(Visible(folder)), Short(beforeSecond));
+        Restore(folder);
+        EXPECT_EQ(Short(WholeTree(folder)), Short(everything));
+        if (!killed || HasFailure())
+            break;
+    }
+}
 
 TEST_F(Undo, ASortThatMovesNothingLeavesNothingBehind) {
     CopyTestMedia("not_media.txt", folder / "notes.txt");
