@@ -8,6 +8,7 @@
 #include "platform/disk_operations.h"
 #include "platform/file_system.h"
 #include "platform/system_error.h"
+#include "record/move_record.h"
 #include "run/common_parent.h"
 #include "run/file_discovery.h"
 #include "run/intake.h"
@@ -171,6 +172,11 @@ std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText)
         lines.push_back(Fill(kRunRestored, restored));
     AddFolderLines(lines, kRunNoSuchFolder, result.missingFolders);
     AddFolderLines(lines, kRunNoLog, result.foldersWithoutLog);
+    for (const PassResult& pass : result.passes) {
+        if (!pass.writtenFor.empty())
+            lines.push_back(Fill(kRunWrittenFor, 0, Utf8ToWide(EscapeInvalidUtf8(pass.root)),
+                                 Utf8ToWide(EscapeInvalidUtf8(pass.writtenFor))));
+    }
     if (result.stopped) {
         const std::uint64_t notHandled = result.Count(Outcome::Stopped);
         lines.push_back(notHandled != 0 ? Fill(kRunStopped, notHandled) : Fill(kRunStoppedAtOnce));
@@ -194,6 +200,16 @@ std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText)
 
 bool StopAsked(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load();
+}
+
+/// True when the record of one of folders keeps more than one run.
+bool SomeRecordKeepsRuns(CFileOperations& disk, const std::vector<std::wstring>& folders) {
+    return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& folder) {
+        std::string root;
+        std::vector<RecordRun> runs;
+        return !folder.empty() && ResolveFolder(folder, root) == 0 && RecordedRuns(disk, root, runs) == 0 &&
+               runs.size() > 1;
+    });
 }
 
 } // namespace
@@ -258,9 +274,21 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
         }
     }
 
+    CDiskOperations disk;
+    // A record of several runs offers the undo of the last one alone; with one run the two are the same.
+    if (restoreRun && SomeRecordKeepsRuns(disk, request.folders)) {
+        std::wstring question;
+        for (const char* line : kRunRestoreLastLines)
+            question += (question.empty() ? L"" : L"\n") + Fill(line);
+        if (StopAsked(stop)) {
+            host.Focus();
+            return;
+        }
+        request.lastRun = host.AskYesNo(question, Fill(kRunHint));
+    }
+
     const std::int64_t start = MillisecondClock();
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
-    CDiskOperations disk;
     // Four threads unless the settings file names another count.
     const int workers = settings.workers > 0 ? settings.workers : 4;
     const RunResult result = ExecuteRun(request, RunContext{host, disk, library, progress.get(), workers, stop});

@@ -33,6 +33,7 @@ inline constexpr const char* kRunRestored = QT_TRANSLATE_N_NOOP("RunText", "%n�
 inline constexpr const char* kRunInPlace = QT_TRANSLATE_N_NOOP("RunText", "%n个文件已在其尺寸文件夹中。");
 inline constexpr const char* kRunNoSuchFolder = QT_TRANSLATE_NOOP("RunText", "文件夹不存在：%1");
 inline constexpr const char* kRunNoLog = QT_TRANSLATE_NOOP("RunText", "没有可恢复的移动日志：%1");
+inline constexpr const char* kRunWrittenFor = QT_TRANSLATE_NOOP("RunText", "%1：移动日志写入时，此文件夹位于 %2");
 inline constexpr const char* kRunStopped = QT_TRANSLATE_N_NOOP("RunText", "运行已停止，%n个文件未处理，留在原处。");
 inline constexpr const char* kRunStoppedAtOnce = QT_TRANSLATE_NOOP("RunText", "运行已停止。");
 inline constexpr const char* kRunNotReached = QT_TRANSLATE_NOOP("RunText", "未处理的文件夹：%1");
@@ -63,6 +64,13 @@ inline constexpr const char* kRunRecordTooLarge =
 inline constexpr const char* kRunRecordLink =
     QT_TRANSLATE_NOOP("RunText", "记录文件夹“merrowin”是一个链接，没有移动任何文件");
 
+// The restore's choice when a folder's record keeps more than one run.
+inline constexpr const char* kRunRestoreLastLines[] = {
+    QT_TRANSLATE_NOOP("RunText", "移动日志记录了多次运行。"),
+    QT_TRANSLATE_NOOP("RunText", "是：只撤销最近一次运行，之前各次运行的整理保留。"),
+    QT_TRANSLATE_NOOP("RunText", "否：全部恢复，回到第一次整理之前。"),
+};
+
 // A folder-name template from the settings file that would put size folders outside the folder.
 inline constexpr const char* kRunBadFolderName =
     QT_TRANSLATE_NOOP("RunText", "尺寸文件夹的名称模板“%1”不可用：它不能为空，不能以 / 开头，各段不能为空、“.”或“..”，"
@@ -72,5 +80,5 @@ inline constexpr const char* kRunBadFolderName =
 inline constexpr const char* kRunTemplates[] = {
     kRunFolderFound, kRunFolderMissing, kRunSingleFiles, kRunMoreFolders,  kRunHomeFolder,    kRunFileSystemRoot,
     kRunTimeTaken,   kRunRestored,      kRunInPlace,     kRunNoSuchFolder, kRunNoLog,         kRunStopped,
-    kRunNotReached,  kRunNotMoved,      kRunSystemSays,  kRunNoVideoSize,  kRunBadFolderName,
+    kRunNotReached,  kRunNotMoved,      kRunSystemSays,  kRunNoVideoSize,  kRunBadFolderName, kRunWrittenFor,
 };

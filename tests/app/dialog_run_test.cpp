@@ -243,6 +243,54 @@ TEST_F(SortingRun, RestoreRunSortsSingleFilesAndRestoresFolders) {
     EXPECT_EQ(HistoryLines().size(), 2u);
 }
 
+// A folder sorted twice: the restore asks whether to undo the last run alone. Yes puts back the second run's
+// files only; No, asked again, puts back everything.
+TEST_F(SortingRun, ARestoreOfSeveralRunsOffersTheLastRunAlone) {
+    CopyTestMedia("video_640x360.mp4", work / "folder" / "a.mp4");
+    host.folders = ToWide(work / "folder");
+    host.answers = {true};
+    Run();
+    CopyTestMedia("video_320x240.mkv", work / "folder" / "deep" / "b.mkv");
+    host.answers = {true};
+    Run();
+    ASSERT_TRUE(fs::exists(work / "folder" / "320_240" / "b.mkv"));
+
+    host.messages.clear();
+    host.restoreChecked = true;
+    host.answers = {true};
+    Run();
+    ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"information"}));
+    EXPECT_NE(host.messages[0].text.find(L"只撤销最近一次运行"), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(work / "folder" / "deep" / "b.mkv"));
+    EXPECT_TRUE(fs::exists(work / "folder" / "640_360" / "a.mp4")) << "the first run stays sorted";
+
+    // One run left: nothing to choose between.
+    host.messages.clear();
+    Run();
+    EXPECT_EQ(Kinds(), std::vector<std::wstring>{L"information"});
+    EXPECT_TRUE(fs::exists(work / "folder" / "a.mp4"));
+    EXPECT_FALSE(fs::exists(work / "folder" / "merrowin"));
+}
+
+// A folder sorted, renamed, and restored under its new name: the final message says where the log was written.
+TEST_F(SortingRun, ARenamedFolderIsRestoredAndTheMessageSaysWhereItWasSorted) {
+    CopyTestMedia("video_640x360.mp4", work / "folder" / "a.mp4");
+    host.folders = ToWide(work / "folder");
+    host.answers = {true};
+    Run();
+    fs::rename(work / "folder", work / "renamed");
+    host.messages.clear();
+    host.restoreChecked = true;
+    host.folders = ToWide(work / "renamed");
+    Run();
+    EXPECT_TRUE(fs::exists(work / "renamed" / "a.mp4"));
+    ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"information"});
+    EXPECT_NE(host.messages[0].text.find(ToWide(work / "renamed") + L"：移动日志写入时，此文件夹位于 " +
+                                         ToWide(work / "folder")),
+              std::wstring::npos)
+        << FromWide(host.messages[0].text);
+}
+
 // A folder typed with ".." and doubled separators is sorted under its real path, which the log records, so the
 // plain path restores it.
 TEST_F(SortingRun, AFolderTypedAnyWayIsRestoredByItsPlainPath) {

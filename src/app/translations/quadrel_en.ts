@@ -262,6 +262,22 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <source>没有可恢复的移动日志：%1</source>
         <translation>No move log to restore from in: %1</translation>
     </message>
+    <message>
+        <source>%1：移动日志写入时，此文件夹位于 %2</source>
+        <translation>%1: the move log was written when this folder was %2</translation>
+    </message>
+    <message>
+        <source>移动日志记录了多次运行。</source>
+        <translation>The move log records more than one run.</translation>
+    </message>
+    <message>
+        <source>是：只撤销最近一次运行，之前各次运行的整理保留。</source>
+        <translation>Yes: undo the last run only; the earlier runs stay sorted.</translation>
+    </message>
+    <message>
+        <source>否：全部恢复，回到第一次整理之前。</source>
+        <translation>No: restore everything, back to before the first sort.</translation>
+    </message>
     <message numerus="yes">
         <source>运行已停止，%n个文件未处理，留在原处。</source>
         <translation>
