@@ -20,10 +20,11 @@ ProgramFiles LocateCliFiles(const std::wstring& executablePath) {
     return files;
 }
 
-SortSettings LoadCliSettings(const std::wstring& path) {
+SortSettings LoadCliSettings(const std::wstring& path, int* error) {
     SortSettings settings;
     // Loading writes a missing file, so it is only called for a file that is there.
-    if (!path.empty() && FileExists(path))
-        LoadSettings(path, settings);
+    const int loaded = !path.empty() && FileExists(path) ? LoadSettings(path, settings) : 0;
+    if (error != nullptr)
+        *error = loaded;
     return settings;
 }

@@ -14,5 +14,6 @@ std::wstring FindDialogSettings(const std::wstring& executablePath);
 ProgramFiles LocateCliFiles(const std::wstring& executablePath);
 
 /// The settings for a command-line run: read from the settings file at path when it exists, else the defaults.
-/// Never writes any file.
-SortSettings LoadCliSettings(const std::wstring& path);
+/// Never writes any file. error is set to what LoadSettings returned (EFBIG for a file too large to be one: the
+/// defaults are used).
+SortSettings LoadCliSettings(const std::wstring& path, int* error = nullptr);

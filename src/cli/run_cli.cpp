@@ -253,6 +253,12 @@ const char* FolderNameProblemText(FolderNameProblem problem) {
         return Tr("a piece of it is \".\" or \"..\", but the size folders must lie inside the folder sorted");
     case FolderNameProblem::UnknownField:
         return Tr("it holds a brace that starts none of {width}, {height} and {class}");
+    case FolderNameProblem::RecordFolder:
+        return Tr("\"merrowin\" holds the move log and is no place for size folders");
+    case FolderNameProblem::NotLoggable:
+        return Tr("it holds \"->\", a control character or text the move log cannot hold");
+    case FolderNameProblem::TooLong:
+        return Tr("a piece of it can be longer than a file name may be");
     }
     return nullptr;
 }
@@ -390,7 +396,13 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
     if (int code = ParseCommandLine(argc, argv, options, out, err); code >= 0)
         return code;
 
-    SortSettings settings = LoadCliSettings(environment.settingsFile);
+    int settingsError = 0;
+    SortSettings settings = LoadCliSettings(environment.settingsFile, &settingsError);
+    if (settingsError != 0)
+        err << "quadrel-cli: "
+            << Format(Tr("%s is larger than %s and is no settings file: the defaults are used"),
+                      WideToUtf8(environment.settingsFile).c_str(), "1 MiB")
+            << '\n';
     if (options.suffixes) {
         std::wstring list;
         if (!Utf8ToWide(*options.suffixes, list)) {

@@ -1,11 +1,35 @@
 #include "pass/folder_name.h"
 
+#include "util/encoding.h"
+
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace {
 
 constexpr std::wstring_view kFields[] = {L"{width}", L"{height}", L"{class}"};
+
+/// The most bytes a field can put into a name: a side as measured, or a class such as "4320p".
+constexpr std::size_t kLongestField = 10;
+
+/// True when a first piece names the record folder on some file system: letter case ignored (FAT, exFAT, NTFS,
+/// case-folding ext4), trailing dots and blanks dropped (as FAT drops them).
+bool IsRecordFolderName(std::wstring_view piece) {
+    while (!piece.empty() && (piece.back() == L'.' || piece.back() == L' '))
+        piece.remove_suffix(1);
+    constexpr std::wstring_view kRecordFolder = L"merrowin";
+    return std::equal(piece.begin(), piece.end(), kRecordFolder.begin(), kRecordFolder.end(),
+                      [](wchar_t a, wchar_t b) { return (a >= L'A' && a <= L'Z' ? a - L'A' + L'a' : a) == b; });
+}
+
+/// True when a template holds something no line of the move log can: its separator, a line break or another
+/// control character, or a character without a narrow form.
+bool LogCannotHold(std::wstring_view folderName) {
+    const bool control =
+        std::any_of(folderName.begin(), folderName.end(), [](wchar_t c) { return c < L' ' || c == L'\x7f'; });
+    return control || folderName.find(L"->") != std::wstring_view::npos || WideToNarrow(folderName).empty();
+}
 
 /// The number a measured text holds; false when it holds anything else, or too large a number.
 bool ParseSide(const std::wstring& text, std::uint64_t& side) {
@@ -27,6 +51,8 @@ FolderNameProblem CheckFolderName(std::wstring_view folderName) {
         return FolderNameProblem::Empty;
     if (folderName.front() == L'/')
         return FolderNameProblem::Absolute;
+    if (LogCannotHold(folderName))
+        return FolderNameProblem::NotLoggable;
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = folderName.find(L'/', start);
@@ -35,18 +61,27 @@ FolderNameProblem CheckFolderName(std::wstring_view folderName) {
             return FolderNameProblem::Empty;
         if (piece == L"." || piece == L"..")
             return FolderNameProblem::DotPiece;
+        // Whatever a sort moves into the record folder would be taken for the record, or refused by the restore.
+        if (start == 0 && IsRecordFolderName(piece))
+            return FolderNameProblem::RecordFolder;
+        std::size_t longest = 0;
         for (std::size_t at = 0; at < piece.size(); ++at) {
             if (piece[at] == L'}')
                 return FolderNameProblem::UnknownField;
-            if (piece[at] != L'{')
+            if (piece[at] != L'{') {
+                longest += WideToUtf8(piece.substr(at, 1)).size();
                 continue;
+            }
             const auto field = std::find_if(std::begin(kFields), std::end(kFields), [&](std::wstring_view known) {
                 return piece.substr(at).starts_with(known);
             });
             if (field == std::end(kFields))
                 return FolderNameProblem::UnknownField;
             at += field->size() - 1;
+            longest += kLongestField;
         }
+        if (longest > NAME_MAX)
+            return FolderNameProblem::TooLong;
         if (slash == std::wstring_view::npos)
             return FolderNameProblem::None;
         start = slash + 1;

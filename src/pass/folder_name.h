@@ -14,10 +14,14 @@ enum class FolderNameProblem {
     Absolute,     ///< it starts with '/': the size folders would lie outside the folder
     DotPiece,     ///< a piece is "." or "..": the size folders would not lie below the folder
     UnknownField, ///< a '{' starts no {width}, {height} or {class}, or a '}' closes none
+    RecordFolder, ///< its first piece is the record folder "merrowin", in a spelling a file system may take for it
+    NotLoggable,  ///< it holds "->", a line break or another control character, or text the move log cannot hold
+    TooLong,      ///< a piece can give a name longer than a file name may be
 };
 
 /// Checks a folder-name template: pieces joined by '/', each holding text and the fields {width}, {height} and
-/// {class}, none of them empty, "." or "..".
+/// {class}, none of them empty, "." or "..", the first not the record folder, every one short enough for a file
+/// name whatever the fields give, and nothing the move log could not hold.
 FolderNameProblem CheckFolderName(std::wstring_view folderName);
 
 /// The common name of a picture's size class, such as "1080p": with L the longer and S the shorter side and

@@ -321,16 +321,14 @@ bool BeneathRoot::RemoveFolder(std::wstring_view relative) const {
     return parent.valid() && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-int BeneathRoot::RemoveMoveLeftovers(std::wstring_view relative) const {
-    std::string utf8;
-    if (!valid()) {
-        errno = EBADF;
-        return -1;
-    }
-    if (!relative.empty() && !RelativeForm(relative, utf8))
-        return -1;
-    ScopedFd folder(OpenFolder(utf8));
-    return folder.valid() ? ::RemoveMoveLeftovers(folder.get(), ".") : -1;
+bool BeneathRoot::RemoveMoveLeftover(std::wstring_view from, std::wstring_view to) const {
+    std::string fromName;
+    std::string toName;
+    ScopedFd fromParent(OpenParent(from, fromName));
+    if (!fromParent.valid())
+        return false;
+    ScopedFd toParent(OpenParent(to, toName));
+    return toParent.valid() && ::RemoveMoveLeftover(fromParent.get(), fromName, toParent.get(), toName);
 }
 
 bool BeneathRoot::RemoveCopyOfSource(std::wstring_view from, std::wstring_view to) const {

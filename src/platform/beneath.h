@@ -100,9 +100,9 @@ public:
     /// anything is in it).
     bool RemoveFolder(std::wstring_view relative) const;
 
-    /// RemoveMoveLeftovers in the folder relative, the root itself when relative is empty. -1 when the folder
-    /// cannot be reached or read.
-    int RemoveMoveLeftovers(std::wstring_view relative) const;
+    /// RemoveMoveLeftover for a move of from to to, both below the root. False when either folder cannot be
+    /// reached, or as it says.
+    bool RemoveMoveLeftover(std::wstring_view from, std::wstring_view to) const;
 
     /// RemoveCopyOfSource on two files below the root. False when either cannot be reached, or as it says.
     bool RemoveCopyOfSource(std::wstring_view from, std::wstring_view to) const;

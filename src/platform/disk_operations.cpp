@@ -169,17 +169,17 @@ int CDiskOperations::RemoveFolder(const std::string& path) {
     return ::rmdir(path.c_str()) == 0 ? 0 : errno;
 }
 
-int CDiskOperations::RemoveMoveLeftovers(const std::string& folder) {
-    std::wstring relative;
-    errno = 0;
-    int removed;
-    if (Beneath(folder, relative))
-        removed = root_->RemoveMoveLeftovers(relative);
-    else if (root_ && folder + "/" == rootPrefix_)
-        removed = root_->RemoveMoveLeftovers({});
-    else
-        removed = ::RemoveMoveLeftovers(AT_FDCWD, folder);
-    return removed >= 0 ? 0 : LastError();
+bool CDiskOperations::RemoveMoveLeftover(const std::string& from, const std::string& to) {
+    std::wstring relativeFrom;
+    std::wstring relativeTo;
+    const bool fromBeneath = Beneath(from, relativeFrom);
+    const bool toBeneath = Beneath(to, relativeTo);
+    if (fromBeneath && toBeneath)
+        return root_->RemoveMoveLeftover(relativeFrom, relativeTo);
+    // A confined pass removes nothing outside its folder.
+    if (fromBeneath || toBeneath)
+        return false;
+    return ::RemoveMoveLeftover(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 bool CDiskOperations::RemoveCopyOfSource(const std::string& from, const std::string& to) {
@@ -291,6 +291,16 @@ int CDiskOperations::Append(const std::string& path, std::string_view bytes) {
     int error = ::fstat(fd, &info) == 0 ? 0 : errno;
     if (error == 0 && !S_ISREG(info.st_mode))
         error = EINVAL;
+    if (error == 0 && info.st_nlink > 1) {
+        // A second name of the file may lie anywhere, planted to have a record written into someone else's file:
+        // the record gets a file of its own instead, and the other file keeps every byte.
+        ::close(fd);
+        std::string content;
+        if (int readError = ReadFile(path, content); readError != 0)
+            return readError;
+        content += bytes;
+        return ReplaceFile(path, std::move(content));
+    }
     if (error == 0 && !WriteAll(fd, bytes)) {
         error = errno != 0 ? errno : EIO;
         // Half a line would run into the next one: the file goes back to its earlier length.

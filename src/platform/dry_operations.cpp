@@ -329,9 +329,9 @@ int CDryOperations::RemoveFolder(const std::string& given) {
     return 0;
 }
 
-int CDryOperations::RemoveMoveLeftovers(const std::string& /*folder*/) {
+bool CDryOperations::RemoveMoveLeftover(const std::string& /*from*/, const std::string& /*to*/) {
     // The temporary files of a killed move are no part of what a preview shows.
-    return 0;
+    return false;
 }
 
 bool CDryOperations::RemoveCopyOfSource(const std::string& /*from*/, const std::string& /*to*/) {

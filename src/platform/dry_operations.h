@@ -24,7 +24,7 @@ public:
     int Move(const std::string& from, const std::string& to) override;
     int RemoveFile(const std::string& path) override;
     int RemoveFolder(const std::string& path) override;
-    int RemoveMoveLeftovers(const std::string& folder) override;
+    bool RemoveMoveLeftover(const std::string& from, const std::string& to) override;
     bool RemoveCopyOfSource(const std::string& from, const std::string& to) override;
     using CFileOperations::List;
     int List(const std::string& folder, std::vector<Entry>& entries) override;

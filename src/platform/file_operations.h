@@ -41,9 +41,10 @@ public:
     /// Removes a folder that is empty (never its content): ENOTEMPTY or EEXIST when anything is in it.
     virtual int RemoveFolder(const std::string& path) = 0;
 
-    /// Removes from folder the temporary files that moves across file systems, killed part-way, left there: none of
-    /// them is ever the only copy of a file. Returns 0, or the error reading the folder.
-    virtual int RemoveMoveLeftovers(const std::string& folder) = 0;
+    /// Removes the temporary file that a move of from to to across file systems, killed part-way, left beside to,
+    /// when it is provably that move's copy (see RemoveMoveLeftover in file_system.h): never the only copy of a file,
+    /// never a file of someone else's under a name like it. True when it was removed.
+    virtual bool RemoveMoveLeftover(const std::string& from, const std::string& to) = 0;
     /// Removes to when it is a second, complete copy of the file at from (same size and bytes, not the same file),
     /// as a move across file systems killed after placing the copy and before removing its source leaves it; from
     /// is never touched. True when to was removed.
@@ -70,8 +71,9 @@ public:
     /// whole.
     virtual int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) = 0;
 
-    /// Appends bytes to the file at path, creating it when missing (never through a link). On failure the file
-    /// keeps the length it had, so a record never ends in half a line.
+    /// Appends bytes to the file at path, creating it when missing (never through a symbolic link; a file with a
+    /// second name is replaced by one of its own holding its bytes and the new ones, so the other name keeps its
+    /// content). On failure the file keeps the length it had, so a record never ends in half a line.
     virtual int Append(const std::string& path, std::string_view bytes) = 0;
 
     /// Takes an exclusive lock on the file at path (created when missing, never through a link), waiting for it

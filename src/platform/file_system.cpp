@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
-#include <random>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -109,6 +108,21 @@ bool SameContent(int a, int b) {
     }
 }
 
+/// True when the whole content of copy is the start of source's content.
+bool IsStartOf(int copy, int source) {
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::unique_ptr<char[]> left(new char[kChunk]);
+    std::unique_ptr<char[]> right(new char[kChunk]);
+    for (;;) {
+        const ssize_t got = ReadFull(copy, left.get(), kChunk);
+        if (got <= 0)
+            return got == 0;
+        if (ReadFull(source, right.get(), static_cast<std::size_t>(got)) != got ||
+            std::memcmp(left.get(), right.get(), static_cast<std::size_t>(got)) != 0)
+            return false;
+    }
+}
+
 /// Errors that say the target may not hold an attribute, or not from this process: the move goes on without it.
 bool NotPermittedHere(int error) {
     return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL;
@@ -172,18 +186,16 @@ std::string FolderPartOf(const std::string& name) {
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-/// Creates a new, empty file in the folder of name (relative to folder) that no one else uses; -1 when none can
-/// be made.
-int CreateTemporaryBeside(int folder, const std::string& name, std::string& temporary) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = FolderPartOf(name) + std::string(kMoveTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                    std::to_string(random());
-        int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+/// The temporary file of a move to target, beside it.
+std::string TemporaryBeside(const std::string& target) {
+    return FolderPartOf(target) + MoveTemporaryName(std::string_view(target).substr(target.rfind('/') + 1));
+}
+
+/// Creates the new, empty temporary file of a move to target (relative to folder); -1 when it cannot be made,
+/// EEXIST when its name is taken.
+int CreateTemporaryBeside(int folder, const std::string& target, std::string& temporary) {
+    temporary = TemporaryBeside(target);
+    return ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 /// Puts a complete temporary file at its final name without replacing anything there. A hard link is the
@@ -374,33 +386,40 @@ int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, c
     return 0;
 }
 
-int RemoveMoveLeftovers(int parent, const std::string& folder) {
-    const int fd =
-        ::openat(parent, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(fd), &::closedir);
-    if (!listing) {
-        ::close(fd);
-        return -1;
+std::string MoveTemporaryName(std::string_view target) {
+    // FNV-1a: the name follows from the target alone, which the record holds before the file is made.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : target) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
     }
-    int removed = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(kMoveTemporaryPrefix))
-            continue;
-        // The name holds the process that made it: a move of a process still running may be under way.
-        const std::string process(name.substr(kMoveTemporaryPrefix.size()));
-        char* end = nullptr;
-        const long pid = std::strtol(process.c_str(), &end, 10);
-        if (pid > 0 && *end == '-' && pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
-            continue;
-        struct stat info {};
-        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-            ::unlinkat(fd, entry->d_name, 0) == 0)
-            ++removed;
-    }
-    return removed;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(kMoveTemporaryPrefix) + hex;
+}
+
+bool RemoveMoveLeftover(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    const std::string temporary = TemporaryBeside(to);
+    FileHandle copy(::openat(toFolder, temporary.c_str(), kFlags));
+    struct stat copyInfo {};
+    if (!copy.valid() || ::fstat(copy.get(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode))
+        return false;
+    // Linked into place, its temporary name not yet gone: the file has its own name already.
+    struct stat placed {};
+    if (::fstatat(toFolder, to.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 && placed.st_dev == copyInfo.st_dev &&
+        placed.st_ino == copyInfo.st_ino)
+        return ::unlinkat(toFolder, temporary.c_str(), 0) == 0;
+    // A copy cut short is a file of its own holding the start of the source, which is still whole. Anything else
+    // under the name is not the copy of this move, whatever it is called, and stays.
+    FileHandle source(::openat(fromFolder, from.c_str(), kFlags));
+    struct stat sourceInfo {};
+    if (!source.valid() || ::fstat(source.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode) ||
+        copyInfo.st_nlink != 1 || copyInfo.st_size > sourceInfo.st_size ||
+        (sourceInfo.st_dev == copyInfo.st_dev && sourceInfo.st_ino == copyInfo.st_ino) ||
+        !IsStartOf(copy.get(), source.get()))
+        return false;
+    return ::unlinkat(toFolder, temporary.c_str(), 0) == 0;
 }
 
 bool RemoveCopyOfSource(int fromFolder, const std::string& from, int toFolder, const std::string& to) {

@@ -48,12 +48,15 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to);
 /// moved itself, never followed. Returns 0, or the system's error number.
 int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
-/// Removes the temporary files that moves across file systems killed part-way left in a folder (given relative to
-/// parent, as above; "" or "." for parent itself; a link is not followed). Such a file is never the only copy of
-/// anything: a move removes its source only once the copy is in place under its final name. Files of a process
-/// that still runs (another program's move in flight) stay. Returns how many files went, or -1 when the folder
-/// cannot be read.
-int RemoveMoveLeftovers(int parent, const std::string& folder);
+/// The name of the temporary file beside target (a file name, no folder) that a move across file systems copies
+/// into: it follows from the target's name alone, so a record of the move names its temporary file as well.
+std::string MoveTemporaryName(std::string_view target);
+
+/// Removes the temporary file that a move of from to to across file systems, killed part-way, left beside to
+/// (names relative to the folder descriptors as for MoveFileAtNoReplace): only when it is provably that move's
+/// copy, a second name of the file now at to, or a file of its own holding the start of the content of from,
+/// which is still in place. Anything else under its name stays. True when it was removed.
+bool RemoveMoveLeftover(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
 /// Removes to when it is a second copy of the file at from, as a move across file systems killed after placing
 /// the copy and before removing the source leaves it: two regular files (no link followed) of the same size and

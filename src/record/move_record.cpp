@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
-#include <set>
 
 namespace {
 
@@ -54,6 +53,13 @@ std::string FoldedMark(const BytePieces& pieces) {
     for (std::string piece; pieces(piece);)
         mark.Add(piece);
     return mark.Line();
+}
+
+/// True when content may be a record this program wrote: its lines are narrow text, which never holds a NUL byte,
+/// while a video's bytes nearly always do. A file of the user's under a record's name is never read as one, nor
+/// written or removed as one.
+bool MayBeRecord(std::string_view content) {
+    return content.find('\0') == std::string_view::npos;
 }
 
 /// Lines in table order: ascending old path, unreadable lines last in their order.
@@ -174,8 +180,11 @@ int CMoveRecord::Open(bool wait, bool create) {
     }
     // A run killed while it replaced the log left the new one half written beside it; the log itself is whole.
     for (const CFileOperations::Entry& entry : files_.List(recordFolder_)) {
-        if (!entry.isFolder && entry.name.starts_with("log.log.tmp-"))
-            files_.RemoveFile(recordFolder_ + "/" + entry.name);
+        const std::string path = recordFolder_ + "/" + entry.name;
+        std::string content;
+        if (!entry.isFolder && entry.name.starts_with("log.log.tmp-") && files_.ReadFile(path, content) == 0 &&
+            MayBeRecord(content))
+            files_.RemoveFile(path);
     }
     if (int error = ReadLog(); error != 0)
         return error;
@@ -210,6 +219,8 @@ int CMoveRecord::ReadLines(const std::string& path, std::vector<RecordLine>& lin
     std::string content;
     if (int error = files_.ReadFile(path, content); error != 0)
         return error;
+    if (!MayBeRecord(content))
+        return EBADMSG;
     lines = ParseRecordLines(content);
     const std::string found = PlaceOfLines(lines, root_);
     RelocateLines(lines, found, root_);
@@ -239,7 +250,6 @@ void CMoveRecord::RemoveInterruptedMoves(const std::vector<RecordLine>& journal,
     // A move across file systems copies the file into a temporary one beside its new place, links that in, and
     // only then removes the source. A run killed on the way left the temporary file, or a whole copy beside the
     // source that is still there: both go, and the file is where the move began, exactly once.
-    std::set<std::string> cleaned;
     auto clean = [&](const std::vector<RecordLine>& lines, bool returning) {
         for (const RecordLine& line : lines) {
             const std::string& old = line.old;
@@ -249,9 +259,7 @@ void CMoveRecord::RemoveInterruptedMoves(const std::vector<RecordLine>& journal,
             // A sorting pass moves old to present; a restore moves present back to old.
             const std::string& from = returning ? present : old;
             const std::string& to = returning ? old : present;
-            const std::string folder = to.substr(0, to.rfind('/'));
-            if (cleaned.insert(folder).second)
-                files_.RemoveMoveLeftovers(folder);
+            files_.RemoveMoveLeftover(from, to);
             files_.RemoveCopyOfSource(from, to);
         }
     };
@@ -315,6 +323,8 @@ int CMoveRecord::ReadLog() {
     std::string content;
     if (int error = files_.ReadFile(log_, content); error != 0)
         return error;
+    if (!MayBeRecord(content))
+        return EBADMSG;
     lines_ = ParseRecordLines(content);
     place_ = PlaceOfLines(lines_, root_);
     RelocateLines(lines_, place_, root_);
@@ -573,8 +583,13 @@ void CMoveRecord::RemoveEmptyRecord() {
     files_.RemoveFile(folders_);
     files_.RemoveFile(runs_);
     // The lock goes while it is held: a run that waits for it finds its file gone and looks again. A folder that
-    // cannot go loses nothing; it stays as it is.
-    const int error = files_.RemoveFile(recordFolder_ + "/lock");
+    // cannot go loses nothing; it stays as it is. The lock is never written to: a file there that holds anything
+    // is someone else's.
+    const std::string lock = recordFolder_ + "/lock";
+    std::string content;
+    if (files_.ReadFile(lock, content) == 0 && !content.empty())
+        return;
+    const int error = files_.RemoveFile(lock);
     if (error == 0 || error == ENOENT)
         files_.RemoveFolder(recordFolder_);
 }

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <iterator>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -47,10 +48,12 @@ PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunCont
     std::vector<std::string> accepted;
     std::vector<std::wstring> acceptedWide;
     std::vector<FileOutcome> refused;
+    // Two spellings of one file, or one file listed twice, are one file: it is handled once.
+    std::unordered_set<std::string> seen;
     for (const std::wstring& file : given) {
         std::string real;
         GivenKind kind = GivenKind::Missing;
-        if (ResolveFile(file, real, kind) != 0)
+        if (ResolveFile(file, real, kind) != 0 || !seen.insert(real).second)
             continue;
         std::wstring wide;
         switch (kind) {
@@ -95,12 +98,21 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
     const PassContext passContext{context.files, context.progress, context.threads, context.stop, context.waitForLock};
     const auto stopped = [&] { return context.stop != nullptr && context.stop->load(); };
 
+    // A file given by name that lies in a folder given as well is handled by the single-file pass alone: the
+    // folder's pass passes it by, where it was and where it went.
+    std::unordered_set<std::string> handled;
     if (PassResult single = SortSingleFiles(request.files, context, passContext, request.sorting);
         !single.files.empty()) {
+        for (const FileOutcome& file : single.files) {
+            handled.insert(file.from);
+            if (!file.to.empty())
+                handled.insert(file.to);
+        }
         result.lastRoot = WideForm(single.root);
         result.passes.push_back(std::move(single));
         FinishPass(result.passes.back(), context);
     }
+    std::unordered_set<std::string> roots;
 
     for (auto next = request.folders.begin(); next != request.folders.end(); ++next) {
         const std::wstring& folder = *next;
@@ -118,6 +130,9 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
             continue;
         }
         result.lastRoot = WideForm(root);
+        // Two spellings of one folder are one folder.
+        if (!roots.insert(root).second)
+            continue;
         if (request.restore) {
             CRestorePass pass(root, passContext, request.lastRun ? RestoreScope::LastRun : RestoreScope::Everything);
             PassResult restored = pass.Run();
@@ -132,8 +147,12 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         }
         CSortingPass pass(root, passContext, context.library, request.sorting);
         std::vector<FolderError> unlisted;
-        result.passes.push_back(
-            pass.Run([&] { return FilesToSort(context.files, root, request.suffixes, request.discovery, &unlisted); }));
+        result.passes.push_back(pass.Run([&] {
+            std::vector<std::string> files =
+                FilesToSort(context.files, root, request.suffixes, request.discovery, &unlisted);
+            std::erase_if(files, [&](const std::string& file) { return handled.contains(file); });
+            return files;
+        }));
         result.passes.back().unlistedFolders = std::move(unlisted);
         FinishPass(result.passes.back(), context);
     }

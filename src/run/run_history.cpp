@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,14 +32,23 @@ std::wstring TimeOfDayText(const std::tm& local) {
     return TwoDigits(local.tm_hour) + L":" + TwoDigits(local.tm_min) + L":" + TwoDigits(local.tm_sec);
 }
 
-/// Appends bytes to the file at path, creating it when missing. Returns 0 or the error number.
+/// Appends bytes to the regular file at path, creating it when missing. Returns 0 or the error number (EINVAL for
+/// something else at path, which is never opened for writing: a FIFO would hold the run until someone read it).
 int AppendToFile(const std::wstring& path, std::string_view bytes) {
     std::string utf8;
     if (!WideToUtf8(path, utf8))
         return EILSEQ;
-    int fd = ::open(utf8.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+    struct stat info {};
+    if (::stat(utf8.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return EINVAL;
+    int fd = ::open(utf8.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0)
         return errno;
+    // Something else may have taken the file's place between the look and the open.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
     int error = WriteAll(fd, bytes) ? 0 : (errno != 0 ? errno : EIO);
     if (::close(fd) != 0 && error == 0)
         error = errno;

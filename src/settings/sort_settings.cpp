@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,8 +65,17 @@ int LoadSettings(const std::wstring& path, SortSettings& settings) {
     ini.SetUnicode(true);
     std::string utf8;
     std::string content;
-    if (WideToUtf8(path, utf8) && ReadWholeFile(utf8, content) && ini.LoadData(content) < 0)
-        ini.Reset();
+    if (WideToUtf8(path, utf8)) {
+        // A few lines of choices never come near the limit: a larger file is no settings file of ours, and
+        // reading it would cost the run its time and memory.
+        struct stat info {};
+        if (::stat(utf8.c_str(), &info) == 0 && info.st_size > kMostSettingsBytes)
+            return EFBIG;
+        if (ReadWholeFile(utf8, content) && content.size() > static_cast<std::size_t>(kMostSettingsBytes))
+            return EFBIG;
+        if (ini.LoadData(content) < 0)
+            ini.Reset();
+    }
 
     settings.rememberPaths = ini.GetBoolValue(kSection, kRememberKey, settings.rememberPaths);
     settings.folders = SplitString(ListValue(ini, kFoldersKey, settings.folders), L"|");

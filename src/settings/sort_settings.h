@@ -28,7 +28,11 @@ std::wstring SettingsFilePath();
 /// folder) replaced by ".ini", or ".ini" appended when the name has none. Empty for an empty path.
 std::wstring SettingsPathFor(const std::wstring& executable);
 
-/// Fills settings from the INI file at path (writes the file from settings when it is missing). Returns 0.
+/// The largest settings file read: a few lines of choices and remembered paths take far less.
+inline constexpr long long kMostSettingsBytes = 1LL << 20;
+
+/// Fills settings from the INI file at path (writes the file from settings when it is missing). Returns 0, or
+/// EFBIG for a file larger than kMostSettingsBytes, which is not read: settings stay as they were.
 int LoadSettings(const std::wstring& path, SortSettings& settings);
 
 /// Writes settings to path (UTF-8 with signature, five CR LF lines, then one line for each choice that differs from

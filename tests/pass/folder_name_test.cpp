@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 struct TemplateCase {
-    const wchar_t* folderName;
+    const char* name;
+    std::wstring folderName;
     FolderNameProblem problem;
 };
 
@@ -72,28 +73,40 @@ void PrintTo(const TemplateCase& c, std::ostream* out) {
 
 class FolderNameCheck : public testing::TestWithParam<TemplateCase> {};
 
-TEST_P(FolderNameCheck, RefusesWhatWouldLeaveTheFolder) {
+TEST_P(FolderNameCheck, RefusesWhatWouldLeaveTheFolderOrReachTheRecord) {
     EXPECT_EQ(CheckFolderName(GetParam().folderName), GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FolderNameCheck,
-    testing::Values(TemplateCase{kDefaultFolderName, FolderNameProblem::None},
-                    TemplateCase{L"{class}/{width}x{height}", FolderNameProblem::None},
-                    TemplateCase{L"视频 {class}", FolderNameProblem::None},
-                    TemplateCase{L"..{class}", FolderNameProblem::None}, // a name that begins with dots is a name
-                    TemplateCase{L"", FolderNameProblem::Empty}, TemplateCase{L"{class}/", FolderNameProblem::Empty},
-                    TemplateCase{L"a//b", FolderNameProblem::Empty},
-                    TemplateCase{L"/tmp/{class}", FolderNameProblem::Absolute},
-                    TemplateCase{L"../x", FolderNameProblem::DotPiece},
-                    TemplateCase{L"{class}/..", FolderNameProblem::DotPiece},
-                    TemplateCase{L"./{class}", FolderNameProblem::DotPiece},
-                    TemplateCase{L"{size}", FolderNameProblem::UnknownField},
-                    TemplateCase{L"{width", FolderNameProblem::UnknownField},
-                    TemplateCase{L"width}", FolderNameProblem::UnknownField}),
-    [](const testing::TestParamInfo<TemplateCase>& param) {
-        return ProblemName(param.param.problem) + std::to_string(param.index);
-    });
+    testing::Values(TemplateCase{"Default", kDefaultFolderName, FolderNameProblem::None},
+                    TemplateCase{"Nested", L"{class}/{width}x{height}", FolderNameProblem::None},
+                    TemplateCase{"Chinese", L"视频 {class}", FolderNameProblem::None},
+                    TemplateCase{"LeadingDots", L"..{class}", FolderNameProblem::None}, // a name, not a step up
+                    TemplateCase{"Empty", L"", FolderNameProblem::Empty},
+                    TemplateCase{"EmptyLastPiece", L"{class}/", FolderNameProblem::Empty},
+                    TemplateCase{"EmptyMiddlePiece", L"a//b", FolderNameProblem::Empty},
+                    TemplateCase{"Absolute", L"/tmp/{class}", FolderNameProblem::Absolute},
+                    TemplateCase{"StepUp", L"../x", FolderNameProblem::DotPiece},
+                    TemplateCase{"StepUpLast", L"{class}/..", FolderNameProblem::DotPiece},
+                    TemplateCase{"Dot", L"./{class}", FolderNameProblem::DotPiece},
+                    TemplateCase{"UnknownField", L"{size}", FolderNameProblem::UnknownField},
+                    TemplateCase{"UnclosedField", L"{width", FolderNameProblem::UnknownField},
+                    TemplateCase{"UnopenedField", L"width}", FolderNameProblem::UnknownField},
+                    TemplateCase{"RecordFolder", L"merrowin", FolderNameProblem::RecordFolder},
+                    TemplateCase{"RecordFolderNested", L"merrowin/{class}", FolderNameProblem::RecordFolder},
+                    TemplateCase{"RecordFolderUpperCase", L"MerroWIN", FolderNameProblem::RecordFolder},
+                    TemplateCase{"RecordFolderTrailingDotAndBlank", L"merrowin. /x", FolderNameProblem::RecordFolder},
+                    TemplateCase{"RecordFolderNameBelowTop", L"{class}/merrowin", FolderNameProblem::None},
+                    TemplateCase{"RecordFolderNameLonger", L"merrowin2", FolderNameProblem::None},
+                    TemplateCase{"LogSeparator", L"{width}->{height}", FolderNameProblem::NotLoggable},
+                    TemplateCase{"LineBreak", L"{width}\n{height}", FolderNameProblem::NotLoggable},
+                    TemplateCase{"CarriageReturn", L"a\rb", FolderNameProblem::NotLoggable},
+                    TemplateCase{"NoNarrowForm", L"a\xDC80b", FolderNameProblem::NotLoggable},
+                    TemplateCase{"LongestName", std::wstring(245, L'x') + L"{width}", FolderNameProblem::None},
+                    TemplateCase{"NameTooLong", std::wstring(246, L'x') + L"{width}", FolderNameProblem::TooLong},
+                    TemplateCase{"WideNameTooLong", std::wstring(86, L'视'), FolderNameProblem::TooLong}),
+    [](const testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
 
 TEST(FolderNameFor, FillsEveryFieldAndKeepsTheDefaultByteForByte) {
     EXPECT_EQ(FolderNameFor(kDefaultFolderName, L"1920", L"1080"), L"1920_1080");

@@ -448,33 +448,73 @@ TEST_F(CrossDevice, TheTemporaryFileOfAKilledMoveGoesAndTheSourceStays) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     ASSERT_TRUE(HasMoveLeftovers(mounted));
 
-    EXPECT_EQ(RemoveMoveLeftovers(AT_FDCWD, mounted), 1);
+    EXPECT_EQ(Names(mounted), std::vector<std::string>{MoveTemporaryName("a.mkv")});
+    EXPECT_TRUE(RemoveMoveLeftover(AT_FDCWD, disk / "a.mkv", AT_FDCWD, mounted / "a.mkv"));
     EXPECT_TRUE(Names(mounted).empty());
     EXPECT_EQ(ReadFile(disk / "a.mkv"), content);
 }
 
-TEST(RemoveMoveLeftovers, RemovesOnlyTheFilesOfProcessesThatAreGone) {
-    TempFolder temp;
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const std::string prefix = ".quadrel-move-";
-    WriteFile(temp.path() / (prefix + std::to_string(gone) + "-1"), "part");
-    WriteFile(temp.path() / (prefix + std::to_string(::getpid()) + "-2"), "this process has no move under way");
-    WriteFile(temp.path() / (prefix + "no-process"), "part");
-    // A move of a process that still runs may be under way: the first process always runs.
-    WriteFile(temp.path() / (prefix + "1-3"), "in flight");
-    fs::create_directory(temp.path() / (prefix + std::to_string(gone) + "-4"));
-    fs::create_symlink(temp.path() / "clip.mkv", temp.path() / (prefix + std::to_string(gone) + "-5"));
-    WriteFile(temp.path() / "clip.mkv", "video");
+/// What lies under the temporary name of a move of a.mkv to 640_360/a.mkv, and whether it goes.
+struct LeftoverCase {
+    const char* name;
+    const char* source;    ///< the source's bytes; null: no source
+    const char* temporary; ///< the bytes under the temporary name; null: a link to the source there
+    bool placed;           ///< the temporary file is linked in at the target as well
+    bool removed;
+};
 
-    EXPECT_EQ(RemoveMoveLeftovers(AT_FDCWD, temp.path()), 3);
-    EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{prefix + "1-3", prefix + std::to_string(gone) + "-4",
-                                                            prefix + std::to_string(gone) + "-5", "clip.mkv"}));
-    EXPECT_EQ(RemoveMoveLeftovers(AT_FDCWD, temp.path() / "missing"), -1);
-    fs::create_directory_symlink(temp.path(), temp.path() / "link");
-    EXPECT_EQ(RemoveMoveLeftovers(AT_FDCWD, temp.path() / "link"), -1) << "a link is not followed";
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RemoveMoveLeftoverTest : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(RemoveMoveLeftoverTest, OnlyTheMovesOwnCopyGoes) {
+    const LeftoverCase& c = GetParam();
+    TempFolder temp;
+    const fs::path source = temp.path() / "a.mkv";
+    const fs::path folder = temp.path() / "640_360";
+    const fs::path temporary = folder / MoveTemporaryName("a.mkv");
+    fs::create_directory(folder);
+    if (c.source != nullptr)
+        WriteFile(source, c.source);
+    if (c.temporary == nullptr)
+        fs::create_symlink(source, temporary);
+    else
+        WriteFile(temporary, c.temporary);
+    if (c.placed)
+        fs::create_hard_link(temporary, folder / "a.mkv");
+    // A file of the user's named like the temporary file of some other move is never looked at.
+    const fs::path mine = folder / ".quadrel-move-4194040-1";
+    WriteFile(mine, "vid");
+
+    EXPECT_EQ(RemoveMoveLeftover(AT_FDCWD, source, AT_FDCWD, folder / "a.mkv"), c.removed);
+    EXPECT_EQ(fs::exists(fs::symlink_status(temporary)), !c.removed);
+    EXPECT_EQ(ReadFile(mine), "vid");
+    if (c.source != nullptr) {
+        EXPECT_EQ(ReadFile(source), c.source);
+    }
+    if (c.placed) {
+        EXPECT_EQ(ReadFile(folder / "a.mkv"), c.temporary);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveMoveLeftoverTest,
+                         testing::Values(LeftoverCase{"ACopyCutShort", "video", "vid", false, true},
+                                         LeftoverCase{"AWholeCopyNotYetPlaced", "video", "video", false, true},
+                                         LeftoverCase{"AnEmptyCopy", "video", "", false, true},
+                                         LeftoverCase{"PlacedButNotYetUnnamed", nullptr, "video", true, true},
+                                         LeftoverCase{"AnotherFileUnderTheName", "video", "audio", false, false},
+                                         LeftoverCase{"LongerThanTheSource", "vid", "video", false, false},
+                                         LeftoverCase{"TheSourceIsGone", nullptr, "vid", false, false},
+                                         LeftoverCase{"ALinkUnderTheName", "video", nullptr, false, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(MoveTemporaryName, FollowsFromTheTargetAlone) {
+    EXPECT_EQ(MoveTemporaryName("a.mkv"), MoveTemporaryName("a.mkv"));
+    EXPECT_NE(MoveTemporaryName("a.mkv"), MoveTemporaryName("b.mkv"));
+    EXPECT_TRUE(MoveTemporaryName(std::string(255, 'x')).starts_with(".quadrel-move-"));
+    EXPECT_EQ(MoveTemporaryName(std::string(255, 'x')).size(), 30u) << "short enough beside any name";
 }
 
 /// A file at a move's source and one at its target, as a move across file systems killed after placing its copy

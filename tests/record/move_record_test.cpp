@@ -2,6 +2,7 @@
 
 #include "platform/disk_operations.h"
 #include "platform/dry_operations.h"
+#include "platform/file_system.h"
 #include "record/move_log.h"
 #include "support/temp_folder.h"
 #include "util/encoding.h"
@@ -609,14 +610,14 @@ TEST_P(InterruptedMove, LeavesTheFileExactlyOnce) {
     EXPECT_EQ(remain, c.remain);
 }
 
-// A process id no process has: the temporary file's maker is gone.
-const std::string kGone = "/.quadrel-move-2147483646-7";
+// The temporary file of a move of a.mp4 across file systems, beside its target.
+const std::string kTemporary = "/" + MoveTemporaryName("a.mp4");
 
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, InterruptedMove,
     testing::Values(LeftoverCase{"SortKilledWhileCopying",
                                  false,
-                                 {{"a.mp4", "video"}, {"640_360" + kGone, "vid"}},
+                                 {{"a.mp4", "video"}, {"640_360" + kTemporary, "vid"}},
                                  {{"a.mp4", "video"}}},
                     LeftoverCase{"SortKilledBeforeTheSourceWent",
                                  false,
@@ -624,12 +625,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"a.mp4", "video"}}},
                     LeftoverCase{"RestoreKilledWhileCopying",
                                  true,
-                                 {{"640_360/a.mp4", "video"}, {kGone.substr(1), "vi"}},
+                                 {{"640_360/a.mp4", "video"}, {kTemporary.substr(1), "vi"}},
                                  {{"640_360/a.mp4", "video"}}},
                     LeftoverCase{"RestoreKilledBeforeTheSourceWent",
                                  true,
                                  {{"640_360/a.mp4", "video"}, {"a.mp4", "video"}},
                                  {{"640_360/a.mp4", "video"}}},
+                    // A file of the user's named like a temporary file, but of no move the journal names, stays.
+                    LeftoverCase{"AUserFileNamedLikeATemporaryFile",
+                                 false,
+                                 {{"a.mp4", "video"}, {"640_360/.quadrel-move-4194040-1", "vid"}},
+                                 {{"640_360/.quadrel-move-4194040-1", "vid"}, {"a.mp4", "video"}}},
                     // Another file at the old place is no copy: both stay, and the moved one keeps its line.
                     LeftoverCase{"ADifferentFileIsNoCopy",
                                  false,

@@ -17,7 +17,9 @@ public:
     int Move(const std::string& from, const std::string& to) override { return inner_.Move(from, to); }
     int RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
     int RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
-    int RemoveMoveLeftovers(const std::string& folder) override { return inner_.RemoveMoveLeftovers(folder); }
+    bool RemoveMoveLeftover(const std::string& from, const std::string& to) override {
+        return inner_.RemoveMoveLeftover(from, to);
+    }
     bool RemoveCopyOfSource(const std::string& from, const std::string& to) override {
         return inner_.RemoveCopyOfSource(from, to);
     }
