@@ -54,6 +54,7 @@ PassResult CRestorePass::Run() {
         return result;
     if (opened != 0) {
         result.recordError = opened;
+        result.recordErrorPath = record.errorPath();
         return result;
     }
     result.writtenFor = record.writtenFor();

@@ -56,8 +56,10 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     // recorded.
     const CConfinement confinement(context_.files, root_);
     result.recordError = confinement.error();
-    if (result.recordError == 0)
+    if (result.recordError == 0) {
         result.recordError = OpenWhenFree(context_, [this](bool wait) { return record_.OpenForSorting(wait); });
+        result.recordErrorPath = record_.errorPath();
+    }
     // The list is made once the folder is held, so that a run that waited sees what the run before it left.
     files_ = listFiles();
     // Each path is held once while the pass works, in files_; it goes to its outcome when the pass is over.

@@ -151,6 +151,7 @@ int CMoveRecord::Open(bool wait, bool create) {
     // A run that held the folder may remove the whole record as it lets go, lock included, while this one waits:
     // a sorting pass then makes it anew, and a restore finds none.
     int locked = ENOENT;
+    errorPath_ = recordFolder_;
     for (int attempt = 0; attempt < 100 && locked == ENOENT; ++attempt) {
         switch (files_.Lookup(recordFolder_)) {
         case EntryKind::Folder:
@@ -186,6 +187,7 @@ int CMoveRecord::Open(bool wait, bool create) {
             MayBeRecord(content))
             files_.RemoveFile(path);
     }
+    errorPath_ = log_;
     if (int error = ReadLog(); error != 0)
         return error;
     // Each file of the record is carried over on its own: a run killed while the folder had one path and opened
@@ -195,19 +197,26 @@ int CMoveRecord::Open(bool wait, bool create) {
     bool journalThere = false;
     bool returnsThere = false;
     std::string journalPlace;
+    errorPath_ = journal_;
     if (int error = ReadLines(journal_, journal, journalThere, &journalPlace); error != 0)
         return error;
+    errorPath_ = returns_;
     if (int error = ReadLines(returns_, returns, returnsThere); error != 0)
         return error;
     if (place_.empty())
         place_ = journalPlace;
     RemoveInterruptedMoves(journal, returns);
     if (journalThere) {
+        errorPath_ = journal_;
         if (int error = FoldJournal(std::move(journal)); error != 0)
             return error;
     }
-    if (returnsThere)
-        return FoldReturns(returns);
+    if (returnsThere) {
+        errorPath_ = returns_;
+        if (int error = FoldReturns(returns); error != 0)
+            return error;
+    }
+    errorPath_ = log_;
     return 0;
 }
 

@@ -154,6 +154,9 @@ public:
 
     /// The path of the move log (system bytes).
     const std::string& logPath() const { return log_; }
+    /// The file of the record that the last failure of an opening concerns: the record's folder, the log, the
+    /// journal or the restore's journal (the log when none failed).
+    const std::string& errorPath() const { return errorPath_; }
 
 private:
     int Open(bool wait, bool create);
@@ -201,6 +204,7 @@ private:
     std::string log_;
     std::string journal_;
     std::string returns_;
+    std::string errorPath_ = log_;
     std::mutex returnsLock_;
     int lock_ = -1;
     /// The readable lines by their present path, as positions in lines_, so that composing a move looks at the

@@ -31,7 +31,8 @@ namespace {
 void FinishPass(const PassResult& pass, const RunContext& context) {
     context.host.Flash();
     if (pass.recordError != 0)
-        context.host.RecordFailed(pass.recordPath, pass.recordError);
+        context.host.RecordFailed(pass.recordErrorPath.empty() ? pass.recordPath : pass.recordErrorPath,
+                                  pass.recordError);
 }
 
 /// The wide text of a real path, for the history line; its bytes shown as well as they can be when it has none.

@@ -51,24 +51,8 @@ struct TemplateCase {
     FolderNameProblem problem;
 };
 
-const char* ProblemName(FolderNameProblem problem) {
-    switch (problem) {
-    case FolderNameProblem::None:
-        return "None";
-    case FolderNameProblem::Empty:
-        return "Empty";
-    case FolderNameProblem::Absolute:
-        return "Absolute";
-    case FolderNameProblem::DotPiece:
-        return "DotPiece";
-    case FolderNameProblem::UnknownField:
-        return "UnknownField";
-    }
-    return "Unknown";
-}
-
 void PrintTo(const TemplateCase& c, std::ostream* out) {
-    *out << ProblemName(c.problem) << " <" << WideToUtf8(c.folderName) << ">";
+    *out << c.name;
 }
 
 class FolderNameCheck : public testing::TestWithParam<TemplateCase> {};
@@ -102,11 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TemplateCase{"LogSeparator", L"{width}->{height}", FolderNameProblem::NotLoggable},
                     TemplateCase{"LineBreak", L"{width}\n{height}", FolderNameProblem::NotLoggable},
                     TemplateCase{"CarriageReturn", L"a\rb", FolderNameProblem::NotLoggable},
-                    TemplateCase{"NoNarrowForm", L"a\xDC80b", FolderNameProblem::NotLoggable},
+                    TemplateCase{"NoNarrowForm",
+                                 L"a\xDC80"
+                                 L"b",
+                                 FolderNameProblem::NotLoggable},
                     TemplateCase{"LongestName", std::wstring(245, L'x') + L"{width}", FolderNameProblem::None},
                     TemplateCase{"NameTooLong", std::wstring(246, L'x') + L"{width}", FolderNameProblem::TooLong},
                     TemplateCase{"WideNameTooLong", std::wstring(86, L'视'), FolderNameProblem::TooLong}),
-    [](const testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(FolderNameFor, FillsEveryFieldAndKeepsTheDefaultByteForByte) {
     EXPECT_EQ(FolderNameFor(kDefaultFolderName, L"1920", L"1080"), L"1920_1080");

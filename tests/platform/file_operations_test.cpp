@@ -223,3 +223,27 @@ TEST(FileOperations, DryAppendsReadBackWholeAcrossManyMegabytes) {
 }
 
 } // namespace
+
+// A record file planted as a second name of someone else's file: appending to it gives the record a file of its own
+// and leaves the other file's bytes as they were, confined to a folder or not.
+TEST(FileOperations, AppendNeverWritesThroughASecondName) {
+    for (const bool confined : {false, true}) {
+        TempFolder temp;
+        const fs::path outside = temp.path() / "outside.txt";
+        const fs::path journal = temp.path() / "v" / "merrowin" / "journal.log";
+        WriteFile(outside, "someone else's\r\n");
+        fs::create_directories(journal.parent_path());
+        fs::create_hard_link(outside, journal);
+
+        CDiskOperations disk;
+        std::unique_ptr<CConfinement> confinement;
+        if (confined)
+            confinement = std::make_unique<CConfinement>(disk, (temp.path() / "v").string());
+        ASSERT_EQ(disk.Append(journal.string(), "a->b\r\n"), 0) << confined;
+        ASSERT_EQ(disk.Append(journal.string(), "c->d\r\n"), 0) << confined;
+
+        EXPECT_EQ(ReadFile(outside), "someone else's\r\n") << confined;
+        EXPECT_EQ(fs::hard_link_count(outside), 1u) << confined;
+        EXPECT_EQ(ReadFile(journal), "someone else's\r\na->b\r\nc->d\r\n") << confined;
+    }
+}

@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -122,6 +123,23 @@ TEST(RunHistory, FolderThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(host.messages[0].caption.starts_with(missing + L"/")) << FromWide(host.messages[0].caption);
     EXPECT_TRUE(host.messages[0].caption.ends_with(L"日.log"));
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing"));
+}
+
+// A FIFO (or anything but a regular file) in the day's file's place is reported and never opened for writing: the
+// run would wait for a reader for ever.
+TEST(RunHistory, ADayFileThatIsNoRegularFileIsReportedAndSkipped) {
+    TempFolder temp;
+    ScriptedHost host;
+    ASSERT_TRUE(AppendRunHistory(L"0分1秒", L"/v", host, temp.wide()));
+    const std::filesystem::path day = HistoryFiles(temp.path()).at(0);
+    std::filesystem::remove(day);
+    ASSERT_EQ(::mkfifo(day.c_str(), 0600), 0);
+
+    EXPECT_FALSE(AppendRunHistory(L"0分1秒", L"/v", host, temp.wide()));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].kind, L"file error");
+    EXPECT_EQ(host.messages[0].caption, ToWide(day));
+    EXPECT_TRUE(std::filesystem::is_fifo(day));
 }
 
 // Names outside code page 936 take their GB18030 bytes; the rest of the line keeps its code-page-936 bytes.
