@@ -170,7 +170,10 @@ int CMoveRecord::Open(bool wait, bool create) {
         }
         if (!create && !HoldsRecord())
             return ENOENT;
-        locked = files_.Lock(recordFolder_ + "/lock", wait, lock_);
+        errorPath_ = recordFolder_ + "/lock";
+        locked = files_.Lock(errorPath_, wait, lock_);
+        if (locked == ENOENT)
+            errorPath_ = recordFolder_;
     }
     if (locked != 0)
         return locked;

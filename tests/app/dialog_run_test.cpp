@@ -337,7 +337,7 @@ TEST_F(SortingRun, AFolderWhoseRecordCannotBeWrittenIsLeftAloneAndReported) {
     EXPECT_TRUE(fs::exists(work / "a.mp4")) << "no move without its record";
     EXPECT_TRUE(fs::exists(work / "other" / "320_240" / "b.mkv")) << "the next folder is sorted";
     ASSERT_EQ(Kinds(), (std::vector<std::wstring>{L"question", L"file error", L"information"}));
-    EXPECT_EQ(host.messages[1].caption, ToWide(MoveLogPath(work.string())));
+    EXPECT_EQ(host.messages[1].caption, ToWide(work / "merrowin")) << "the file in the way is named";
     EXPECT_FALSE(host.messages[1].text.empty());
     EXPECT_EQ(ReadFile(work / "merrowin"), "in the way");
 }

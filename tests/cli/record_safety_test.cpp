@@ -687,7 +687,8 @@ TEST_P(RecordBlockerTest, NothingMovesAndTheRunSaysWhy) {
 
     Result sort = Run({"-y", V()});
     EXPECT_EQ(sort.code, 1);
-    EXPECT_NE(sort.err.find(log().string() + ": "), std::string::npos) << sort.err;
+    // The error names what is in the record folder's way.
+    EXPECT_NE(sort.err.find((v() / "merrowin").string() + ": "), std::string::npos) << sort.err;
     EXPECT_NE(sort.err.find(GetParam().reason), std::string::npos) << sort.err;
     EXPECT_NE(sort.out.find("Moved: 0 files\n"), std::string::npos) << sort.out;
     EXPECT_EQ(TreeDifference(before, Snapshot(v())), "");

@@ -231,7 +231,9 @@ TEST_P(LogWriteFailureTest, NothingMovesAndTheFailureIsReported) {
     CliRun run = Run({"-y", "--suffixes", "mp4|avi", V()});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(TreeDifference(before, Snapshot(V())), "");
-    const std::string named = "quadrel-cli: " + log + ": ";
+    // The error names the file it concerns: the lock that cannot be made, or the file in the record folder's way.
+    const std::string named =
+        "quadrel-cli: " + (GetParam() == Blocker::ReadOnlyFolder ? V("merrowin/lock") : V("merrowin")) + ": ";
     const std::size_t start = run.err.find(named);
     ASSERT_NE(start, std::string::npos) << run.err;
     const std::size_t reason = start + named.size();
