@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <set>
 
 namespace {
 
