@@ -222,6 +222,51 @@ INSTANTIATE_TEST_SUITE_P(
                  "alone: 2 files"}),
     [](const ::testing::TestParamInfo<WalkCase>& param) { return param.param.name; });
 
+// Two runs: --runs lists them newest first; --restore --last -n shows exactly the moves --restore --last then
+// makes, the second run's alone; a renamed folder is restored from its own log, with a note of where it was.
+TEST_F(CliBinaryTest, TheLastRunIsListedPreviewedAndUndoneAlone) {
+    const auto before = Snapshot(videos());
+    ASSERT_EQ(Run({"-y", "-q", videos().string()}).code, 0);
+    const auto afterFirst = Snapshot(videos());
+    CopyTestMedia("video_176x144.avi", videos() / "new" / "c.avi");
+    ASSERT_EQ(Run({"-y", "-q", "--folder-name", "{class}", videos().string()}).code, 0);
+
+    const Result runs = Run({"--runs", videos().string()});
+    EXPECT_EQ(runs.code, 0) << runs.err;
+    const std::vector<std::string> lines = Lines(runs.out);
+    ASSERT_EQ(lines.size(), 3u) << runs.out;
+    EXPECT_EQ(lines[0], videos().string() + ":");
+    EXPECT_TRUE(lines[1].ends_with("  4 files  {class}")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("  3 files  {width}_{height}")) << lines[2];
+    const Result json = Run({"--runs", "--json", videos().string()});
+    EXPECT_NE(json.out.find("\"files\":4,\"folderName\":\"{class}\""), std::string::npos) << json.out;
+
+    const fs::path renamed = temp.path() / "renamed";
+    fs::rename(videos(), renamed);
+    const auto sorted = Snapshot(renamed);
+    const Result preview = Run({"--restore", "--last", "-n", renamed.string()});
+    EXPECT_EQ(preview.code, 0) << preview.err;
+    EXPECT_EQ(Snapshot(renamed), sorted) << "a preview moves nothing";
+    EXPECT_NE(preview.err.find("the move log was written when this folder was " + videos().string()), std::string::npos)
+        << preview.err;
+    const Result last = Run({"--restore", "--last", "-v", renamed.string()});
+    EXPECT_EQ(last.code, 0) << last.err;
+    EXPECT_EQ(Lines(last.out).size(), 4u + 2u) << last.out;
+    EXPECT_EQ(last.out.substr(0, last.out.find("Restored")), preview.out.substr(0, preview.out.find("Would")));
+    auto expected = afterFirst;
+    std::erase_if(expected, [](const auto& entry) { return entry.first.starts_with("merrowin"); });
+    expected["new/c.avi"] = ReadFile(renamed / "new" / "c.avi");
+    auto now = Snapshot(renamed);
+    std::erase_if(now, [](const auto& entry) { return entry.first.starts_with("merrowin"); });
+    EXPECT_EQ(now, expected);
+
+    EXPECT_EQ(Run({"--restore", renamed.string()}).code, 0);
+    auto back = Snapshot(renamed);
+    back.erase("new/c.avi");
+    EXPECT_EQ(back, before);
+    EXPECT_FALSE(fs::exists(renamed / "merrowin"));
+}
+
 TEST_F(CliBinaryTest, TheWalkComesFromTheDialogSettingsAndTheOptionsAddToIt) {
     WriteFile(bin() / "quadrel.ini", "[INI_PRESUFFIX]\r\nINI_EXCLUDE = sub\r\nINI_MAX_DEPTH = 1\r\n");
     CopyTestMedia("video_320x240.mkv", videos() / "one" / "two" / "deep.mkv");
