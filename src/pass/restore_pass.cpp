@@ -132,7 +132,7 @@ PassResult CRestorePass::Run() {
         }
         std::vector<std::string> folders;
         std::set_difference(emptied.begin(), emptied.end(), needed.begin(), needed.end(), std::back_inserter(folders));
-        record.RemoveEmptyFolders(folders);
+        record.RemoveEmptyFolders(folders, needed);
     }
     byPresent_.clear();
     lines_ = nullptr;

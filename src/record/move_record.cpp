@@ -422,7 +422,7 @@ int CMoveRecord::WillMakeFolder(const std::string& folder) {
     return files_.Append(folders_, relative + "\n");
 }
 
-void CMoveRecord::RemoveMadeFolders() {
+void CMoveRecord::RemoveMadeFolders(const std::set<std::string>& kept) {
     std::string content;
     if (files_.Lookup(folders_) != EntryKind::File || files_.ReadFile(folders_, content) != 0)
         return;
@@ -444,17 +444,17 @@ void CMoveRecord::RemoveMadeFolders() {
     std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
         return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
     });
-    std::string kept;
+    std::string stay;
     for (const std::string& folder : order) {
         // A folder gone, or something else in its place, is no longer one the passes made.
-        if (files_.Lookup(folder) != EntryKind::Folder || files_.RemoveFolder(folder) == 0)
+        if (files_.Lookup(folder) != EntryKind::Folder || (!kept.contains(folder) && files_.RemoveFolder(folder) == 0))
             continue;
-        kept += Relative(folder) + "\n";
+        stay += Relative(folder) + "\n";
     }
-    if (kept.empty())
+    if (stay.empty())
         files_.RemoveFile(folders_);
-    else if (kept != content)
-        files_.ReplaceFile(folders_, std::move(kept));
+    else if (stay != content)
+        files_.ReplaceFile(folders_, std::move(stay));
 }
 
 void CMoveRecord::NormaliseLines() {
@@ -607,9 +607,9 @@ void CMoveRecord::RemoveEmptyRecord() {
         files_.RemoveFolder(recordFolder_);
 }
 
-void CMoveRecord::RemoveEmptyFolders(const std::vector<std::string>& folders) {
+void CMoveRecord::RemoveEmptyFolders(const std::vector<std::string>& folders, const std::set<std::string>& kept) {
     if (files_.Lookup(folders_) != EntryKind::Missing || files_.Lookup(runs_) != EntryKind::Missing) {
-        RemoveMadeFolders();
+        RemoveMadeFolders(kept);
     } else {
         for (const std::string& folder : folders) {
             // Only folders right below the root, where a sorting pass makes its size folders, and never the

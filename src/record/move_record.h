@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory_resource>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -105,8 +106,8 @@ public:
     /// Takes the last run out of the record.
     int DropLastRun();
     /// Removes every folder the passes made that is now empty, deepest first, and forgets it; a folder that holds
-    /// anything stays recorded.
-    void RemoveMadeFolders();
+    /// anything, or one of kept (where lines still in the log point), stays recorded.
+    void RemoveMadeFolders(const std::set<std::string>& kept = {});
     /// The folder the log's lines were written for when that is not the folder (it was renamed, moved or mounted
     /// elsewhere since); empty otherwise.
     const std::string& writtenFor() const { return place_; }
@@ -115,8 +116,8 @@ public:
     /// them), each of folders that lies right below the folder and is empty (never anything in one); then, when the
     /// record holds no move more (no log, journal or restore's journal), the rest of it, the lock and "merrowin"
     /// itself unless something else lies in it. The record must be open; it holds the lock until it is destroyed. A
-    /// folder that cannot be removed stays as it is.
-    void RemoveEmptyFolders(const std::vector<std::string>& folders);
+    /// folder that cannot be removed, or one of kept, stays as it is.
+    void RemoveEmptyFolders(const std::vector<std::string>& folders, const std::set<std::string>& kept = {});
 
     /// Spells every readable line's paths plainly (LexicallyNormal), so that a line written from another spelling
     /// of the folder names its files as this one does.

@@ -299,6 +299,25 @@ TEST_F(RestorePass, ASizeFolderALineStillPointsIntoStays) {
     EXPECT_EQ(Folders(folder), (std::set<std::string>{"640_360", "merrowin"}));
 }
 
+// The same for a size folder a sort made and recorded as its own.
+TEST_F(RestorePass, ASortedSizeFolderALineStillPointsIntoStays) {
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    CopyTestMedia("video_640x360.mp4", folder / "b.mp4");
+    Sort();
+    fs::remove(folder / "640_360" / "b.mp4");
+
+    const PassResult result = Restore();
+    EXPECT_EQ(Outcomes(result), (std::vector<Outcome>{Outcome::Restored, Outcome::Missing}));
+    EXPECT_TRUE(fs::is_directory(folder / "640_360"));
+    EXPECT_EQ(ReadFile(logPath),
+              WideToNarrow(Utf8ToWide(folder.string() + "/b.mp4->" + folder.string() + "/640_360/b.mp4")) + "\r\n");
+
+    // Once the file is back in its place, the restore takes it back and the folder goes.
+    CopyTestMedia("video_640x360.mp4", folder / "640_360" / "b.mp4");
+    EXPECT_EQ(Outcomes(Restore()), std::vector<Outcome>{Outcome::Restored});
+    EXPECT_EQ(Folders(folder), std::set<std::string>{});
+}
+
 // Only the folders the log's files lay in, right below the folder, go: never one of the user's own, nor anything
 // that is not empty.
 TEST_F(RestorePass, OnlyEmptiedSizeFoldersGo) {
