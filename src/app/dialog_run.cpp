@@ -235,7 +235,7 @@ std::wstring RecordErrorText(int error) {
 }
 
 void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library,
-                const std::atomic<bool>* stop) {
+                const std::atomic<bool>* stop, const CMoveGate* gate) {
     std::wstring folderText = host.FieldText(PathField::Folders);
     const std::wstring fileText = host.FieldText(PathField::Files);
 
@@ -291,7 +291,8 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
     // Four threads unless the settings file names another count.
     const int workers = settings.workers > 0 ? settings.workers : 4;
-    const RunResult result = ExecuteRun(request, RunContext{host, disk, library, progress.get(), workers, stop});
+    const RunResult result =
+        ExecuteRun(request, RunContext{host, disk, library, progress.get(), workers, stop, false, gate});
 
     const auto elapsed = static_cast<std::int32_t>(MillisecondClock() - start);
     const std::wstring timeText = TimeTakenText(elapsed);

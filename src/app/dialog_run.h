@@ -8,6 +8,7 @@
 #include <vector>
 
 class CMediaInfoLibrary;
+class CMoveGate;
 struct SortSettings;
 
 /// Where a run keeps the files it writes at its end. An empty member means beside the executable.
@@ -26,8 +27,9 @@ RunRequest RequestFromFields(const std::wstring& fileText, const std::wstring& f
 /// then writes the history line, saves settings and reports the time and what the run did: files sorted or put
 /// back, folders missing or without a log, a stop, files that could not be moved and why. A stop asked for while
 /// the files are counted ends the run before the question.
+/// While gate is held, no file starts to move.
 void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library,
-                const std::atomic<bool>* stop = nullptr);
+                const std::atomic<bool>* stop = nullptr, const CMoveGate* gate = nullptr);
 
 /// The reason shown for a move record that could not be opened or written.
 std::wstring RecordErrorText(int error);

@@ -43,6 +43,8 @@ const char* const kProcessNow = QT_TRANSLATE_NOOP("CQuadrelDlg", "现在就处�
 const char* const kStopRun =
     QT_TRANSLATE_NOOP("CQuadrelDlg", "正在整理文件。要停止吗？\n已处理的文件留在新位置并记录在日志中，可以恢复。");
 const char* const kHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "提示");
+const char* const kCancel = QT_TRANSLATE_NOOP("CQuadrelDlg", "取 消(&C)");
+const char* const kStop = QT_TRANSLATE_NOOP("CQuadrelDlg", "停 止(&S)");
 const char* const kFolderTitle = QT_TRANSLATE_NOOP("CQuadrelDlg", "请选择文件夹");
 const char* const kOpenFilter = QT_TRANSLATE_NOOP("CQuadrelDlg", "所有文件(*.*)");
 const char* const kFilesHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "文件，多个用 | 分隔");
@@ -79,7 +81,7 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
         return edit;
     };
     okButton_ = makeButton("IDOK", tr("确 定(&O)"));
-    cancelButton_ = makeButton("IDCANCEL", tr("取 消(&C)"));
+    cancelButton_ = makeButton("IDCANCEL", tr(kCancel));
     filesEdit_ = makeEdit("IDC_FILES_EDIT");
     openButton_ = makeButton("IDC_OPEN_BUTTON", tr("打 开(&F)"));
     dirsEdit_ = makeEdit("IDC_DIRS_EDIT");
@@ -114,7 +116,7 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
     setFixedSize(strip.right() + 1, strip.bottom() + 1);
 
     connect(okButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnOkButton);
-    connect(cancelButton_, &QPushButton::clicked, this, &CQuadrelDlg::reject);
+    connect(cancelButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnCancelButton);
     connect(openButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnOpenButton);
     connect(browseButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnBrowseButton);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -178,7 +180,7 @@ void CQuadrelDlg::OnOkButton() {
     // The run goes on its own thread while this one keeps the window painting; the run's calls on the window are
     // carried back here (OnGuiThread), so the run itself sees one window, one call at a time.
     QEventLoop loop;
-    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_, files_, library_, &stop_); });
+    QThread* run = QThread::create([this] { ::OnOkButton(*this, settings_, files_, library_, &stop_, &gate_); });
     connect(run, &QThread::finished, &loop, &QEventLoop::quit);
     run->start();
     loop.exec();
@@ -208,12 +210,15 @@ void CQuadrelDlg::AskToStop() {
         stopQuestion_->activateWindow();
         return;
     }
-    // Not waited for here: the run goes on meanwhile, and when it ends first the question closes unanswered.
+    // Not waited for here: the window keeps painting and the files in flight finish, but no file starts to move
+    // until the question is answered; a run that ends meanwhile (having no more to move) closes it unanswered.
+    gate_.Hold();
     stopQuestion_ = CModalCalls::OpenYesNo(this, tr(kStopRun), tr(kHint), [this](bool yes) {
-        if (!yes || !running_)
-            return;
-        stop_.store(true);
-        closeAfterRun_ = true;
+        if (yes && running_) {
+            stop_.store(true);
+            closeAfterRun_ = true;
+        }
+        gate_.Release();
     });
     stopQuestion_->setObjectName(QStringLiteral("stopQuestion"));
 }
@@ -234,8 +239,11 @@ void CQuadrelDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
 void CQuadrelDlg::OnSysCommand(unsigned int command) {
     if ((command & 0xFFF0) != IDM_ABOUTBOX)
         return;
+    // A window over a run holds it, like a question: nothing moves behind it.
+    gate_.Hold();
     CAboutDlg about(this);
     about.exec();
+    gate_.Release();
 }
 
 void CQuadrelDlg::CommandLineIntake() {
@@ -261,10 +269,23 @@ void CQuadrelDlg::AskProcessNow() {
         OnOkButton();
 }
 
+void CQuadrelDlg::OnCancelButton() {
+    if (!running_) {
+        reject();
+        return;
+    }
+    // A click on Stop is its own answer; the run reports what it did and the dialog stays.
+    stop_.store(true);
+    cancelButton_->setEnabled(false);
+}
+
 void CQuadrelDlg::SetControlsEnabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{okButton_, cancelButton_, filesEdit_, openButton_,
-                                                            dirsEdit_, browseButton_, restoreCheck_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{okButton_, filesEdit_, openButton_, dirsEdit_, browseButton_, restoreCheck_})
         control->setEnabled(enabled);
+    // During a run Cancel is Stop.
+    cancelButton_->setText(enabled ? tr(kCancel) : tr(kStop));
+    cancelButton_->setEnabled(true);
 }
 
 template <typename F> auto CQuadrelDlg::OnGuiThread(F&& call) {

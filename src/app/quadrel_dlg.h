@@ -3,6 +3,7 @@
 #include "app/dialog_host.h"
 #include "app/dialog_run.h"
 #include "media/media_info.h"
+#include "pass/move_gate.h"
 #include "settings/sort_settings.h"
 
 #include <QDialog>
@@ -53,6 +54,8 @@ public:
     void CommandLineIntake();
 
     bool IsRunning() const { return running_; }
+    /// How many moves of the run wait for a question on screen to be answered.
+    int MovesWaiting() const { return gate_.Waiting(); }
     /// True once the dialog has ended (closed, or stopped and closed during a run).
     bool HasEnded() const { return ended_; }
     const SortSettings& Settings() const { return settings_; }
@@ -87,6 +90,8 @@ private:
     QLineEdit* Field(PathField field) const;
     std::wstring PickFile();
     void AskProcessNow();
+    /// Cancel, or during a run Stop: the run ends after the files in flight and the dialog stays.
+    void OnCancelButton();
     void SetControlsEnabled(bool enabled);
     /// Asked to close while a run goes on: asks whether to stop it, without waiting for the answer (one question at
     /// a time); Yes stops the run and ends the dialog once the run has ended.
@@ -102,6 +107,8 @@ private:
     QIcon icon_;
     bool running_ = false;
     std::atomic<bool> stop_{false};
+    /// Held while a question is on screen during a run: no file starts to move until it is answered.
+    CMoveGate gate_;
     bool closeAfterRun_ = false;
     bool ended_ = false;
     QPointer<QMessageBox> stopQuestion_;

@@ -1,5 +1,7 @@
 #include "pass/pass_result.h"
 
+#include "pass/move_gate.h"
+
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -27,4 +29,10 @@ int OpenWhenFree(const PassContext& context, const std::function<int(bool wait)>
             return ECANCELED;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+bool MayStartMove(const PassContext& context) {
+    if (context.gate != nullptr)
+        context.gate->WaitUntilOpen();
+    return context.stop == nullptr || !context.stop->load();
 }

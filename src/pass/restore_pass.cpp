@@ -291,6 +291,8 @@ int CRestorePass::Restore(std::size_t index) {
     const RecordLine& line = LineOf(index);
     const std::string& present = line.present;
     const std::string& target = targets_.empty() ? line.old : targets_[index];
+    if (!MayStartMove(context_))
+        return -1;
     if (present == target) {
         entry.outcome = Outcome::Unchanged;
         return 0;

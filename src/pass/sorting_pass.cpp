@@ -98,7 +98,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         },
         context_.progress, context_.threads, context_.stop);
     {
-        // A stopped run leaves files that were never handed out: the files measured after them are placed still.
+        // Files measured after one that is still being measured wait here; once stopped, none of them moves.
         std::unique_lock lock(stateLock_);
         PlaceReady(lock, true);
     }
@@ -234,6 +234,10 @@ void CSortingPass::PlaceReady(std::unique_lock<std::mutex>& lock, bool untilEnd)
 
 void CSortingPass::Place(std::size_t index, const std::string& folder) {
     FileOutcome& outcome = outcomes_[index];
+    if (!MayStartMove(context_)) {
+        outcome.outcome = Outcome::Stopped;
+        return;
+    }
     const std::string& path = files_[index];
     std::string target;
     if (int error = FreeName(folder, path, target); error != 0) {

@@ -96,7 +96,8 @@ PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunCont
 
 RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
     RunResult result;
-    const PassContext passContext{context.files, context.progress, context.threads, context.stop, context.waitForLock};
+    PassContext passContext{context.files, context.progress, context.threads, context.stop, context.waitForLock};
+    passContext.gate = context.gate;
     const auto stopped = [&] { return context.stop != nullptr && context.stop->load(); };
 
     // A file given by name that lies in a folder given as well is handled by the single-file pass alone: the

@@ -556,31 +556,76 @@ void TestQuadrelDlg::wholeRunOnRealVideos() {
 
 void TestQuadrelDlg::closingDuringARunAsksToStop_data() {
     // What the user does while the run waits at its warning: "esc" and "close" ask to end the dialog, "yes" and
-    // "no" answer the question to stop on its box; then the warning is answered Yes.
+    // "no" answer the question to stop on its box, "stop" clicks Stop; then the warning is answered Yes. After
+    // "wait" the rest is done once the run's first move waits for the question on screen.
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("ended");
     QTest::addColumn<int>("questions");
-    QTest::newRow("Yes stops the run and ends the dialog") << QStringList{"close", "yes"} << true << 1;
-    QTest::newRow("No lets the run go on") << QStringList{"close", "no"} << false << 1;
-    QTest::newRow("Esc then close ask once; No twice") << QStringList{"esc", "close", "no", "esc", "no"} << false << 2;
-    QTest::newRow("unanswered, the question closes when the run ends") << QStringList{"close"} << false << 1;
+    QTest::newRow("Yes stops the run and ends the dialog") << QStringList{"close", "yes"} << true << true << 1;
+    QTest::newRow("No lets the run go on") << QStringList{"close", "no"} << false << false << 1;
+    QTest::newRow("Esc then close ask once; No twice")
+        << QStringList{"esc", "close", "no", "esc", "no"} << false << false << 2;
+    QTest::newRow("nothing moves while the question is open, then Yes stops")
+        << QStringList{"close", "wait", "yes"} << true << true << 1;
+    QTest::newRow("nothing moves while the question is open, then No goes on")
+        << QStringList{"close", "wait", "no"} << false << false << 1;
+    QTest::newRow("Stop during the run stops it and the dialog stays")
+        << QStringList{"close", "wait", "stop", "no"} << true << false << 1;
 }
 
 void TestQuadrelDlg::closingDuringARunAsksToStop() {
     QFETCH(QStringList, actions);
     QFETCH(bool, stopped);
+    QFETCH(bool, ended);
     QFETCH(int, questions);
     fs::path folder = temp_->path() / "videos";
-    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    const std::vector<std::string> names{"a.mp4", "b.mp4", "c.mp4"};
+    for (const std::string& name : names)
+        CopyTestMedia("video_640x360.mp4", folder / name);
+    const auto sorted = [&] {
+        int count = 0;
+        for (const std::string& name : names)
+            count += fs::exists(folder / "640_360" / name) ? 1 : 0;
+        return count;
+    };
     auto dialog = MakeDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     Edit(*dialog, "IDC_DIRS_EDIT")->setText(QString::fromStdWString(ToWide(folder)));
+    auto* cancel = dialog->findChild<QPushButton*>("IDCANCEL");
 
-    bool acted = false;
     bool answered = true;
     bool shownAtEnd = false;
     bool questionOpenAtEnd = true;
+    int sortedWhileHeld = -1;
+    QString cancelDuringRun;
+    const auto act = [&](const QString& action) {
+        if (action == QLatin1String("esc")) {
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        } else if (action == QLatin1String("close")) {
+            dialog->close();
+        } else if (action == QLatin1String("stop")) {
+            cancelDuringRun = cancel->text();
+            QVERIFY(cancel->isEnabled());
+            cancel->click();
+        } else if (QMessageBox* box = OpenStopQuestion(*dialog); box != nullptr) {
+            box->button(action == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+        } else {
+            answered = false;
+        }
+    };
+    QTimer held;
+    QStringList later;
+    connect(&held, &QTimer::timeout, this, [&] {
+        if (dialog->MovesWaiting() == 0)
+            return;
+        held.stop();
+        sortedWhileHeld = sorted();
+        for (const QString& action : later)
+            act(action);
+    });
+    bool acted = false;
     script_->onCall = [&](const CModalCalls::Call& call) {
         if (call.kind == CModalCalls::Kind::Information) {
             shownAtEnd = dialog->isVisible();
@@ -589,16 +634,12 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
         if (call.kind != CModalCalls::Kind::Question || acted)
             return;
         acted = true;
-        for (const QString& action : actions) {
-            if (action == QLatin1String("esc")) {
-                QTest::keyClick(dialog.get(), Qt::Key_Escape);
-            } else if (action == QLatin1String("close")) {
-                dialog->close();
-            } else if (QMessageBox* box = OpenStopQuestion(*dialog); box != nullptr) {
-                box->button(action == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
-            } else {
-                answered = false;
-            }
+        const qsizetype wait = actions.indexOf(QStringLiteral("wait"));
+        for (const QString& action : actions.mid(0, wait))
+            act(action);
+        if (wait >= 0) {
+            later = actions.mid(wait + 1);
+            held.start(0);
         }
     };
     script_->answers = {true};
@@ -606,19 +647,23 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
 
     QVERIFY(answered);
     QVERIFY(!dialog->IsRunning());
+    if (actions.contains(QStringLiteral("wait")))
+        QCOMPARE(sortedWhileHeld, 0);
+    if (actions.contains(QStringLiteral("stop")))
+        QCOMPARE(cancelDuringRun, QStringLiteral("停 止(&S)"));
     QStringList calls = Calls();
     QCOMPARE(calls.first(), QStringLiteral("question:") + kWarning);
     QCOMPARE(calls.filter(QStringLiteral("question:正在整理文件。要停止吗？")).size(), questions);
-    QVERIFY2(calls.last().startsWith(QStringLiteral("information:耗时:")), qPrintable(calls.join('|')));
-    QCOMPARE(script_->calls.back().text.contains(QStringLiteral("运行已停止。")), stopped);
-    QCOMPARE(fs::exists(folder / "a.mp4"), stopped);
-    QCOMPARE(fs::exists(folder / "640_360" / "a.mp4"), !stopped);
+    QVERIFY2(calls.last().startsWith(QStringLiteral("information:")), qPrintable(calls.join('|')));
+    QCOMPARE(script_->calls.back().text.contains(QStringLiteral("运行已停止")), stopped);
+    QCOMPARE(sorted(), stopped ? 0 : 3);
     // The window stays on screen as long as the run goes on, and the question never outlives the run.
     QVERIFY(shownAtEnd);
     QVERIFY(!questionOpenAtEnd);
     QVERIFY(OpenStopQuestion(*dialog) == nullptr);
-    QCOMPARE(dialog->isVisible(), !stopped);
-    QCOMPARE(dialog->HasEnded(), stopped);
+    QCOMPARE(dialog->isVisible(), !ended);
+    QCOMPARE(dialog->HasEnded(), ended);
+    QCOMPARE(cancel->text(), QStringLiteral("取 消(&C)"));
 }
 
 QUADREL_QT_TEST(TestQuadrelDlg)
