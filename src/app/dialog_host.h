@@ -13,4 +13,9 @@ public:
     virtual std::wstring FieldText(PathField field) = 0;
     virtual void SetFieldText(PathField field, const std::wstring& text) = 0;
     virtual bool RestoreChecked() = 0;
+    /// The run's final message with one OK button: an information box, or a warning box when the run was stopped or
+    /// something failed. details (every file that failed and why, one file after another) is shown apart, where it
+    /// can be selected and copied; empty when there is nothing to list.
+    virtual void ShowRunEnd(const std::wstring& text, const std::wstring& caption, bool warning,
+                            const std::wstring& details) = 0;
 };

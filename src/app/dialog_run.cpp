@@ -103,6 +103,15 @@ std::wstring WarningText(const RunRequest& request) {
     return text;
 }
 
+/// True when not one of the files and folders of the request is there: such a run has nothing to ask about.
+bool NothingGivenExists(const RunRequest& request) {
+    CDiskOperations disk;
+    if (!AcceptedFiles(disk, request.files).empty())
+        return false;
+    return std::none_of(request.folders.begin(), request.folders.end(),
+                        [&](const std::wstring& folder) { return !folder.empty() && disk.Exists(SystemForm(folder)); });
+}
+
 /// One line per folder (text filled with it), the folders past kFoldersNamed counted on one more line.
 void AddFolderLines(std::vector<std::wstring>& lines, const char* text, const std::vector<std::wstring>& folders) {
     for (std::size_t i = 0; i < folders.size() && i < kFoldersNamed; ++i)
@@ -141,34 +150,77 @@ const char* NotMovedReason(Outcome outcome) {
     }
 }
 
-/// The files that could not be moved (sorted or put back): how many, the first of them and why.
-void AddNotMovedLines(std::vector<std::wstring>& lines, const RunResult& result) {
-    std::uint64_t count = 0;
-    const FileOutcome* first = nullptr;
-    for (const PassResult& pass : result.passes) {
-        for (const FileOutcome& file : pass.files) {
-            if (NotMovedReason(file.outcome) == nullptr)
-                continue;
-            ++count;
-            if (first == nullptr)
-                first = &file;
-        }
-    }
-    if (count == 0)
-        return;
-    lines.push_back(Fill(kRunNotMoved, count));
-    lines.push_back(Utf8ToWide(EscapeInvalidUtf8(first->from)));
-    lines.push_back(Fill(NotMovedReason(first->outcome)));
-    if (first->error != 0)
-        lines.push_back(Fill(kRunSystemSays, SystemErrorText(first->error)));
+/// Past this many, the files that could not be moved are counted in the message and listed only in its details.
+constexpr std::size_t kFailuresNamed = 3;
+
+/// A path of a pass as text to show.
+std::wstring Shown(const std::string& path) {
+    return Utf8ToWide(EscapeInvalidUtf8(path));
 }
 
-/// The final message: the time taken, then what the run did, from its result.
-std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText) {
+/// One thing that went wrong: the file or folder it concerns, why, and the system's own words when it has them.
+void AddFailure(std::vector<std::wstring>& lines, const std::string& path, const std::wstring& reason, int error) {
+    lines.push_back(Shown(path));
+    lines.push_back(reason);
+    if (error != 0)
+        lines.push_back(Fill(kRunSystemSays, SystemErrorText(error)));
+}
+
+/// The final message of a run and how it is shown.
+struct RunEnd {
+    std::wstring text;
+    std::wstring caption;
+    bool warning = false;
+    std::wstring details;
+};
+
+/// The final message: what became of the run in its caption and first line (unless everything asked was done, when
+/// the time taken comes first), then the time taken and what happened, every failure in the details, and how the
+/// moves are undone.
+RunEnd FinalMessage(const RunResult& result, const std::wstring& timeText) {
+    const std::uint64_t moved = result.Count(Outcome::Moved);
+    const std::uint64_t restored = result.Count(Outcome::Restored);
+
+    // Every file that could not be moved, every record that could not be written and every folder that could not be
+    // listed, in the details; the first files also in the message itself.
+    std::vector<std::wstring> details;
+    std::vector<std::wstring> named;
+    std::uint64_t failedFiles = 0;
+    bool trouble = !result.missingFolders.empty() || !result.foldersWithoutLog.empty();
+    for (const PassResult& pass : result.passes) {
+        for (const FileOutcome& file : pass.files) {
+            const char* reason = NotMovedReason(file.outcome);
+            if (reason == nullptr)
+                continue;
+            if (!details.empty())
+                details.emplace_back();
+            AddFailure(details, file.from, Fill(reason), file.error);
+            if (++failedFiles <= kFailuresNamed)
+                AddFailure(named, file.from, Fill(reason), file.error);
+        }
+        if (pass.recordError != 0) {
+            if (!details.empty())
+                details.emplace_back();
+            AddFailure(details, pass.recordPath.empty() ? pass.root : pass.recordPath,
+                       RecordErrorText(pass.recordError), 0);
+            trouble = true;
+        }
+        for (const FolderError& folder : pass.unlistedFolders) {
+            if (!details.empty())
+                details.emplace_back();
+            AddFailure(details, folder.folder, Fill(kRunUnlisted), folder.error);
+            trouble = true;
+        }
+    }
+    trouble = trouble || failedFiles != 0;
+    const std::uint64_t done = moved + restored;
+    // Everything asked was done: the message as it always was, the time taken first.
+    const bool clean = !result.stopped && !trouble && done != 0;
+
     std::vector<std::wstring> lines;
-    if (result.Count(Outcome::Moved) != 0)
+    if (clean && moved != 0)
         lines.push_back(Fill(kRunSorted));
-    if (const std::uint64_t restored = result.Count(Outcome::Restored); restored != 0)
+    if (clean && restored != 0)
         lines.push_back(Fill(kRunRestored, restored));
     AddFolderLines(lines, kRunNoSuchFolder, result.missingFolders);
     AddFolderLines(lines, kRunNoLog, result.foldersWithoutLog);
@@ -178,24 +230,56 @@ std::wstring FinalMessage(const RunResult& result, const std::wstring& timeText)
                                  Utf8ToWide(EscapeInvalidUtf8(pass.writtenFor))));
     }
     if (result.stopped) {
-        const std::uint64_t notHandled = result.Count(Outcome::Stopped);
-        lines.push_back(notHandled != 0 ? Fill(kRunStopped, notHandled) : Fill(kRunStoppedAtOnce));
+        if (const std::uint64_t notHandled = result.Count(Outcome::Stopped); notHandled != 0)
+            lines.push_back(Fill(kRunStopped, notHandled));
         AddFolderLines(lines, kRunNotReached, result.foldersNotReached);
     }
-    AddNotMovedLines(lines, result);
-    if (lines.empty())
-        lines.push_back(Fill(kRunNothingMoved));
+    if (failedFiles != 0) {
+        lines.push_back(Fill(kRunNotMoved, failedFiles));
+        lines.insert(lines.end(), named.begin(), named.end());
+        if (failedFiles > kFailuresNamed)
+            lines.push_back(Fill(kRunMoreNotMoved, failedFiles - kFailuresNamed));
+    }
     if (const std::uint64_t inPlace = result.Count(Outcome::InPlace); inPlace != 0)
         lines.push_back(Fill(kRunInPlace, inPlace));
     // A file that could not be read has no size either: the count is of both.
     if (const std::uint64_t noSize = result.Count(Outcome::NoVideoSize) + result.Count(Outcome::Unreadable);
         noSize != 0)
         lines.push_back(Fill(kRunNoVideoSize, noSize));
+    // After a stop or a failure, how to take back what was done: a restore of the folders that hold the logs.
+    std::wstring undoFolders;
+    for (const PassResult& pass : result.passes) {
+        const bool movedHere = std::any_of(pass.files.begin(), pass.files.end(),
+                                           [](const FileOutcome& file) { return file.outcome == Outcome::Moved; });
+        if (pass.kind == PassKind::Sorting && movedHere)
+            undoFolders += (undoFolders.empty() ? L"" : L"|") + Shown(pass.root);
+    }
+    RunEnd end;
+    end.warning = result.stopped || trouble;
+    if (end.warning && !undoFolders.empty())
+        lines.push_back(Fill(kRunUndo, undoFolders));
 
-    std::wstring text = L"耗时:" + timeText;
+    const std::wstring timeLine = L"耗时:" + timeText;
+    const bool putBack = restored != 0 && moved == 0;
+    std::wstring head;
+    if (result.stopped) {
+        end.caption = Fill(kRunStoppedCaption);
+        head = Fill(putBack ? kRunStoppedRestored : kRunStoppedMoved, done);
+    } else if (done == 0) {
+        end.caption = Fill(kRunNothingCaption);
+        head = Fill(trouble ? kRunNothingDone : kRunNothingMoved);
+    } else if (trouble) {
+        end.caption = Fill(kRunTroubleCaption);
+        head = Fill(putBack ? kRunTroubleRestored : kRunTroubleMoved, done);
+    } else {
+        end.caption = Fill(kRunDoneCaption);
+    }
+    end.text = head.empty() ? timeLine : head + L'\n' + timeLine;
     for (const std::wstring& line : lines)
-        text += L'\n' + line;
-    return text;
+        end.text += L'\n' + line;
+    for (const std::wstring& line : details)
+        end.details += (end.details.empty() ? L"" : L"\n") + line;
+    return end;
 }
 
 bool StopAsked(const std::atomic<bool>* stop) {
@@ -264,6 +348,19 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
         host.Focus();
         return;
     }
+    if (NothingGivenExists(request)) {
+        std::wstring text = Fill(kRunNoPathExists);
+        std::size_t shown = 0;
+        for (const auto* list : {&request.files, &request.folders}) {
+            for (const std::wstring& path : *list) {
+                if (!path.empty() && shown++ < kFoldersNamed)
+                    text += L'\n' + path;
+            }
+        }
+        host.ShowRunEnd(text, Fill(kRunNothingCaption), true, {});
+        host.Focus();
+        return;
+    }
     if (!restoreRun) {
         // Finding the files to name their number takes a while in a large folder; a stop asked for meanwhile
         // ends the run before it asks.
@@ -301,6 +398,7 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
         return;
     SaveSettings(files.settingsFile.empty() ? SettingsFilePath() : files.settingsFile, settings);
     progress.reset();
-    host.ShowInformation(FinalMessage(result, timeText), Fill(kRunDoneCaption));
+    const RunEnd end = FinalMessage(result, timeText);
+    host.ShowRunEnd(end.text, end.caption, end.warning, end.details);
     host.Focus();
 }

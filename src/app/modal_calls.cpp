@@ -22,10 +22,11 @@ QWidget* Parent(QWidget* owner) {
     return owner != nullptr && owner->isVisible() ? owner : nullptr;
 }
 
-bool Record(CModalCalls::Kind kind, const QString& text, const QString& caption, QWidget* owner) {
+bool Record(CModalCalls::Kind kind, const QString& text, const QString& caption, QWidget* owner, bool warning = false,
+            const QString& details = {}) {
     if (script == nullptr)
         return false;
-    CModalCalls::Call call{kind, text, caption, Parent(owner)};
+    CModalCalls::Call call{kind, text, caption, Parent(owner), warning, details};
     script->calls.push_back(call);
     if (script->onCall)
         script->onCall(call);
@@ -60,6 +61,20 @@ void CModalCalls::ShowInformation(QWidget* owner, const QString& text, const QSt
     if (Record(Kind::Information, text, caption, owner))
         return;
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, Parent(owner));
+    box.exec();
+}
+
+void CModalCalls::ShowRunEnd(QWidget* owner, const QString& text, const QString& caption, bool warning,
+                             const QString& details) {
+    if (Record(Kind::Information, text, caption, owner, warning, details))
+        return;
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, caption, text, QMessageBox::Ok,
+                    Parent(owner));
+    box.setObjectName(QStringLiteral("runEnd"));
+    // Paths in the message are selectable too, so a folder can be copied into a field.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.exec();
 }
 

@@ -17,9 +17,11 @@ public:
 
     struct Call {
         Kind kind;
-        QString text;    ///< the message, the picker's title or the file filter
-        QString caption; ///< the caption, or the file's name of a file-error box
-        QWidget* parent; ///< the window the call's window belongs to (null: none, centred on the screen)
+        QString text;         ///< the message, the picker's title or the file filter
+        QString caption;      ///< the caption, or the file's name of a file-error box
+        QWidget* parent;      ///< the window the call's window belongs to (null: none, centred on the screen)
+        bool warning = false; ///< an information box shown as a warning
+        QString details;      ///< an information box's details
     };
 
     /// Answers given in advance. While a script is set no window opens: a question without an answer left counts
@@ -46,6 +48,10 @@ public:
                                   std::function<void(bool)> answered);
     /// Message box with one OK button.
     static void ShowInformation(QWidget* owner, const QString& text, const QString& caption);
+    /// Message box with one OK button, an information or a warning icon, and details (when not empty) that can be
+    /// selected and copied.
+    static void ShowRunEnd(QWidget* owner, const QString& text, const QString& caption, bool warning,
+                           const QString& details);
     /// The box for a file that could not be opened or written.
     static void ShowFileError(QWidget* owner, const QString& reason, const QString& fileName);
     /// Open-file picker for one existing file; its full path, or the empty text when cancelled.

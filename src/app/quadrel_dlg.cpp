@@ -330,6 +330,15 @@ void CQuadrelDlg::ShowInformation(const std::wstring& text, const std::wstring& 
     });
 }
 
+void CQuadrelDlg::ShowRunEnd(const std::wstring& text, const std::wstring& caption, bool warning,
+                             const std::wstring& details) {
+    OnGuiThread([this, &text, &caption, warning, &details] {
+        // A question to stop the run is moot now.
+        CloseStopQuestion();
+        CModalCalls::ShowRunEnd(this, RunText(text), RunText(caption), warning, RunText(details));
+    });
+}
+
 void CQuadrelDlg::ShowFileError(const std::wstring& reason, const std::wstring& fileName) {
     OnGuiThread([this, &reason, &fileName] { CModalCalls::ShowFileError(this, RunText(reason), Q(fileName)); });
 }

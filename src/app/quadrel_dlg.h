@@ -64,6 +64,8 @@ public:
     std::wstring FieldText(PathField field) override;
     void SetFieldText(PathField field, const std::wstring& text) override;
     bool RestoreChecked() override;
+    void ShowRunEnd(const std::wstring& text, const std::wstring& caption, bool warning,
+                    const std::wstring& details) override;
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override;
     void ShowInformation(const std::wstring& text, const std::wstring& caption) override;
     void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override;

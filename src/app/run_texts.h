@@ -24,8 +24,18 @@ inline constexpr const char* kRunMoreFolders = QT_TRANSLATE_N_NOOP("RunText", "�
 inline constexpr const char* kRunHomeFolder = QT_TRANSLATE_NOOP("RunText", "注意：%1 是你的主文件夹！");
 inline constexpr const char* kRunFileSystemRoot = QT_TRANSLATE_NOOP("RunText", "注意：%1 是一个文件系统的根目录！");
 
-// The final message: the time taken, then what happened.
+// The final message: what became of the run (caption and first line), the time taken, then what happened.
 inline constexpr const char* kRunDoneCaption = QT_TRANSLATE_NOOP("RunText", "終わり！");
+inline constexpr const char* kRunStoppedCaption = QT_TRANSLATE_NOOP("RunText", "已停止");
+inline constexpr const char* kRunTroubleCaption = QT_TRANSLATE_NOOP("RunText", "完成，但有问题");
+inline constexpr const char* kRunNothingCaption = QT_TRANSLATE_NOOP("RunText", "什么也没做");
+inline constexpr const char* kRunStoppedMoved = QT_TRANSLATE_N_NOOP("RunText", "运行已停止，%n个文件已移动。");
+inline constexpr const char* kRunStoppedRestored = QT_TRANSLATE_N_NOOP("RunText", "运行已停止，%n个文件已放回原处。");
+inline constexpr const char* kRunTroubleMoved = QT_TRANSLATE_N_NOOP("RunText", "%n个文件已移动，但有的事没有做成。");
+inline constexpr const char* kRunTroubleRestored =
+    QT_TRANSLATE_N_NOOP("RunText", "%n个文件已放回原处，但有的事没有做成。");
+inline constexpr const char* kRunNothingDone = QT_TRANSLATE_NOOP("RunText", "没有移动任何文件。");
+inline constexpr const char* kRunNoPathExists = QT_TRANSLATE_NOOP("RunText", "给出的路径都不存在，什么也没做：");
 inline constexpr const char* kRunTimeTaken = QT_TRANSLATE_NOOP("RunText", "耗时:%1分%2秒");
 inline constexpr const char* kRunSorted = QT_TRANSLATE_NOOP("RunText", "文件整理到目录中啦！");
 inline constexpr const char* kRunNothingMoved = QT_TRANSLATE_NOOP("RunText", "没有需要移动的文件。");
@@ -34,12 +44,15 @@ inline constexpr const char* kRunInPlace = QT_TRANSLATE_N_NOOP("RunText", "%n个
 inline constexpr const char* kRunNoSuchFolder = QT_TRANSLATE_NOOP("RunText", "文件夹不存在：%1");
 inline constexpr const char* kRunNoLog = QT_TRANSLATE_NOOP("RunText", "没有可恢复的移动日志：%1");
 inline constexpr const char* kRunWrittenFor = QT_TRANSLATE_NOOP("RunText", "%1：移动日志写入时，此文件夹位于 %2");
-inline constexpr const char* kRunStopped = QT_TRANSLATE_N_NOOP("RunText", "运行已停止，%n个文件未处理，留在原处。");
-inline constexpr const char* kRunStoppedAtOnce = QT_TRANSLATE_NOOP("RunText", "运行已停止。");
+inline constexpr const char* kRunStopped = QT_TRANSLATE_N_NOOP("RunText", "%n个文件未处理，留在原处。");
 inline constexpr const char* kRunNotReached = QT_TRANSLATE_NOOP("RunText", "未处理的文件夹：%1");
-inline constexpr const char* kRunNotMoved = QT_TRANSLATE_N_NOOP("RunText", "%n个文件无法移动，第一个：");
+inline constexpr const char* kRunNotMoved = QT_TRANSLATE_N_NOOP("RunText", "%n个文件无法移动：");
+inline constexpr const char* kRunMoreNotMoved = QT_TRANSLATE_N_NOOP("RunText", "还有%n个，详细信息中列出了每一个。");
 inline constexpr const char* kRunSystemSays = QT_TRANSLATE_NOOP("RunText", "系统报告：%1");
 inline constexpr const char* kRunNoVideoSize = QT_TRANSLATE_N_NOOP("RunText", "有%n个文件读不出画面尺寸，留在原处。");
+inline constexpr const char* kRunUnlisted = QT_TRANSLATE_NOOP("RunText", "这个文件夹中的文件无法列出");
+inline constexpr const char* kRunUndo =
+    QT_TRANSLATE_NOOP("RunText", "撤销这些移动：在文件夹栏填入 %1，勾选“根据log恢复”，按确定。");
 
 // Why a file could not be moved (sorted or put back).
 inline constexpr const char* kRunReasonUnloggableName = QT_TRANSLATE_NOOP("RunText", "文件名无法写入移动日志");
@@ -78,7 +91,9 @@ inline constexpr const char* kRunBadFolderName =
 
 /// The texts with blanks, which RunText recognises in a line by their fixed parts.
 inline constexpr const char* kRunTemplates[] = {
-    kRunFolderFound, kRunFolderMissing, kRunSingleFiles, kRunMoreFolders,  kRunHomeFolder,    kRunFileSystemRoot,
-    kRunTimeTaken,   kRunRestored,      kRunInPlace,     kRunNoSuchFolder, kRunNoLog,         kRunStopped,
-    kRunNotReached,  kRunNotMoved,      kRunSystemSays,  kRunNoVideoSize,  kRunBadFolderName, kRunWrittenFor,
+    kRunFolderFound,     kRunFolderMissing, kRunSingleFiles,  kRunMoreFolders,     kRunHomeFolder,
+    kRunFileSystemRoot,  kRunTimeTaken,     kRunRestored,     kRunInPlace,         kRunNoSuchFolder,
+    kRunNoLog,           kRunStopped,       kRunNotReached,   kRunNotMoved,        kRunSystemSays,
+    kRunNoVideoSize,     kRunBadFolderName, kRunStoppedMoved, kRunStoppedRestored, kRunTroubleMoved,
+    kRunTroubleRestored, kRunMoreNotMoved,  kRunUndo,         kRunWrittenFor,
 };

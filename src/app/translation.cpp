@@ -100,8 +100,9 @@ QStringList ToolkitCatalogueFolders() {
 } // namespace
 
 UiLanguage ChooseLanguage(const QString& messagesLocale, const QString& languageList) {
+    // As gettext does for the command line: the C locale means the untranslated messages, which are English there.
     if (IsPlainC(messagesLocale))
-        return UiLanguage::Chinese;
+        return UiLanguage::English;
     QStringList entries = languageList.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     entries += messagesLocale;
     for (const QString& entry : entries) {

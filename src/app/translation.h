@@ -10,9 +10,9 @@ class QCoreApplication;
 enum class UiLanguage { Chinese, English };
 
 /// The language for a message locale (LC_ALL, else LC_MESSAGES, else LANG) and a LANGUAGE list, as gettext reads
-/// them: no locale, "C" and "POSIX" (with any codeset) mean the program's own texts and LANGUAGE is then ignored;
-/// otherwise the first Chinese or English entry of LANGUAGE, else of the locale, decides, and any other language
-/// gets English.
+/// them: no locale, "C" and "POSIX" (with any codeset) mean English, as on the command line, and LANGUAGE is then
+/// ignored; otherwise the first Chinese or English entry of LANGUAGE, else of the locale, decides, and any other
+/// language gets English.
 UiLanguage ChooseLanguage(const QString& messagesLocale, const QString& languageList);
 
 /// ChooseLanguage for this process's environment.

@@ -409,6 +409,7 @@ TEST_F(SortingRun, ManyFoldersAreCountedPastTheTenthInTheWarning) {
     std::wstring folders;
     for (int i = 0; i < 12; ++i)
         folders += ToWide(work / ("f" + std::to_string(i))) + L"|";
+    fs::create_directories(work / "f0");
     host.folders = folders;
     Run();
 
@@ -419,12 +420,15 @@ TEST_F(SortingRun, ManyFoldersAreCountedPastTheTenthInTheWarning) {
     EXPECT_TRUE(text.ends_with(L"\n还有2个文件夹")) << FromWide(text);
 }
 
-/// One final message: what the fields hold and what is on disk before the run, and the lines that must follow the
-/// time taken, in which {work} stands for the work folder.
+/// One final message: what the fields hold and what is on disk before the run, then how the message is shown and
+/// what it says, in which {work} stands for the work folder and {time} for the line of the time taken.
 struct FinalMessageCase {
     const char* name;
     std::function<void(SortingRun&)> prepare;
+    std::wstring caption;
+    bool warning;
     std::wstring expected;
+    std::wstring details;
 };
 
 void PrintTo(const FinalMessageCase& test, std::ostream* out) {
@@ -444,6 +448,13 @@ void SortTwoVideos(SortingRun& run) {
     run.host.messages.clear();
 }
 
+/// Copies a video to each name in folder, where a plain file takes the place of their size folder.
+void SizeFolderTaken(const fs::path& folder, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        CopyTestMedia("video_640x360.mp4", folder / name);
+    WriteFile(folder / "640_360", "a file where the size folder belongs");
+}
+
 TEST_P(FinalMessage, SaysWhatHappened) {
     GetParam().prepare(*this);
     Run();
@@ -451,15 +462,23 @@ TEST_P(FinalMessage, SaysWhatHappened) {
     ASSERT_FALSE(host.messages.empty());
     const auto& done = host.messages.back();
     EXPECT_EQ(done.kind, L"information");
-    EXPECT_EQ(done.caption, L"終わり！");
-    const std::size_t lineEnd = done.text.find(L'\n');
-    ASSERT_NE(lineEnd, std::wstring::npos) << FromWide(done.text);
-    EXPECT_TRUE(done.text.starts_with(L"耗时:0分")) << FromWide(done.text);
-    std::wstring expected = GetParam().expected;
-    for (std::size_t at; (at = expected.find(L"{work}")) != std::wstring::npos;)
-        expected.replace(at, 6, ToWide(work));
-    EXPECT_EQ(done.text.substr(lineEnd + 1), expected);
+    EXPECT_EQ(done.caption, GetParam().caption);
+    EXPECT_EQ(done.warning, GetParam().warning);
+    std::wstring timeLine;
+    if (const std::size_t at = done.text.find(L"耗时:0分"); at != std::wstring::npos)
+        timeLine = done.text.substr(at, done.text.find(L'\n', at) - at);
+    const auto expand = [&](std::wstring text) {
+        for (std::size_t at; (at = text.find(L"{work}")) != std::wstring::npos;)
+            text.replace(at, 6, ToWide(work));
+        if (const std::size_t at = text.find(L"{time}"); at != std::wstring::npos)
+            text.replace(at, 6, timeLine);
+        return text;
+    };
+    EXPECT_EQ(done.text, expand(GetParam().expected));
+    EXPECT_EQ(done.details, expand(GetParam().details));
 }
+
+const std::wstring kSizeFolderFailed = L"无法创建所需的文件夹\n系统报告：" + SystemErrorText(EEXIST);
 
 const FinalMessageCase kFinalMessages[] = {
     {"Sorted",
@@ -469,51 +488,90 @@ const FinalMessageCase kFinalMessages[] = {
          run.host.folders = ToWide(run.work);
          run.host.answers = {true};
      },
-     L"文件整理到目录中啦！\n1个文件已在其尺寸文件夹中。"},
+     L"終わり！", false, L"{time}\n文件整理到目录中啦！\n1个文件已在其尺寸文件夹中。", L""},
     {"NothingToSort",
      [](SortingRun& run) {
          run.host.folders = ToWide(run.work);
          run.host.answers = {true};
      },
-     L"没有需要移动的文件。"},
-    {"MissingFolder",
+     L"什么也没做", false, L"没有需要移动的文件。\n{time}", L""},
+    {"NoGivenPathExists",
      [](SortingRun& run) {
-         run.host.folders = ToWide(run.work / "missing");
-         run.host.answers = {true};
+         run.host.folders = ToWide(run.work / "missing") + L"|";
+         run.host.files = ToWide(run.work / "gone.mp4");
      },
-     L"文件夹不存在：{work}/missing"},
+     L"什么也没做", true, L"给出的路径都不存在，什么也没做：\n{work}/gone.mp4\n{work}/missing", L""},
     {"RestoreWithoutLog",
      [](SortingRun& run) {
          run.host.folders = ToWide(run.work) + L"|" + ToWide(run.work / "missing");
          run.host.restoreChecked = true;
      },
-     L"文件夹不存在：{work}/missing\n没有可恢复的移动日志：{work}"},
+     L"什么也没做", true, L"没有移动任何文件。\n{time}\n文件夹不存在：{work}/missing\n没有可恢复的移动日志：{work}",
+     L""},
     {"Restore",
      [](SortingRun& run) {
          SortTwoVideos(run);
          run.host.restoreChecked = true;
      },
-     L"2个文件已放回原处。"},
+     L"終わり！", false, L"{time}\n2个文件已放回原处。", L""},
     {"RestoreWithAPlaceTaken",
      [](SortingRun& run) {
          SortTwoVideos(run);
          WriteFile(run.work / "folder" / "deep" / "b.mkv", "came back meanwhile");
          run.host.restoreChecked = true;
      },
-     L"1个文件已放回原处。\n1个文件无法移动，第一个：\n{work}/folder/320_240/b.mkv\n原来的位置已被占用"},
+     L"完成，但有问题", true,
+     L"1个文件已放回原处，但有的事没有做成。\n{time}\n1个文件无法移动：\n{work}/folder/320_240/"
+     L"b.mkv\n原来的位置已被占用",
+     L"{work}/folder/320_240/b.mkv\n原来的位置已被占用"},
     {"SizeFolderCannotBeMade",
      [](SortingRun& run) {
-         CopyTestMedia("video_640x360.mp4", run.work / "a.mp4");
-         WriteFile(run.work / "640_360", "a file where the size folder belongs");
+         SizeFolderTaken(run.work, {"a.mp4"});
          run.host.folders = ToWide(run.work);
          run.host.answers = {true};
      },
-     L"1个文件无法移动，第一个：\n{work}/a.mp4\n无法创建所需的文件夹\n系统报告：" + SystemErrorText(EEXIST) +
-         L"\n有1个文件读不出画面尺寸，留在原处。"},
+     L"什么也没做", true,
+     L"没有移动任何文件。\n{time}\n1个文件无法移动：\n{work}/a.mp4\n" + kSizeFolderFailed +
+         L"\n有1个文件读不出画面尺寸，留在原处。",
+     L"{work}/a.mp4\n" + kSizeFolderFailed},
+    {"EveryFailureInTheDetails",
+     [](SortingRun& run) {
+         SizeFolderTaken(run.work, {"a.mp4", "b.mp4", "c.mp4", "d.mp4"});
+         run.host.folders = ToWide(run.work);
+         run.host.answers = {true};
+     },
+     L"什么也没做", true,
+     L"没有移动任何文件。\n{time}\n4个文件无法移动：\n{work}/a.mp4\n" + kSizeFolderFailed + L"\n{work}/b.mp4\n" +
+         kSizeFolderFailed + L"\n{work}/c.mp4\n" + kSizeFolderFailed +
+         L"\n还有1个，详细信息中列出了每一个。\n有1个文件读不出画面尺寸，留在原处。",
+     L"{work}/a.mp4\n" + kSizeFolderFailed + L"\n\n{work}/b.mp4\n" + kSizeFolderFailed + L"\n\n{work}/c.mp4\n" +
+         kSizeFolderFailed + L"\n\n{work}/d.mp4\n" + kSizeFolderFailed},
+    {"SomeMovedSomeFailed",
+     [](SortingRun& run) {
+         CopyTestMedia("video_320x240.mkv", run.work / "ok" / "a.mkv");
+         SizeFolderTaken(run.work / "bad", {"b.mp4"});
+         run.host.folders = ToWide(run.work / "ok") + L"|" + ToWide(run.work / "bad");
+         run.host.answers = {true};
+     },
+     L"完成，但有问题", true,
+     L"1个文件已移动，但有的事没有做成。\n{time}\n1个文件无法移动：\n{work}/bad/b.mp4\n" + kSizeFolderFailed +
+         L"\n有1个文件读不出画面尺寸，留在原处。\n撤销这些移动：在文件夹栏填入 {work}/ok，勾选“根据log恢复”，按确定。",
+     L"{work}/bad/b.mp4\n" + kSizeFolderFailed},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FinalMessage, ::testing::ValuesIn(kFinalMessages),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SortingRun, NoGivenPathExistingAsksNothingAndWritesNothing) {
+    host.folders = ToWide(work / "missing");
+    host.answers = {true};
+    Run();
+
+    EXPECT_EQ(Kinds(), std::vector<std::wstring>{L"information"});
+    EXPECT_EQ(host.progressObjects, 0);
+    EXPECT_TRUE(fs::is_empty(app));
+    EXPECT_TRUE(HistoryLines().empty());
+}
 
 TEST_F(SortingRun, TheFinalMessageOfAStoppedRunSaysWhatWasLeft) {
     CopyTestMedia("video_640x360.mp4", work / "files" / "a.mp4");
@@ -526,8 +584,11 @@ TEST_F(SortingRun, TheFinalMessageOfAStoppedRunSaysWhatWasLeft) {
     OnOkButton(host, settings, files, library, &stop);
 
     ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"information"});
+    EXPECT_EQ(host.messages[0].caption, L"已停止");
+    EXPECT_TRUE(host.messages[0].warning);
     const std::wstring& text = host.messages[0].text;
-    EXPECT_TRUE(text.ends_with(L"\n运行已停止，2个文件未处理，留在原处。\n未处理的文件夹：" + ToWide(work / "folder") +
+    EXPECT_TRUE(text.starts_with(L"运行已停止，0个文件已移动。\n耗时:")) << FromWide(text);
+    EXPECT_TRUE(text.ends_with(L"\n2个文件未处理，留在原处。\n未处理的文件夹：" + ToWide(work / "folder") +
                                L"\n未处理的文件夹：" + ToWide(work / "missing")))
         << FromWide(text);
     EXPECT_TRUE(fs::exists(work / "files" / "a.mp4"));

@@ -655,7 +655,11 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
     QCOMPARE(calls.first(), QStringLiteral("question:") + kWarning);
     QCOMPARE(calls.filter(QStringLiteral("question:正在整理文件。要停止吗？")).size(), questions);
     QVERIFY2(calls.last().startsWith(QStringLiteral("information:")), qPrintable(calls.join('|')));
-    QCOMPARE(script_->calls.back().text.contains(QStringLiteral("运行已停止")), stopped);
+    // A stopped run says so in its caption, its first line and its icon, and never that the files were sorted.
+    QCOMPARE(script_->calls.back().caption, stopped ? QStringLiteral("已停止") : QStringLiteral("終わり！"));
+    QCOMPARE(script_->calls.back().text.startsWith(QStringLiteral("运行已停止，0个文件已移动。")), stopped);
+    QCOMPARE(script_->calls.back().text.contains(QStringLiteral("文件整理到目录中啦！")), !stopped);
+    QCOMPARE(script_->calls.back().warning, stopped);
     QCOMPARE(sorted(), stopped ? 0 : 3);
     // The window stays on screen as long as the run goes on, and the question never outlives the run.
     QVERIFY(shownAtEnd);

@@ -48,7 +48,7 @@ void TestStartOptions::printsWithoutADisplay_data() {
     QTest::addColumn<QString>("output");
     QTest::newRow("version") << QStringList{"--version"} << "C"
                              << "^quadrel " QUADREL_VERSION "\\n$";
-    QTest::newRow("help in Chinese") << QStringList{"--help"} << "C"
+    QTest::newRow("help in Chinese") << QStringList{"--help"} << "zh_CN.UTF-8"
                                      << "^用法：quadrel \\[文件或文件夹…\\]\\n(.*\\n)*  --version  "
                                         "显示版本并退出\\n(.*\\n)*名为 --help 的文件或文件夹请写成 "
                                         "\\./--help。\\n$";
@@ -57,6 +57,9 @@ void TestStartOptions::printsWithoutADisplay_data() {
         << "^Usage: quadrel \\[FILE-OR-FOLDER\\.\\.\\.\\]\\n(.*\\n)*  --version  show the version and exit\\n(.*\\n)*A "
            "file or folder "
            "named --help is given as \\./--help\\.\\n$";
+    QTest::newRow("help in English under C, as the command line's")
+        << QStringList{"--help"} << "C"
+        << "^Usage: quadrel \\[FILE-OR-FOLDER\\.\\.\\.\\]\\n";
 }
 
 void TestStartOptions::printsWithoutADisplay() {

@@ -72,10 +72,10 @@ void TestTranslation::textsFollowEnvironment_data() {
     // LC_ALL, LC_MESSAGES, LANG, LANGUAGE ("-" leaves a variable unset), then whether English is expected.
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<bool>("english");
-    QTest::newRow("no locale") << QStringList{"-", "-", "-", "-"} << false;
-    QTest::newRow("C") << QStringList{"-", "-", "C", "-"} << false;
-    QTest::newRow("C.UTF-8") << QStringList{"-", "-", "C.UTF-8", "-"} << false;
-    QTest::newRow("POSIX") << QStringList{"POSIX", "-", "en_US.UTF-8", "-"} << false;
+    QTest::newRow("no locale") << QStringList{"-", "-", "-", "-"} << true;
+    QTest::newRow("C") << QStringList{"-", "-", "C", "-"} << true;
+    QTest::newRow("C.UTF-8") << QStringList{"-", "-", "C.UTF-8", "-"} << true;
+    QTest::newRow("POSIX over a Chinese LANG") << QStringList{"POSIX", "-", "zh_CN.UTF-8", "-"} << true;
     QTest::newRow("zh_CN.UTF-8") << QStringList{"-", "-", "zh_CN.UTF-8", "-"} << false;
     QTest::newRow("zh_TW") << QStringList{"-", "-", "zh_TW", "-"} << false;
     QTest::newRow("en_US.UTF-8") << QStringList{"-", "-", "en_US.UTF-8", "-"} << true;
@@ -84,7 +84,7 @@ void TestTranslation::textsFollowEnvironment_data() {
     QTest::newRow("LC_ALL over LC_MESSAGES") << QStringList{"zh_CN.UTF-8", "en_US.UTF-8", "-", "-"} << false;
     QTest::newRow("LANGUAGE first") << QStringList{"-", "-", "zh_CN.UTF-8", "en"} << true;
     QTest::newRow("LANGUAGE falls back to Chinese") << QStringList{"-", "-", "de_DE.UTF-8", "de:zh_CN"} << false;
-    QTest::newRow("LANGUAGE ignored under C") << QStringList{"-", "-", "C", "en_US"} << false;
+    QTest::newRow("LANGUAGE ignored under C") << QStringList{"-", "-", "C", "zh_CN"} << true;
 }
 
 void TestTranslation::textsFollowEnvironment() {
@@ -160,13 +160,18 @@ void TestTranslation::runTextPieces_data() {
                                             << "To be sorted:\n/v/新: 1 file found\n/v/旧: 12 files found";
     QTest::newRow("the home folder") << "注意：/home/用户 是你的主文件夹！"
                                      << "Caution: /home/用户 is your home folder!";
-    QTest::newRow("a stopped run") << "运行已停止，1个文件未处理，留在原处。\n未处理的文件夹：/v/b"
-                                   << "The run was stopped: 1 file was not handled and stayed where it "
-                                      "was.\nFolder not handled: /v/b";
-    QTest::newRow("a file not moved, and why")
-        << "3个文件无法移动，第一个：\n/v/a：找到.mp4\n无法创建所需的文件夹\n系统报告：Not a directory"
-        << "3 files could not be moved; the first:\n/v/a：找到.mp4\nA folder it needed could not be made.\nThe "
-           "system says: Not a directory";
+    QTest::newRow("a stopped run")
+        << "运行已停止，2个文件已移动。\n1个文件未处理，留在原处。\n未处理的文件夹：/v/b"
+        << "The run was stopped; 2 files were moved.\n1 file was not handled and stayed where it was.\nFolder not "
+           "handled: /v/b";
+    QTest::newRow("files not moved, and why")
+        << "3个文件无法移动：\n/v/a：找到.mp4\n无法创建所需的文件夹\n系统报告：Not a "
+           "directory\n还有2个，详细信息中列出了每一个。"
+        << "3 files could not be moved:\n/v/a：找到.mp4\nA folder it needed could not be made.\nThe system says: Not "
+           "a directory\n2 more; the details list every one.";
+    QTest::newRow("how to undo")
+        << "撤销这些移动：在文件夹栏填入 /v/a|/v/b，勾选“根据log恢复”，按确定。"
+        << "To undo these moves: put /v/a|/v/b in the folders field, tick “Restore from log” and press OK.";
 }
 
 void TestTranslation::runTextPieces() {

@@ -19,6 +19,8 @@ public:
         std::wstring text;
         std::wstring caption;
         int liveProgress = 0; ///< progress objects alive when it was shown
+        bool warning = false; ///< the final message: shown as a warning
+        std::wstring details; ///< the final message: its details
     };
 
     std::wstring files;
@@ -41,7 +43,7 @@ public:
     }
     bool RestoreChecked() override { return restoreChecked; }
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
-        messages.push_back({L"question", text, caption, liveProgress});
+        messages.push_back({L"question", text, caption, liveProgress, false, {}});
         if (answers.empty())
             return false;
         bool answer = answers.front();
@@ -49,10 +51,14 @@ public:
         return answer;
     }
     void ShowInformation(const std::wstring& text, const std::wstring& caption) override {
-        messages.push_back({L"information", text, caption, liveProgress});
+        messages.push_back({L"information", text, caption, liveProgress, false, {}});
+    }
+    void ShowRunEnd(const std::wstring& text, const std::wstring& caption, bool warning,
+                    const std::wstring& details) override {
+        messages.push_back({L"information", text, caption, liveProgress, warning, details});
     }
     void ShowFileError(const std::wstring& reason, const std::wstring& fileName) override {
-        messages.push_back({L"file error", reason, fileName, liveProgress});
+        messages.push_back({L"file error", reason, fileName, liveProgress, false, {}});
     }
     std::wstring PickFolder(const std::wstring& title) override {
         pickerTitles.push_back(title);
@@ -65,7 +71,8 @@ public:
     void Flash() override { ++flashes; }
     /// Recorded as a file error whose text is the error number; the dialog words it.
     void RecordFailed(const std::string& logPath, int error) override {
-        messages.push_back({L"file error", std::to_wstring(error), Utf8ToWideReplacing(logPath), liveProgress});
+        messages.push_back(
+            {L"file error", std::to_wstring(error), Utf8ToWideReplacing(logPath), liveProgress, false, {}});
     }
     void Focus() override { ++focuses; }
     std::unique_ptr<CProgressInterface> CreateProgress() override {
