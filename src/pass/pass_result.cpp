@@ -32,7 +32,8 @@ int OpenWhenFree(const PassContext& context, const std::function<int(bool wait)>
 }
 
 bool MayStartMove(const PassContext& context) {
-    if (context.gate != nullptr)
-        context.gate->WaitUntilOpen();
+    if (context.gate == nullptr)
+        return true;
+    context.gate->WaitUntilOpen();
     return context.stop == nullptr || !context.stop->load();
 }

@@ -77,13 +77,14 @@ struct PassContext {
     const std::atomic<bool>* stop = nullptr;        ///< once set, no further file is handed out
     bool waitForLock = false;                       ///< wait while another run works on the folder, instead of failing
     const std::atomic<bool>* stopWaiting = nullptr; ///< once set (as stop), a pass waiting for the folder gives up
-    const CMoveGate* gate = nullptr;                ///< while held, no move starts
+    const CMoveGate* gate = nullptr; ///< while held, no move starts; with a gate, a stop ends the moves too
 };
 
 /// Opens a pass's record with open(wait). A pass that waits for its folder tries again every tenth of a second
 /// while another run holds it, so that a stop (or stopWaiting) still ends the wait: ECANCELED then.
 int OpenWhenFree(const PassContext& context, const std::function<int(bool wait)>& open);
 
-/// Called before each move: waits while the context's gate is held, then says whether the move may start. Once the
-/// run is stopped no new move starts, and the file stays where it is (Stopped).
+/// Called before each move: waits while the context's gate is held, then says whether the move may start. With a
+/// gate, once the run is stopped no new move starts and the file stays where it is (Stopped); without one, the
+/// files already measured when the stop came are still moved.
 bool MayStartMove(const PassContext& context);

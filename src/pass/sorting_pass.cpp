@@ -98,7 +98,8 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         },
         context_.progress, context_.threads, context_.stop);
     {
-        // Files measured after one that is still being measured wait here; once stopped, none of them moves.
+        // A stopped run leaves files that were never handed out: the files measured after them are placed still,
+        // unless the run's gate says that a stop ends the moves.
         std::unique_lock lock(stateLock_);
         PlaceReady(lock, true);
     }

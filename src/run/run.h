@@ -24,7 +24,7 @@ struct RunContext {
     int threads = 4;                         ///< the runner's thread count
     const std::atomic<bool>* stop = nullptr; ///< once set, the run hands out no further file and starts no pass
     bool waitForLock = false;                ///< wait while another run works on a folder, instead of passing it by
-    const CMoveGate* gate = nullptr; ///< while held, no file starts to move; once stop is set no new move starts
+    const CMoveGate* gate = nullptr;         ///< while held, no file starts to move; with it, a stop starts no new move
 };
 
 /// The passes of a confirmed run: the single-file pass under the files' common parent, then one sorting or
