@@ -12,6 +12,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libmediainfo0v5)
+# Qt's own Chinese catalogue, for the standard buttons (Yes, No, OK) beside the dialog's Chinese texts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # The long description; CPack puts the summary above it and indents it as the control file wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quadrel reads the width and height of each video with the MediaInfo
 library and moves the file into a sub-folder named after them, such as

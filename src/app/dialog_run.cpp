@@ -100,6 +100,25 @@ std::wstring WarningText(const RunRequest& request) {
         text += L"\n\n" + Fill(kRunWillSort);
     for (const std::wstring& line : lines)
         text += L'\n' + line;
+
+    // What was chosen once in the options and is easily forgotten: every choice that is not the default.
+    std::vector<std::wstring> choices;
+    if (request.sorting.folderName != kDefaultFolderName)
+        choices.push_back(Fill(kRunChoiceFolderName, request.sorting.folderName));
+    if (!request.discovery.exclude.empty())
+        choices.push_back(Fill(kRunChoiceExclude, JoinList(request.discovery.exclude)));
+    if (request.discovery.hidden)
+        choices.push_back(Fill(kRunChoiceHidden));
+    if (request.discovery.maxDepth >= 0)
+        choices.push_back(Fill(kRunChoiceDepth, static_cast<std::uint64_t>(request.discovery.maxDepth)));
+    if (request.sorting.measure.displayed)
+        choices.push_back(Fill(kRunChoiceDisplayed));
+    if (request.sorting.measure.mainStream)
+        choices.push_back(Fill(kRunChoiceMainStream));
+    if (!choices.empty())
+        text += L"\n\n" + Fill(kRunChoicesHead);
+    for (const std::wstring& line : choices)
+        text += L'\n' + line;
     return text;
 }
 

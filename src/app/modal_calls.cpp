@@ -43,6 +43,8 @@ bool CModalCalls::AskYesNo(QWidget* owner, const QString& text, const QString& c
     if (Record(Kind::Question, text, caption, owner))
         return Take(script->answers, false);
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, Parent(owner));
+    // A question that lets files move is answered Yes only on purpose.
+    box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

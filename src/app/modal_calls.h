@@ -38,7 +38,7 @@ public:
     /// Sets the script that answers from now on; null shows real windows again.
     static void SetScript(Script* script);
 
-    /// Yes/No question owned by owner; true only for Yes.
+    /// Yes/No question owned by owner, No the default button (Enter answers No); true only for Yes.
     static bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
     /// Yes/No question that does not wait: the box opens over owner, which it blocks, and answered is called with
     /// true for Yes once the box closes; closing it with done(QMessageBox::No) counts as No. Returns the box, which

@@ -40,6 +40,10 @@ const char* const kCaption = QT_TRANSLATE_NOOP("CQuadrelDlg", "视频按照尺�
 const char* const kAboutEntry = QT_TRANSLATE_NOOP("CQuadrelDlg", "关于 Quadrel(&A)...");
 const char* const kOptionsEntry = QT_TRANSLATE_NOOP("CQuadrelDlg", "选项(&O)...");
 const char* const kProcessNow = QT_TRANSLATE_NOOP("CQuadrelDlg", "现在就处理吗？");
+const char* const kMorePaths = QT_TRANSLATE_N_NOOP("CQuadrelDlg", "还有%n个");
+
+/// Past this many, the paths a question names are counted.
+constexpr qsizetype kPathsNamed = 10;
 const char* const kStopRun =
     QT_TRANSLATE_NOOP("CQuadrelDlg", "正在整理文件。要停止吗？\n已处理的文件留在新位置并记录在日志中，可以恢复。");
 const char* const kHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "提示");
@@ -145,7 +149,7 @@ bool CQuadrelDlg::OnInitDialog() {
     }
 
     CommandLineIntake();
-    okButton_->setFocus();
+    FocusPathField();
     return true;
 }
 
@@ -156,7 +160,7 @@ void CQuadrelDlg::OnOpenButton() {
     if (file.empty())
         return;
     filesEdit_->setText(Q(file));
-    AskProcessNow();
+    AskProcessNow(QStringList{Q(file)});
 }
 
 void CQuadrelDlg::OnBrowseButton() {
@@ -166,7 +170,7 @@ void CQuadrelDlg::OnBrowseButton() {
     if (folder.empty())
         return;
     dirsEdit_->setText(Q(folder));
-    AskProcessNow();
+    AskProcessNow(QStringList{Q(folder)});
 }
 
 void CQuadrelDlg::OnOkButton() {
@@ -192,7 +196,7 @@ void CQuadrelDlg::OnOkButton() {
     if (focused != nullptr && focused->window() == this)
         focused->setFocus();
     else
-        okButton_->setFocus();
+        FocusPathField();
     running_ = false;
     // Closing was asked for during the run and the run was stopped for it: the dialog ends now.
     if (closeAfterRun_) {
@@ -251,22 +255,34 @@ void CQuadrelDlg::CommandLineIntake() {
     CollectedPaths given = CommandLinePaths(arguments);
     if (given.fileCount == 0 && given.folderCount == 0)
         return;
-    // Started with paths (from a shell or a file manager): the questions and the run belong to a window on screen.
-    show();
-    if (!CModalCalls::AskYesNo(this, tr(kProcessNow), tr(kHint)))
-        return;
+    // Started with paths (from a shell or a file manager): they are what the user looks at, in the fields, before
+    // anything is asked, and stay there whatever the answer. The questions and the run belong to a window on screen.
     filesEdit_->setText(Q(given.files));
     dirsEdit_->setText(Q(given.folders));
-    OnOkButton();
+    show();
+    QStringList named;
+    for (const QString& text : {Q(given.files), Q(given.folders)})
+        named += text.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    AskProcessNow(named);
 }
 
 std::wstring CQuadrelDlg::PickFile() {
     return W(CModalCalls::PickFile(this, tr(kOpenFilter)));
 }
 
-void CQuadrelDlg::AskProcessNow() {
-    if (CModalCalls::AskYesNo(this, tr(kProcessNow), tr(kHint)))
+void CQuadrelDlg::AskProcessNow(const QStringList& paths) {
+    QString text = tr(kProcessNow) + QStringLiteral("\n");
+    for (const QString& path : paths.mid(0, kPathsNamed))
+        text += QStringLiteral("\n") + path;
+    if (paths.size() > kPathsNamed)
+        text += QStringLiteral("\n") + tr(kMorePaths, nullptr, int(paths.size() - kPathsNamed));
+    if (CModalCalls::AskYesNo(this, text, tr(kHint)))
         OnOkButton();
+}
+
+void CQuadrelDlg::FocusPathField() {
+    // Never the OK button: Enter there would sort whatever the fields hold before the user has looked at them.
+    (dirsEdit_->text().isEmpty() && !filesEdit_->text().isEmpty() ? filesEdit_ : dirsEdit_)->setFocus();
 }
 
 void CQuadrelDlg::OnCancelButton() {

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QPointer>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -91,7 +92,10 @@ private:
     template <typename F> auto OnGuiThread(F&& call);
     QLineEdit* Field(PathField field) const;
     std::wstring PickFile();
-    void AskProcessNow();
+    /// The question whether to process now, naming paths; Yes starts the run.
+    void AskProcessNow(const QStringList& paths);
+    /// Puts the keyboard focus into the folder field, or the file field when only that one holds paths.
+    void FocusPathField();
     /// Cancel, or during a run Stop: the run ends after the files in flight and the dialog stays.
     void OnCancelButton();
     void SetControlsEnabled(bool enabled);

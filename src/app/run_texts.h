@@ -24,6 +24,15 @@ inline constexpr const char* kRunMoreFolders = QT_TRANSLATE_N_NOOP("RunText", "�
 inline constexpr const char* kRunHomeFolder = QT_TRANSLATE_NOOP("RunText", "注意：%1 是你的主文件夹！");
 inline constexpr const char* kRunFileSystemRoot = QT_TRANSLATE_NOOP("RunText", "注意：%1 是一个文件系统的根目录！");
 
+// What the warning adds: the choices that differ from the defaults.
+inline constexpr const char* kRunChoicesHead = QT_TRANSLATE_NOOP("RunText", "与默认不同的选项：");
+inline constexpr const char* kRunChoiceFolderName = QT_TRANSLATE_NOOP("RunText", "尺寸文件夹的名称：%1");
+inline constexpr const char* kRunChoiceExclude = QT_TRANSLATE_NOOP("RunText", "跳过的名称：%1");
+inline constexpr const char* kRunChoiceHidden = QT_TRANSLATE_NOOP("RunText", "也整理隐藏文件夹（名称以 . 开头）");
+inline constexpr const char* kRunChoiceDepth = QT_TRANSLATE_N_NOOP("RunText", "最多进入%n层子文件夹");
+inline constexpr const char* kRunChoiceDisplayed = QT_TRANSLATE_NOOP("RunText", "按显示尺寸（考虑旋转和像素宽高比）");
+inline constexpr const char* kRunChoiceMainStream = QT_TRANSLATE_NOOP("RunText", "按主画面（默认的或最大的视频流）");
+
 // The final message: what became of the run (caption and first line), the time taken, then what happened.
 inline constexpr const char* kRunDoneCaption = QT_TRANSLATE_NOOP("RunText", "終わり！");
 inline constexpr const char* kRunStoppedCaption = QT_TRANSLATE_NOOP("RunText", "已停止");
@@ -91,9 +100,10 @@ inline constexpr const char* kRunBadFolderName =
 
 /// The texts with blanks, which RunText recognises in a line by their fixed parts.
 inline constexpr const char* kRunTemplates[] = {
-    kRunFolderFound,     kRunFolderMissing, kRunSingleFiles,  kRunMoreFolders,     kRunHomeFolder,
-    kRunFileSystemRoot,  kRunTimeTaken,     kRunRestored,     kRunInPlace,         kRunNoSuchFolder,
-    kRunNoLog,           kRunStopped,       kRunNotReached,   kRunNotMoved,        kRunSystemSays,
-    kRunNoVideoSize,     kRunBadFolderName, kRunStoppedMoved, kRunStoppedRestored, kRunTroubleMoved,
-    kRunTroubleRestored, kRunMoreNotMoved,  kRunUndo,         kRunWrittenFor,
+    kRunFolderFound,     kRunFolderMissing, kRunSingleFiles,  kRunMoreFolders,      kRunHomeFolder,
+    kRunFileSystemRoot,  kRunTimeTaken,     kRunRestored,     kRunInPlace,          kRunNoSuchFolder,
+    kRunNoLog,           kRunStopped,       kRunNotReached,   kRunNotMoved,         kRunSystemSays,
+    kRunNoVideoSize,     kRunBadFolderName, kRunStoppedMoved, kRunStoppedRestored,  kRunTroubleMoved,
+    kRunTroubleRestored, kRunMoreNotMoved,  kRunUndo,         kRunChoiceFolderName, kRunChoiceExclude,
+    kRunChoiceDepth,     kRunWrittenFor,
 };

@@ -125,6 +125,27 @@ TEST_F(SortingRun, TheSettingsChoicesReachTheCountAndTheRun) {
     EXPECT_TRUE(fs::exists(work / "keep" / "k.mkv"));
 }
 
+TEST_F(SortingRun, TheWarningListsEveryChoiceThatDiffersFromTheDefaults) {
+    host.folders = ToWide(work);
+    Run();
+    ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"question"});
+    EXPECT_EQ(host.messages[0].text.find(L"与默认不同的选项"), std::wstring::npos) << FromWide(host.messages[0].text);
+
+    settings.folderName = L"{class}";
+    settings.exclude = {L"KEEP", L"*.part"};
+    settings.hiddenFolders = true;
+    settings.maxDepth = 2;
+    settings.displayedSize = true;
+    settings.mainStream = true;
+    host.messages.clear();
+    Run();
+    ASSERT_EQ(Kinds(), std::vector<std::wstring>{L"question"});
+    EXPECT_TRUE(host.messages[0].text.ends_with(
+        L"\n\n与默认不同的选项：\n尺寸文件夹的名称：{class}\n跳过的名称：KEEP|*.part\n也整理隐藏文件夹（名称以 . "
+        L"开头）\n最多进入2层子文件夹\n按显示尺寸（考虑旋转和像素宽高比）\n按主画面（默认的或最大的视频流）"))
+        << FromWide(host.messages[0].text);
+}
+
 TEST_F(SortingRun, AFolderNameLeavingTheFolderIsRefusedBeforeTheQuestion) {
     CopyTestMedia("video_640x360.mp4", work / "a.mp4");
     settings.folderName = L"../{class}";

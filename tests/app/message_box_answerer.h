@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 
 /// Answers every real message box that opens while it lives, as a person would once the box is on screen: notes
@@ -15,8 +16,9 @@ public:
     struct Seen {
         QString text;
         QWidget* parent = nullptr;
-        QStringList buttons; ///< the texts of its buttons, in the order of the box
-        QRect frame;         ///< where the box is
+        QStringList buttons;   ///< the texts of its buttons, in the order of the box
+        QRect frame;           ///< where the box is
+        QString defaultButton; ///< the text of the button Enter presses
     };
 
     explicit MessageBoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
@@ -36,7 +38,11 @@ protected:
             [this, box = QPointer<QMessageBox>(box)] {
                 if (box == nullptr)
                     return;
-                Seen entry{box->text(), box->parentWidget(), {}, box->frameGeometry()};
+                Seen entry{box->text(),
+                           box->parentWidget(),
+                           {},
+                           box->frameGeometry(),
+                           box->defaultButton() != nullptr ? box->defaultButton()->text() : QString()};
                 for (QAbstractButton* button : box->buttons())
                     entry.buttons += button->text();
                 seen += entry;

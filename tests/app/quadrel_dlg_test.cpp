@@ -332,8 +332,8 @@ void TestQuadrelDlg::commandLine_data() {
                                       << "{folder1}|{folder2}|" << QStringList{ask, warn} << true;
     QTest::newRow("only missing paths") << QStringList{"missing"} << true << "/remembered.mp4"
                                         << "/remembered" << QStringList{} << false;
-    QTest::newRow("answered no") << QStringList{"file1", "folder1"} << false << "/remembered.mp4"
-                                 << "/remembered" << QStringList{ask} << true;
+    QTest::newRow("answered no: the paths stay for a look") << QStringList{"file1", "folder1"} << false << "{file1}"
+                                                            << "{folder1}" << QStringList{ask} << true;
 }
 
 void TestQuadrelDlg::commandLine() {
@@ -351,8 +351,17 @@ void TestQuadrelDlg::commandLine() {
     for (const QString& token : arguments)
         paths += Path(token);
     script_->answers = {yes}; // the run's warning then finds no answer: No, so nothing moves
+    CQuadrelDlg* made = nullptr;
+    QStringList fieldsAtQuestion;
 
-    auto dialog = MakeDialog(paths);
+    auto dialog = MakeDialog(paths, [&](CQuadrelDlg& toBe) {
+        made = &toBe;
+        script_->onCall = [&](const CModalCalls::Call& call) {
+            if (call.text.startsWith(kProcessNow))
+                fieldsAtQuestion =
+                    QStringList{Edit(*made, "IDC_FILES_EDIT")->text(), Edit(*made, "IDC_DIRS_EDIT")->text(), call.text};
+        };
+    });
 
     // Everything, the run included, happened inside the initialisation; with paths to take, the dialog was shown
     // first, and every question belongs to it.
@@ -362,6 +371,17 @@ void TestQuadrelDlg::commandLine() {
         QCOMPARE(call.parent, dialog.get());
     QCOMPARE(Edit(*dialog, "IDC_FILES_EDIT")->text(), Expand(filesEdit));
     QCOMPARE(Edit(*dialog, "IDC_DIRS_EDIT")->text(), Expand(dirsEdit));
+    // The paths were in the fields before the question, which names each of them.
+    if (!calls.isEmpty()) {
+        QCOMPARE(fieldsAtQuestion.mid(0, 2), (QStringList{Expand(filesEdit), Expand(dirsEdit)}));
+        QStringList named;
+        for (const QString& text : fieldsAtQuestion.mid(0, 2))
+            named += text.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        QCOMPARE(fieldsAtQuestion.at(2), kProcessNow + QStringLiteral("\n\n") + named.join(QLatin1Char('\n')));
+    }
+    // The keyboard starts in a path field, never on OK.
+    QVERIFY(dialog->focusWidget() != nullptr);
+    QVERIFY2(dialog->focusWidget()->inherits("QLineEdit"), dialog->focusWidget()->metaObject()->className());
 }
 
 void TestQuadrelDlg::commandLinePromptOverTheDialog() {
@@ -374,8 +394,13 @@ void TestQuadrelDlg::commandLinePromptOverTheDialog() {
     QVERIFY(dialog->isVisible());
     QCOMPARE(answerer.seen.size(), 1);
     const MessageBoxAnswerer::Seen& prompt = answerer.seen.first();
-    QCOMPARE(prompt.text, kProcessNow);
+    QCOMPARE(prompt.text, kProcessNow + QStringLiteral("\n\n") + Path(QStringLiteral("file1")));
     QCOMPARE(prompt.parent, dialog.get());
+    // Enter answers No: a question that lets files move is answered Yes only on purpose.
+    QVERIFY(!prompt.defaultButton.isEmpty());
+    QVERIFY2(!prompt.defaultButton.contains(QLatin1String("Yes")) &&
+                 !prompt.defaultButton.contains(QStringLiteral("是")),
+             qPrintable(prompt.defaultButton));
     QPoint offset = prompt.frame.center() - dialog->frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("box at %1,%2 %3x%4, dialog at %5,%6 %7x%8")
                                                            .arg(prompt.frame.x())

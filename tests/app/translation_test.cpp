@@ -169,6 +169,9 @@ void TestTranslation::runTextPieces_data() {
            "directory\n还有2个，详细信息中列出了每一个。"
         << "3 files could not be moved:\n/v/a：找到.mp4\nA folder it needed could not be made.\nThe system says: Not "
            "a directory\n2 more; the details list every one.";
+    QTest::newRow("choices that differ from the defaults")
+        << "与默认不同的选项：\n尺寸文件夹的名称：{class}\n最多进入2层子文件夹"
+        << "Choices that differ from the defaults:\nSize folders named: {class}\nAt most 2 levels of sub-folders";
     QTest::newRow("how to undo")
         << "撤销这些移动：在文件夹栏填入 /v/a|/v/b，勾选“根据log恢复”，按确定。"
         << "To undo these moves: put /v/a|/v/b in the folders field, tick “Restore from log” and press OK.";

@@ -45,6 +45,12 @@ if command -v systemd-analyze >/dev/null; then
 fi
 
 desktop-file-validate "$root/share/applications/quadrel.desktop" || fail "desktop-file-validate"
+# A program that moves files must never become the one that opens folders.
+! grep -q '^MimeType=' "$root/share/applications/quadrel.desktop" || fail "the menu entry claims a file type"
+for action in share/kio/servicemenus/quadrel.desktop share/nemo/actions/quadrel.nemo_action \
+    share/file-manager/actions/quadrel.desktop; do
+    grep -q '^Exec=quadrel %F$' "$root/$action" || fail "not installed, or not starting quadrel: $action"
+done
 appstreamcli validate --no-net "$root/share/metainfo/org.quadrel.Quadrel.metainfo.xml" ||
     fail "appstreamcli validate"
 for page in quadrel quadrel-cli; do

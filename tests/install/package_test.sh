@@ -24,6 +24,9 @@ for package in libmediainfo0v5 libc6 libstdc++6 libqt6widgets6 libqt6dbus6 libic
     grep -qxF "$package" <<<"$depended" || fail "Depends lacks $package: $depends"
 done
 
+[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-translations-l10n* ]] ||
+    fail "Recommends lacks qt6-translations-l10n: $(dpkg-deb -f "$deb" Recommends)"
+
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/quadrel ./usr/bin/quadrel-cli ./usr/share/applications/quadrel.desktop \
     ./usr/share/metainfo/org.quadrel.Quadrel.metainfo.xml ./usr/share/icons/hicolor/48x48/apps/quadrel.png \
