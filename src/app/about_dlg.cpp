@@ -17,22 +17,30 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("IDR_MAINFRAME"));
 
-    auto* version = new QLabel(tr("Quadrel，1.0 版"), this);
+    // The version the programs print with --version.
+    auto* version = new QLabel(tr("Quadrel，%1 版").arg(QStringLiteral(QUADREL_VERSION)), this);
     version->setObjectName(QStringLiteral("IDC_VERSION"));
     version->setTextFormat(Qt::PlainText);
 
-    auto* rights = new QLabel(tr("版权所有 (C) Quadrel 的作者们"), this);
+    auto* rights = new QLabel(tr("版权所有 (C) Quadrel 的作者们，MIT 许可证"), this);
     rights->setObjectName(QStringLiteral("IDC_RIGHTS"));
     rights->setTextFormat(Qt::PlainText);
+
+    auto* library = new QLabel(tr("使用 MediaInfo 库（BSD-2-Clause 许可证）"), this);
+    library->setObjectName(QStringLiteral("IDC_LIBRARY"));
+    library->setTextFormat(Qt::PlainText);
 
     auto* ok = new QPushButton(tr("确定"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    CDialogUnits units = LayOutDialog(
-        *this, {{icon, 14, 14, 21, 20}, {version, 42, 14, 114, 8}, {rights, 42, 26, 114, 8}, {ok, 113, 41, 50, 14}});
+    CDialogUnits units = LayOutDialog(*this, {{icon, 14, 14, 21, 20},
+                                              {version, 42, 14, 114, 8},
+                                              {rights, 42, 26, 114, 8},
+                                              {library, 42, 38, 114, 8},
+                                              {ok, 113, 53, 50, 14}});
     int side = qMin(icon->width(), icon->height());
     icon->setPixmap(AppIcon().pixmap(side, side));
-    setFixedSize(units.Size(170, 62));
+    setFixedSize(units.Size(170, 74));
 }

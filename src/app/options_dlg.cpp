@@ -8,7 +8,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 namespace {
@@ -39,6 +41,8 @@ COptionsDlg::COptionsDlg(SortSettings& settings, std::wstring settingsPath, QWid
     example_ = new QLabel(this);
     example_->setObjectName(QStringLiteral("IDC_FOLDER_EXAMPLE"));
     example_->setTextFormat(Qt::PlainText);
+    example_->setWordWrap(true);
+    example_->setFixedHeight(2 * example_->fontMetrics().lineSpacing());
     form->addRow(QString(), example_);
 
     displayedSize_ = new QCheckBox(tr("按显示尺寸（旋转、像素宽高比）"), this);
@@ -87,13 +91,50 @@ COptionsDlg::COptionsDlg(SortSettings& settings, std::wstring settingsPath, QWid
     ShowExample();
 }
 
+namespace {
+
+/// The first brace of text that opens or closes no {width}, {height} or {class}, with what it encloses.
+QString UnknownField(const QString& text) {
+    static const QRegularExpression field(QStringLiteral("\\{[^{}/]*\\}?|\\}"));
+    for (const QRegularExpressionMatch& match : field.globalMatch(text)) {
+        const QString found = match.captured();
+        if (found != QLatin1String("{width}") && found != QLatin1String("{height}") &&
+            found != QLatin1String("{class}"))
+            return found;
+    }
+    return QStringLiteral("{");
+}
+
+} // namespace
+
+QString COptionsDlg::ProblemText(const QString& folderName) const {
+    switch (CheckFolderName(W(folderName))) {
+    case FolderNameProblem::None:
+        return {};
+    case FolderNameProblem::Empty:
+        return folderName.isEmpty() ? tr("不可用：名称为空") : tr("不可用：有一段为空（“//”，或以 / 结尾）");
+    case FolderNameProblem::Absolute:
+        return tr("不可用：不能以 / 开头");
+    case FolderNameProblem::DotPiece:
+        return tr("不可用：“.”和“..”不能作为一段");
+    case FolderNameProblem::UnknownField:
+        return tr("不可用：%1 不是 {width}、{height} 或 {class}").arg(UnknownField(folderName));
+    }
+    return {};
+}
+
 void COptionsDlg::ShowExample() {
-    const std::wstring folderName = W(folderName_->text());
-    if (CheckFolderName(folderName) != FolderNameProblem::None) {
-        example_->setText(tr("不可用：不能为空或以 / 开头，各段不能为空、“.”或“..”"));
+    const QString problem = ProblemText(folderName_->text());
+    // The line keeps its height whatever it says, so the window never grows for a passing mistake.
+    QPalette palette = example_->palette();
+    palette.setColor(QPalette::WindowText,
+                     problem.isEmpty() ? this->palette().color(QPalette::WindowText) : QColor(Qt::red).darker(120));
+    example_->setPalette(palette);
+    if (!problem.isEmpty()) {
+        example_->setText(problem);
         return;
     }
-    example_->setText(QStringLiteral("1920x1080 → ") + Q(FolderNameFor(folderName, L"1920", L"1080")));
+    example_->setText(QStringLiteral("1920x1080 → ") + Q(FolderNameFor(W(folderName_->text()), L"1920", L"1080")));
 }
 
 void COptionsDlg::accept() {

@@ -22,6 +22,8 @@ public:
 
 private:
     void ShowExample();
+    /// Why a folder-name template cannot be used, naming what is wrong; empty when it can be.
+    QString ProblemText(const QString& folderName) const;
 
     SortSettings& settings_;
     const std::wstring settingsPath_;

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -94,6 +95,12 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
     dirsEdit_->setPlaceholderText(tr(kFoldersHint));
     restoreCheck_ = new QCheckBox(tr("根据log恢复"), this);
     restoreCheck_->setObjectName(QStringLiteral("IDC_RESTORE_CHECK"));
+    // The options in sight, beside Cancel: a small button, its name in its tip.
+    optionsButton_ = new QToolButton(this);
+    optionsButton_->setObjectName(QStringLiteral("IDC_OPTIONS_BUTTON"));
+    optionsButton_->setText(QStringLiteral("…"));
+    optionsButton_->setToolTip(tr(kOptionsEntry));
+    optionsButton_->setAccessibleName(tr(kOptionsEntry));
     progressStrip_ = new CProgressStrip(this);
 
     okButton_->setDefault(true);
@@ -103,6 +110,7 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
     QWidget::setTabOrder(openButton_, dirsEdit_);
     QWidget::setTabOrder(dirsEdit_, browseButton_);
     QWidget::setTabOrder(browseButton_, restoreCheck_);
+    QWidget::setTabOrder(restoreCheck_, optionsButton_);
     progressStrip_->setFocusPolicy(Qt::NoFocus);
 
     // Positions in dialog units of the dialog font, widened where a text needs more room. The strip spans the
@@ -113,7 +121,8 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
                                               {openButton_, 158, 8, 50, 14},
                                               {dirsEdit_, 8, 30, 150, 14},
                                               {browseButton_, 158, 30, 50, 14},
-                                              {restoreCheck_, 8, 50, 53, 10}});
+                                              {restoreCheck_, 8, 50, 53, 10},
+                                              {optionsButton_, 192, 47, 16, 14}});
     QRect strip = units.Rect(0, 62, 216, 7);
     strip.setHeight(std::max(strip.height(), progressStrip_->sizeHint().height()));
     progressStrip_->setGeometry(strip);
@@ -123,6 +132,7 @@ CQuadrelDlg::CQuadrelDlg(RunFiles files, QWidget* parent)
     connect(cancelButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnCancelButton);
     connect(openButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnOpenButton);
     connect(browseButton_, &QPushButton::clicked, this, &CQuadrelDlg::OnBrowseButton);
+    connect(optionsButton_, &QToolButton::clicked, this, &CQuadrelDlg::OnOptionsButton);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
 }
@@ -280,6 +290,13 @@ void CQuadrelDlg::AskProcessNow(const QStringList& paths) {
         OnOkButton();
 }
 
+void CQuadrelDlg::OnOptionsButton() {
+    if (running_)
+        return;
+    COptionsDlg dialog(settings_, settingsPath_, this);
+    dialog.exec();
+}
+
 void CQuadrelDlg::FocusPathField() {
     // Never the OK button: Enter there would sort whatever the fields hold before the user has looked at them.
     (dirsEdit_->text().isEmpty() && !filesEdit_->text().isEmpty() ? filesEdit_ : dirsEdit_)->setFocus();
@@ -296,8 +313,8 @@ void CQuadrelDlg::OnCancelButton() {
 }
 
 void CQuadrelDlg::SetControlsEnabled(bool enabled) {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{okButton_, filesEdit_, openButton_, dirsEdit_, browseButton_, restoreCheck_})
+    for (QWidget* control : std::initializer_list<QWidget*>{okButton_, filesEdit_, openButton_, dirsEdit_,
+                                                            browseButton_, restoreCheck_, optionsButton_})
         control->setEnabled(enabled);
     // During a run Cancel is Stop.
     cancelButton_->setText(enabled ? tr(kCancel) : tr(kStop));
@@ -401,10 +418,7 @@ void CQuadrelDlg::contextMenuEvent(QContextMenuEvent* event) {
     QAction* options = menu->addAction(tr(kOptionsEntry));
     options->setObjectName(QStringLiteral("IDM_OPTIONS"));
     options->setEnabled(!running_);
-    connect(options, &QAction::triggered, this, [this] {
-        COptionsDlg dialog(settings_, settingsPath_, this);
-        dialog.exec();
-    });
+    connect(options, &QAction::triggered, this, &CQuadrelDlg::OnOptionsButton);
     menu->popup(event->globalPos());
 }
 

@@ -20,6 +20,7 @@ class QCheckBox;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
+class QToolButton;
 class CProgressStrip;
 
 /// Resource numbers the dialog's logic refers to.
@@ -94,6 +95,8 @@ private:
     std::wstring PickFile();
     /// The question whether to process now, naming paths; Yes starts the run.
     void AskProcessNow(const QStringList& paths);
+    /// The options dialog; not while a run works with the settings.
+    void OnOptionsButton();
     /// Puts the keyboard focus into the folder field, or the file field when only that one holds paths.
     void FocusPathField();
     /// Cancel, or during a run Stop: the run ends after the files in flight and the dialog stays.
@@ -121,6 +124,7 @@ private:
 
     QPushButton* okButton_;
     QPushButton* cancelButton_;
+    QToolButton* optionsButton_;
     QLineEdit* filesEdit_;
     QPushButton* openButton_;
     QLineEdit* dirsEdit_;

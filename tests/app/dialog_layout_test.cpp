@@ -124,9 +124,9 @@ void TestDialogLayout::textsFit() {
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QVERIFY(QTest::qWaitForWindowExposed(&about));
 
-    // Controls with text: 4 buttons and the box in the dialog, 2 labels and the button in the About box.
-    QCOMPARE(dialog->findChildren<QAbstractButton*>().size(), 5);
-    QCOMPARE(about.findChildren<QWidget*>().size(), 4);
+    // Controls with text: 5 buttons and the box in the dialog, 3 labels and the button in the About box.
+    QCOMPARE(dialog->findChildren<QAbstractButton*>().size(), 6);
+    QCOMPARE(about.findChildren<QWidget*>().size(), 5);
     QCOMPARE(LayoutFaults(*dialog).join(QStringLiteral("; ")), QString());
     QCOMPARE(LayoutFaults(about).join(QStringLiteral("; ")), QString());
 }

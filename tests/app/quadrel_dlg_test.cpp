@@ -501,7 +501,8 @@ void TestQuadrelDlg::aboutBox() {
     }
 
     QCOMPARE(seenTitle, QStringLiteral("关于 Quadrel"));
-    QCOMPARE(seenVersion, QStringLiteral("Quadrel，1.0 版"));
+    // The version of --version.
+    QCOMPARE(seenVersion, QStringLiteral("Quadrel，" QUADREL_VERSION " 版"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(dialog->isVisible());
     QCOMPARE(Edit(*dialog, "IDC_FILES_EDIT")->text(), QStringLiteral("/f.mp4"));
@@ -707,18 +708,24 @@ void TestQuadrelDlg::optionsWriteTheSettingsThatTheNextRunFollows() {
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QString example;
         QString refusedExample;
+        QString misspelt;
+        bool sizeKept = false;
         bool stayedOpen = false;
         QTimer::singleShot(0, this, [&] {
             auto* options = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget());
             if (options == nullptr)
                 return;
             auto* folderName = options->findChild<QLineEdit*>("IDC_FOLDER_NAME");
+            const QSize size = options->size();
+            folderName->setText(QStringLiteral("{widht}_{height}"));
+            misspelt = options->findChild<QLabel*>("IDC_FOLDER_EXAMPLE")->text();
             folderName->setText(QStringLiteral("../{class}"));
             refusedExample = options->findChild<QLabel*>("IDC_FOLDER_EXAMPLE")->text();
             QTest::mouseClick(options->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
             stayedOpen = options->isVisible();
             folderName->setText(QStringLiteral("{class}/{width}x{height}"));
             example = options->findChild<QLabel*>("IDC_FOLDER_EXAMPLE")->text();
+            sizeKept = options->size() == size;
             options->findChild<QLineEdit*>("IDC_EXCLUDE")->setText(QStringLiteral("KEEP"));
             options->findChild<QCheckBox*>("IDC_HIDDEN")->setChecked(true);
             options->findChild<QSpinBox*>("IDC_DEPTH")->setValue(1);
@@ -736,6 +743,9 @@ void TestQuadrelDlg::optionsWriteTheSettingsThatTheNextRunFollows() {
         QVERIFY(stayedOpen);
         QVERIFY2(!refusedExample.contains(QStringLiteral("→")), qPrintable(refusedExample));
         QCOMPARE(example, QStringLiteral("1920x1080 → 1080p/1920x1080"));
+        // A mistake is named, and the window does not grow for it.
+        QVERIFY2(misspelt.contains(QStringLiteral("{widht}")), qPrintable(misspelt));
+        QVERIFY(sizeKept);
     }
     const std::string ini = ReadFile(FromWide(settingsPath_));
     QVERIFY2(ini.find("INI_FOLDER_NAME = {class}/{width}x{height}\r\n") != std::string::npos, ini.c_str());

@@ -8,16 +8,20 @@
         <translation>About Quadrel</translation>
     </message>
     <message>
-        <source>Quadrel，1.0 版</source>
-        <translation>Quadrel, version 1.0</translation>
-    </message>
-    <message>
-        <source>版权所有 (C) Quadrel 的作者们</source>
-        <translation>Copyright (C) the Quadrel authors</translation>
-    </message>
-    <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Quadrel，%1 版</source>
+        <translation>Quadrel, version %1</translation>
+    </message>
+    <message>
+        <source>版权所有 (C) Quadrel 的作者们，MIT 许可证</source>
+        <translation>Copyright (C) the Quadrel authors, MIT licence</translation>
+    </message>
+    <message>
+        <source>使用 MediaInfo 库（BSD-2-Clause 许可证）</source>
+        <translation>Uses the MediaInfo library (BSD-2-Clause licence)</translation>
     </message>
 </context>
 <context>
@@ -71,8 +75,24 @@
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>不可用：不能为空或以 / 开头，各段不能为空、“.”或“..”</source>
-        <translation>Cannot be used: it must not be empty or start with /, and no piece may be empty, “.” or “..”</translation>
+        <source>不可用：名称为空</source>
+        <translation>Not usable: the name is empty</translation>
+    </message>
+    <message>
+        <source>不可用：有一段为空（“//”，或以 / 结尾）</source>
+        <translation>Not usable: a piece is empty (“//”, or a / at the end)</translation>
+    </message>
+    <message>
+        <source>不可用：不能以 / 开头</source>
+        <translation>Not usable: it must not start with /</translation>
+    </message>
+    <message>
+        <source>不可用：“.”和“..”不能作为一段</source>
+        <translation>Not usable: “.” and “..” cannot be a piece</translation>
+    </message>
+    <message>
+        <source>不可用：%1 不是 {width}、{height} 或 {class}</source>
+        <translation>Not usable: %1 is not {width}, {height} or {class}</translation>
     </message>
 </context>
 <context>
