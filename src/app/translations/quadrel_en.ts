@@ -180,6 +180,17 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <source>文件夹，多个用 | 分隔</source>
         <translation>Folders, several separated by |</translation>
     </message>
+    <message numerus="yes">
+        <source>还有%n个</source>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>停 止(&amp;S)</source>
+        <translation>&amp;amp;Stop</translation>
+    </message>
 </context>
 <context>
     <name>RunText</name>
@@ -298,27 +309,9 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <source>否：全部恢复，回到第一次整理之前。</source>
         <translation>No: restore everything, back to before the first sort.</translation>
     </message>
-    <message numerus="yes">
-        <source>运行已停止，%n个文件未处理，留在原处。</source>
-        <translation>
-            <numerusform>The run was stopped: %n file was not handled and stayed where it was.</numerusform>
-            <numerusform>The run was stopped: %n files were not handled and stayed where they were.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>运行已停止。</source>
-        <translation>The run was stopped.</translation>
-    </message>
     <message>
         <source>未处理的文件夹：%1</source>
         <translation>Folder not handled: %1</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n个文件无法移动，第一个：</source>
-        <translation>
-            <numerusform>%n file could not be moved:</numerusform>
-            <numerusform>%n files could not be moved; the first:</numerusform>
-        </translation>
     </message>
     <message>
         <source>尺寸文件夹的名称模板“%1”不可用：它不能为空，不能以 / 开头，各段不能为空、“.”或“..”，大括号只能是 {width}、{height} 或 {class}。没有移动任何文件。</source>
@@ -390,6 +383,114 @@ The files handled so far stay where they went, recorded in the log, and can be r
     <message>
         <source>记录文件夹“merrowin”是一个链接，没有移动任何文件</source>
         <translation>The record&apos;s folder &quot;merrowin&quot; is a link; nothing was moved.</translation>
+    </message>
+    <message>
+        <source>与默认不同的选项：</source>
+        <translation>Choices that differ from the defaults:</translation>
+    </message>
+    <message>
+        <source>尺寸文件夹的名称：%1</source>
+        <translation>Size folders named: %1</translation>
+    </message>
+    <message>
+        <source>跳过的名称：%1</source>
+        <translation>Names passed by: %1</translation>
+    </message>
+    <message>
+        <source>也整理隐藏文件夹（名称以 . 开头）</source>
+        <translation>Hidden folders (names starting with .) are sorted too</translation>
+    </message>
+    <message numerus="yes">
+        <source>最多进入%n层子文件夹</source>
+        <translation>
+            <numerusform>At most %n level of sub-folders</numerusform>
+            <numerusform>At most %n levels of sub-folders</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>按显示尺寸（考虑旋转和像素宽高比）</source>
+        <translation>The displayed size is used (rotation and pixel aspect ratio)</translation>
+    </message>
+    <message>
+        <source>按主画面（默认的或最大的视频流）</source>
+        <translation>The main picture is measured (the default or largest video stream)</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>完成，但有问题</source>
+        <translation>Finished with problems</translation>
+    </message>
+    <message>
+        <source>什么也没做</source>
+        <translation>Nothing done</translation>
+    </message>
+    <message numerus="yes">
+        <source>运行已停止，%n个文件已移动。</source>
+        <translation>
+            <numerusform>The run was stopped; %n file was moved.</numerusform>
+            <numerusform>The run was stopped; %n files were moved.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>运行已停止，%n个文件已放回原处。</source>
+        <translation>
+            <numerusform>The run was stopped; %n file was put back.</numerusform>
+            <numerusform>The run was stopped; %n files were put back.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n个文件已移动，但有的事没有做成。</source>
+        <translation>
+            <numerusform>%n file was moved, but not everything could be done.</numerusform>
+            <numerusform>%n files were moved, but not everything could be done.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n个文件已放回原处，但有的事没有做成。</source>
+        <translation>
+            <numerusform>%n file was put back, but not everything could be done.</numerusform>
+            <numerusform>%n files were put back, but not everything could be done.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有移动任何文件。</source>
+        <translation>No file was moved.</translation>
+    </message>
+    <message>
+        <source>给出的路径都不存在，什么也没做：</source>
+        <translation>None of the given paths exists; nothing was done:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n个文件未处理，留在原处。</source>
+        <translation>
+            <numerusform>%n file was not handled and stayed where it was.</numerusform>
+            <numerusform>%n files were not handled and stayed where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n个文件无法移动：</source>
+        <translation>
+            <numerusform>%n file could not be moved:</numerusform>
+            <numerusform>%n files could not be moved:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>还有%n个，详细信息中列出了每一个。</source>
+        <translation>
+            <numerusform>%n more; the details list every one.</numerusform>
+            <numerusform>%n more; the details list every one.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>这个文件夹中的文件无法列出</source>
+        <translation>The files of this folder could not be listed.</translation>
+    </message>
+    <message>
+        <source>撤销这些移动：在文件夹栏填入 %1，勾选“根据log恢复”，按确定。</source>
+        <translation>To undo these moves: put %1 in the folders field, tick “Restore from log” and press OK.</translation>
     </message>
 </context>
 </TS>
