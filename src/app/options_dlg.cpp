@@ -119,6 +119,12 @@ QString COptionsDlg::ProblemText(const QString& folderName) const {
         return tr("不可用：“.”和“..”不能作为一段");
     case FolderNameProblem::UnknownField:
         return tr("不可用：%1 不是 {width}、{height} 或 {class}").arg(UnknownField(folderName));
+    case FolderNameProblem::RecordFolder:
+        return tr("不可用：第一段不能是记录文件夹“merrowin”");
+    case FolderNameProblem::NotLoggable:
+        return tr("不可用：含有“->”、换行或其他控制字符，移动日志无法记录");
+    case FolderNameProblem::TooLong:
+        return tr("不可用：有一段给出的名称太长");
     }
     return {};
 }

@@ -94,6 +94,18 @@
         <source>不可用：%1 不是 {width}、{height} 或 {class}</source>
         <translation>Not usable: %1 is not {width}, {height} or {class}</translation>
     </message>
+    <message>
+        <source>不可用：第一段不能是记录文件夹“merrowin”</source>
+        <translation>Not usable: the first piece cannot be the record folder “merrowin”</translation>
+    </message>
+    <message>
+        <source>不可用：含有“-&gt;”、换行或其他控制字符，移动日志无法记录</source>
+        <translation>Not usable: it holds “-&gt;”, a line break or another control character, which the move log cannot hold</translation>
+    </message>
+    <message>
+        <source>不可用：有一段给出的名称太长</source>
+        <translation>Not usable: a piece gives a name that is too long</translation>
+    </message>
 </context>
 <context>
     <name>CQuadrelApp</name>
