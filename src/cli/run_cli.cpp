@@ -22,6 +22,7 @@
 #include "run/intake.h"
 #include "run/run.h"
 #include "run/run_history.h"
+#include "run/suffix_patterns.h"
 #include "util/encoding.h"
 #include "util/path.h"
 #include "util/strings.h"
@@ -38,6 +39,8 @@
 #include <ostream>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -107,23 +110,46 @@ std::vector<std::string> FilesToSort(CFileOperations& disk, const std::wstring& 
 std::vector<std::wstring> UnmatchedSuffixes(const std::vector<std::wstring>& folders,
                                             const std::vector<std::wstring>& suffixes, bool typed,
                                             const DiscoveryOptions& discovery) {
-    CDiskOperations disk;
-    const auto anyFile = [&](const std::vector<std::wstring>& list) {
-        return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& folder) {
-            return !FilesToSort(disk, folder, list, discovery).empty();
-        });
-    };
     std::vector<std::wstring> entries;
+    std::unordered_set<std::wstring> seen;
     for (const std::wstring& suffix : suffixes) {
         if (suffix == L"*" || suffix == L"*.*")
             return {};
         // An empty entry selects nothing, which is all it means between two separators.
-        if (!suffix.empty() && std::find(entries.begin(), entries.end(), suffix) == entries.end())
+        if (!suffix.empty() && seen.insert(suffix).second)
             entries.push_back(suffix);
     }
+    // One walk of each folder finds every file there is; each entry is then asked of the files' names.
+    CDiskOperations disk;
+    const CSuffixPatterns patterns(entries);
+    std::vector<bool> matched(patterns.patterns().size(), false);
+    std::size_t left = matched.size();
+    bool anyFile = false;
+    for (const std::wstring& folder : folders) {
+        if (anyFile && left == 0)
+            break;
+        for (const std::string& file : FilesToSort(disk, folder, {L"*"}, discovery)) {
+            anyFile = true;
+            if (left == 0)
+                break;
+            patterns.EveryMatch(Utf8ToWideReplacing(std::string_view(file).substr(file.rfind('/') + 1)),
+                                [&](std::size_t at) {
+                                    if (!matched[at]) {
+                                        matched[at] = true;
+                                        --left;
+                                    }
+                                    return left > 0;
+                                });
+        }
+    }
+    if (!anyFile)
+        return {};
+    std::unordered_map<std::wstring, std::size_t> places;
+    for (std::size_t at = 0; at < patterns.patterns().size(); ++at)
+        places.emplace(patterns.patterns()[at], at);
     std::vector<std::wstring> unmatched;
     for (const std::wstring& entry : entries) {
-        if (!anyFile({entry}))
+        if (!matched[places.at(CSuffixPatterns::PatternOf(entry))])
             unmatched.push_back(entry);
     }
     if (entries.empty()) {
@@ -132,7 +158,7 @@ std::vector<std::wstring> UnmatchedSuffixes(const std::vector<std::wstring>& fol
             list += (&suffix == &suffixes.front() ? L"" : L"|") + suffix;
         unmatched.push_back(list);
     }
-    if (unmatched.empty() || (!typed && unmatched.size() < entries.size()) || !anyFile({L"*"}))
+    if (unmatched.empty() || (!typed && unmatched.size() < entries.size()))
         return {};
     return unmatched;
 }

@@ -41,6 +41,10 @@ bool Match(std::wstring_view pattern, std::wstring_view name) {
 
 } // namespace
 
+wchar_t WildcardFold(wchar_t c) {
+    return Fold(c);
+}
+
 bool WildcardMatch(std::wstring_view pattern, std::wstring_view name) {
     if (pattern == L"*.*" || Match(pattern, name))
         return true;

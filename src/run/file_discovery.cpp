@@ -13,69 +13,55 @@ namespace {
 /// The folder right below the top that holds the top's record.
 constexpr std::string_view kRecordFolder = "merrowin";
 
-/// The wildcard patterns of a suffix list: "*" or "*.*" anywhere means every file; otherwise one pattern per
-/// non-empty entry, kept in order and as written (duplicates too).
-std::vector<std::wstring> PatternsOf(const std::vector<std::wstring>& suffixes) {
-    for (const std::wstring& suffix : suffixes) {
-        if (suffix == L"*.*" || suffix == L"*")
-            return {L"*.*"};
-    }
-    std::vector<std::wstring> patterns;
-    for (const std::wstring& suffix : suffixes) {
-        if (suffix.find(L'*') != std::wstring::npos)
-            patterns.push_back(suffix);
-        else if (suffix.empty())
-            continue;
-        else if (suffix.front() == L'.')
-            patterns.push_back(L"*" + suffix);
-        else
-            patterns.push_back(L"*." + suffix);
-    }
-    return patterns;
-}
+/// A file a walk found, with the place of the first pattern that matches it.
+struct Found {
+    std::size_t pattern;
+    std::string path;
+};
 
-/// Appends the files of folder that pattern matches and rules take, then walks the sub-folders rules enter.
-void Walk(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
-          const std::wstring& pattern, bool recurse, const CWalkRules& rules, int depth,
-          std::vector<FolderError>* unlisted) {
+/// Appends the files of folder that rules take, then walks the sub-folders rules enter. Links and special files never
+/// appear in a listing, so the walk cannot run in circles.
+void Walk(CFileOperations& files, const std::string& folder, std::vector<Found>& result, bool recurse,
+          const CWalkRules& rules, int depth, std::vector<FolderError>* unlisted) {
     const std::string base = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
-    // One listing serves both the files of this pattern and the sub-folders, which are walked whatever the
-    // pattern. Links and special files never appear in it, so the walk cannot run in circles.
     const std::string listed = base.size() > 1 && base.ends_with('/') ? base.substr(0, base.size() - 1) : base;
     std::vector<CFileOperations::Entry> entries;
     if (int error = files.List(listed, entries); error != 0 && unlisted != nullptr)
         unlisted->push_back(FolderError{listed, error});
     for (const CFileOperations::Entry& entry : entries) {
-        if (!entry.isFolder && WildcardMatch(pattern, Utf8ToWideReplacing(entry.name)) &&
-            !rules.PassesByFile(entry.name)) {
-            // A pass holds every path it is handed until it ends: each gets just the room it needs.
-            std::string path;
-            path.reserve(base.size() + entry.name.size());
-            result.push_back(std::move(path.append(base).append(entry.name)));
-        }
+        if (entry.isFolder || rules.PassesByFile(entry.name))
+            continue;
+        const std::size_t pattern = rules.patterns().FirstMatch(Utf8ToWideReplacing(entry.name));
+        if (pattern == CSuffixPatterns::kNone)
+            continue;
+        // A pass holds every path it is handed until it ends: each gets just the room it needs.
+        std::string path;
+        path.reserve(base.size() + entry.name.size());
+        result.push_back({pattern, std::move(path.append(base).append(entry.name))});
     }
     if (!recurse)
         return;
     for (const CFileOperations::Entry& entry : entries) {
         if (entry.isFolder && rules.Enters(entry.name, depth + 1))
-            Walk(files, base + entry.name, result, pattern, true, rules, depth + 1, unlisted);
+            Walk(files, base + entry.name, result, true, rules, depth + 1, unlisted);
     }
 }
 
-/// Every file below folder that rules take: one complete walk per pattern, each file once, where the first pattern
-/// that matches it puts it.
+/// Every file below folder that rules take, in the order of one complete walk per pattern: the files of the first
+/// pattern in walk order, then those of the second that the first did not take, and so on. One walk finds them all.
 std::size_t FindFiles(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
                       const CWalkRules& rules, bool recurse, std::vector<FolderError>* unlisted) {
-    // A file that several patterns match is handed on once: a second attempt would find it gone.
-    std::unordered_set<std::string> seen(result.begin(), result.end());
-    // Every walk meets the same folders: the first one reports those that cannot be listed.
-    for (const std::wstring& pattern : rules.patterns()) {
-        std::vector<std::string> found;
-        Walk(files, folder, found, pattern, recurse, rules, 0, std::exchange(unlisted, nullptr));
-        for (std::string& file : found) {
-            if (seen.insert(file).second)
-                result.push_back(std::move(file));
-        }
+    std::vector<Found> found;
+    Walk(files, folder, found, recurse, rules, 0, unlisted);
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.pattern < b.pattern; });
+    // A file already in result is handed on once: a second attempt would find it gone.
+    std::unordered_set<std::string> seen;
+    if (!result.empty())
+        seen.insert(result.begin(), result.end());
+    result.reserve(result.size() + found.size());
+    for (Found& file : found) {
+        if (seen.empty() || seen.insert(file.path).second)
+            result.push_back(std::move(file.path));
     }
     return result.size();
 }
@@ -83,7 +69,7 @@ std::size_t FindFiles(CFileOperations& files, const std::string& folder, std::ve
 } // namespace
 
 CWalkRules::CWalkRules(const std::vector<std::wstring>& suffixes, DiscoveryOptions options, bool arriving)
-    : patterns_(PatternsOf(suffixes)), options_(std::move(options)), arriving_(arriving) {}
+    : patterns_(suffixes), options_(std::move(options)), arriving_(arriving) {}
 
 CWalkRules CWalkRules::WithRecord() const {
     CWalkRules rules = *this;
@@ -106,9 +92,7 @@ bool CWalkRules::PassesByFile(std::string_view name) const {
 bool CWalkRules::Takes(std::string_view name) const {
     if (PassesByFile(name))
         return false;
-    const std::wstring wide = Utf8ToWideReplacing(name);
-    return std::any_of(patterns_.begin(), patterns_.end(),
-                       [&](const std::wstring& pattern) { return WildcardMatch(pattern, wide); });
+    return patterns_.FirstMatch(Utf8ToWideReplacing(name)) != CSuffixPatterns::kNone;
 }
 
 bool CWalkRules::Split(std::string_view top, std::string_view path, std::vector<std::string_view>& folders,
@@ -188,12 +172,7 @@ std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder,
 }
 
 bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suffixes) {
-    const std::wstring wide = Utf8ToWideReplacing(name);
-    for (const std::wstring& pattern : PatternsOf(suffixes)) {
-        if (WildcardMatch(pattern, wide))
-            return true;
-    }
-    return false;
+    return CSuffixPatterns(suffixes).FirstMatch(Utf8ToWideReplacing(name)) != CSuffixPatterns::kNone;
 }
 
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
@@ -213,6 +192,9 @@ std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& 
 std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
                        const std::wstring& pattern, bool recurse, const DiscoveryOptions& options, int depth,
                        std::vector<FolderError>* unlisted) {
-    Walk(files, folder, result, pattern, recurse, CWalkRules({}, options).WithRecord(), depth, unlisted);
+    std::vector<Found> found;
+    Walk(files, folder, found, recurse, CWalkRules({pattern}, options).WithRecord(), depth, unlisted);
+    for (Found& file : found)
+        result.push_back(std::move(file.path));
     return result.size();
 }

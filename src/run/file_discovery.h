@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pass/pass_result.h"
+#include "run/suffix_patterns.h"
 
 #include <cstddef>
 #include <string>
@@ -34,8 +35,8 @@ public:
     /// Whether file lies below top in a folder the walk enters and is taken.
     bool TakesPath(std::string_view top, std::string_view file) const;
 
-    /// The wildcard patterns of the suffix list, in order: each gets a walk of its own.
-    const std::vector<std::wstring>& patterns() const { return patterns_; }
+    /// The wildcard patterns of the suffix list, in order, each once.
+    const CSuffixPatterns& patterns() const { return patterns_; }
     /// The same rules without the record rule: a walk that lists the record folder like any other.
     CWalkRules WithRecord() const;
     /// Whether a file named name is passed by whatever its suffix: excluded, or (arriving) a partial download.
@@ -46,7 +47,7 @@ private:
     static bool Split(std::string_view top, std::string_view path, std::vector<std::string_view>& folders,
                       std::string_view& last);
 
-    std::vector<std::wstring> patterns_;
+    CSuffixPatterns patterns_;
     DiscoveryOptions options_;
     bool arriving_ = false;
     bool record_ = false; ///< the record folder is walked like any other
@@ -62,7 +63,8 @@ bool IsPartialName(std::string_view name);
 bool PassedBy(const std::string& name, bool isFolder, const DiscoveryOptions& options);
 
 /// Appends to result the files of folder (and of its sub-folders when includeSubfolders is set) that match the
-/// suffix list: one complete walk per pattern, each file once, where the first pattern that matches it puts it.
+/// suffix list, in the order of one complete walk per pattern: each file once, where the first pattern that matches
+/// it puts it. The folder is walked once, whatever the number of patterns.
 /// Paths are the system's bytes, names that are not valid UTF-8 included (they are matched with their bad bytes
 /// as U+FFFD). Folders that cannot be listed are appended to unlisted (when given), each once. Returns the number
 /// of entries in result.
