@@ -61,7 +61,7 @@ struct PassResult {
     std::string writtenFor; ///< the folder the log's lines were written for, when it was elsewhere then (system bytes)
     bool noRuns = false;    ///< restore of the last run: the record keeps no runs (written before it kept them)
     int recordError = 0;    ///< the record could not be opened, written or removed: the system's error
-    std::string recordErrorPath; ///< the file of the record that recordError concerns (empty: recordPath)
+    std::string recordErrorPath;              ///< the file of the record that recordError concerns (empty: recordPath)
     std::vector<FolderError> unlistedFolders; ///< sorting: folders whose files could not be listed, in walk order
 };
 
