@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include "cli/exit_code.h"
 #include "cli/messages.h"
 #include "settings/sort_settings.h"
 

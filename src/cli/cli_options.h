@@ -31,11 +31,6 @@ struct CliOptions {
     std::optional<int> jobs;               ///< threads that measure files; absent: the settings file's, else our own
 };
 
-/// Exit codes of quadrel-cli.
-inline constexpr int kExitCompleted = 0;
-inline constexpr int kExitEndedEarly = 1; ///< some file could not be handled; the rest was done
-inline constexpr int kExitUsage = 2;      ///< usage error, refused or not confirmed: nothing was moved
-
 /// Parses the arguments into options. Returns -1 when the program should go on; otherwise the exit code to end
 /// with: 0 after --help or --version (printed to out), 2 after a usage error (explained on err, after
 /// "quadrel-cli: "). A run needs a PATH or --files-from; "-" is no PATH.

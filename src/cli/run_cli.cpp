@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
+#include "cli/exit_code.h"
 #include "cli/messages.h"
 #include "cli/path_intake.h"
 #include "cli/run_summary.h"
@@ -77,10 +78,9 @@ bool Stopped(const CliEnvironment& environment) {
     return environment.stop != nullptr && environment.stop->load();
 }
 
-/// The exit code of a run a signal stopped: 128 + the signal, as a shell reports a process the signal ended.
-int StoppedExitCode(const CliEnvironment& environment) {
-    const int signal = environment.stopSignal != nullptr ? environment.stopSignal->load() : 0;
-    return signal != 0 ? 128 + signal : kExitEndedEarly;
+/// The signal that asked the program to stop; 0 when none came.
+int StopSignal(const CliEnvironment& environment) {
+    return environment.stopSignal != nullptr ? environment.stopSignal->load() : 0;
 }
 
 std::uint64_t NotRestored(const RunResult& result) {
@@ -290,9 +290,8 @@ const char* FolderNameProblemText(FolderNameProblem problem) {
 }
 
 /// Says on err which files of the run's sorting passes could not be handled, and which folders could not be
-/// listed; returns how many.
-std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
-    std::uint64_t failed = 0;
+/// listed.
+void ReportSortFailures(const RunResult& result, std::ostream& err) {
     bool libraryMissing = false;
     bool noCommonFolder = false;
     for (const PassResult& pass : result.passes) {
@@ -301,12 +300,10 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
         for (const FileOutcome& file : pass.files) {
             if (file.outcome == Outcome::LibraryMissing || file.outcome == Outcome::NoCommonFolder) {
                 (file.outcome == Outcome::LibraryMissing ? libraryMissing : noCommonFolder) = true;
-                ++failed;
                 continue;
             }
             if (file.outcome != Outcome::MoveFailed && file.outcome != Outcome::FolderFailed)
                 continue;
-            ++failed;
             err << "quadrel-cli: " << EscapeInvalidUtf8(file.from) << ": "
                 << (file.outcome == Outcome::MoveFailed ? Tr("the move failed")
                                                         : Tr("the size folder could not be made"));
@@ -316,7 +313,6 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
         }
         // A folder that could not be listed hid its files from the run: named as find and rsync name one.
         for (const FolderError& folder : pass.unlistedFolders) {
-            ++failed;
             err << "quadrel-cli: " << EscapeInvalidUtf8(folder.folder) << ": "
                 << WideToUtf8(SystemErrorText(folder.error)) << '\n';
         }
@@ -331,7 +327,6 @@ std::uint64_t ReportSortFailures(const RunResult& result, std::ostream& err) {
             << Tr("the MediaInfo library (libmediainfo.so.0) could not be loaded, so no file was measured; install "
                   "libmediainfo0v5")
             << '\n';
-    return failed;
 }
 
 // Files measured at a time when neither the command line nor the settings file says: on a local disk the library's
@@ -522,7 +517,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
                                 : Tr("refusing to sort without confirmation: there is no terminal to ask on; add --yes "
                                      "to go ahead. Nothing was moved."))
                 << '\n';
-            return kExitUsage;
+            return ExitCode({}, {.refused = true});
         }
         const Answer answer = host.Ask(WarningText(intake, options.restore, options.watch, settings.suffixes, discovery,
                                                    settings.folderName, columns()));
@@ -531,13 +526,15 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
                 << (answer == Answer::None ? Tr("no answer: the input ended. Nothing was moved.")
                                            : Tr("not confirmed. Nothing was moved."))
                 << '\n';
-            return kExitUsage;
+            return ExitCode({}, {.refused = true});
         }
     }
     // A signal before the run began (at the question, say) stops it before anything moves.
     if (Stopped(environment)) {
         err << "quadrel-cli: " << Tr("interrupted. Nothing was moved.") << '\n';
-        return StoppedExitCode(environment);
+        RunResult nothingMoved;
+        nothingMoved.stopped = true;
+        return ExitCode(nothingMoved, {.stopSignal = StopSignal(environment)});
     }
 
     const int workers = ChosenWorkers(options.jobs, settings.workers, intake);
@@ -584,27 +581,19 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
             PrintSummary(out, result, options.restore, DurationText(elapsed), options.dryRun);
     }
 
-    int code = intake.skipped.empty() ? kExitCompleted : kExitEndedEarly;
-    if (ReportSortFailures(result, err) != 0)
-        code = kExitEndedEarly;
-    if (!historyWritten) {
+    ReportSortFailures(result, err);
+    if (!historyWritten)
         err << "quadrel-cli: "
             << Tr("the history line could not be written; the moves made are recorded in their move logs.") << '\n';
-        code = kExitEndedEarly;
-    }
-    if (result.RecordFailed()) {
+    if (result.RecordFailed())
         err << "quadrel-cli: "
             << Tr("a folder's move log could not be written, or another run held the folder; see above.") << '\n';
-        code = kExitEndedEarly;
-    }
-    if (std::uint64_t stayed = NotRestored(result); stayed != 0) {
+    if (std::uint64_t stayed = NotRestored(result); stayed != 0)
         err << "quadrel-cli: "
             << Format(TrN("%llu file was not restored; the move log keeps its line for another try.",
                           "%llu files were not restored; the move log keeps their lines for another try.", stayed),
                       static_cast<unsigned long long>(stayed))
             << '\n';
-        code = kExitEndedEarly;
-    }
     // Folders that vanished since they were given, or that hold no move log to restore from, had nothing done.
     for (const std::wstring& folder : result.missingFolders)
         err << "quadrel-cli: " << Format(Tr("skipped %s: %s"), WideToUtf8(folder).c_str(), Tr("it does not exist"))
@@ -618,21 +607,17 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& environment)
                 << Format(Tr("%s: the move log was written when this folder was %s"),
                           EscapeInvalidUtf8(pass.root).c_str(), EscapeInvalidUtf8(pass.writtenFor).c_str())
                 << '\n';
-        if (pass.noRuns) {
+        if (pass.noRuns)
             err << "quadrel-cli: "
                 << Format(Tr("%s: the move log keeps no runs, so the last one cannot be told apart; --restore "
                              "without --last puts every file back"),
                           EscapeInvalidUtf8(pass.root).c_str())
                 << '\n';
-            code = kExitEndedEarly;
-        }
     }
-    if (!result.missingFolders.empty() || !result.foldersWithoutLog.empty())
-        code = kExitEndedEarly;
-    if (result.stopped) {
+    if (result.stopped)
         err << "quadrel-cli: "
             << Tr("stopped; the files already handled stay where they went, recorded in their move logs.") << '\n';
-        return StoppedExitCode(environment);
-    }
-    return code;
+    return ExitCode(result, {.pathsSkipped = !intake.skipped.empty(),
+                             .historyWritten = historyWritten,
+                             .stopSignal = StopSignal(environment)});
 }

@@ -1,5 +1,6 @@
 #include "cli/watch_cli.h"
 
+#include "cli/exit_code.h"
 #include "cli/messages.h"
 #include "cli/run_summary.h"
 #include "platform/disk_operations.h"
