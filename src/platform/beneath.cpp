@@ -2,7 +2,6 @@
 
 #include "platform/file_io.h"
 #include "platform/file_system.h"
-#include "util/encoding.h"
 
 #include <atomic>
 #include <cerrno>
@@ -51,21 +50,20 @@ private:
     int fd_;
 };
 
-/// The UTF-8 form of a relative path whose pieces are neither empty, "." nor ".."; false (errno EINVAL) for any
-/// other path, an absolute one included.
-bool RelativeForm(std::wstring_view relative, std::string& utf8) {
+/// True when relative is a path below a folder: pieces that are neither empty, "." nor "..", and no NUL; false
+/// (errno EINVAL) for any other path, an absolute one included.
+bool IsPlainRelative(std::string_view relative) {
     errno = EINVAL;
-    if (relative.empty() || relative.find(L'\0') != std::wstring_view::npos || !WideToUtf8(relative, utf8))
+    if (relative.empty() || relative.find('\0') != std::string_view::npos)
         return false;
-    std::string_view rest = utf8;
     for (;;) {
-        std::size_t end = rest.find('/');
-        std::string_view piece = rest.substr(0, end);
+        std::size_t end = relative.find('/');
+        std::string_view piece = relative.substr(0, end);
         if (piece.empty() || piece == "." || piece == "..")
             return false;
         if (end == std::string_view::npos)
             return true;
-        rest = rest.substr(end + 1);
+        relative.remove_prefix(end + 1);
     }
 }
 
@@ -129,15 +127,14 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-BeneathRoot::BeneathRoot(std::wstring_view root, BeneathResolution resolution) : resolution_(resolution) {
+BeneathRoot::BeneathRoot(std::string_view root, BeneathResolution resolution) : resolution_(resolution) {
     // A trailing separator would make the system follow a link at the last piece.
-    while (root.size() > 1 && root.back() == L'/')
+    while (root.size() > 1 && root.back() == '/')
         root.remove_suffix(1);
     path_ = root;
-    std::string utf8;
-    if (root.empty() || root.find(L'\0') != std::wstring_view::npos || !WideToUtf8(root, utf8))
+    if (root.empty() || root.find('\0') != std::string_view::npos)
         return;
-    fd_ = ::open(utf8.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 BeneathRoot::~BeneathRoot() {
@@ -150,10 +147,10 @@ BeneathRoot::BeneathRoot(BeneathRoot&& other) noexcept
     other.fd_ = -1;
 }
 
-bool BeneathRoot::RelativePath(std::wstring_view absolute, std::wstring& relative) const {
+bool BeneathRoot::RelativePath(std::string_view absolute, std::string& relative) const {
     relative.clear();
-    std::size_t start = path_ == L"/" ? 1 : path_.size() + 1;
-    if (path_.empty() || absolute.size() <= start || !absolute.starts_with(path_) || absolute[start - 1] != L'/')
+    std::size_t start = path_ == "/" ? 1 : path_.size() + 1;
+    if (path_.empty() || absolute.size() <= start || !absolute.starts_with(path_) || absolute[start - 1] != '/')
         return false;
     relative = absolute.substr(start);
     return true;
@@ -172,7 +169,7 @@ int BeneathRoot::OpenFolder(const std::string& relative) const {
     return OpenFolderByWalk(relative);
 }
 
-int BeneathRoot::OpenFolderByWalk(const std::string& relative) const {
+int BeneathRoot::OpenFolderByWalk(std::string_view relative) const {
     // Every piece is opened on its own without following a link and checked to be a folder; "." and ".." were
     // refused before, so the walk cannot climb out of the root.
     ScopedFd current(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
@@ -190,20 +187,19 @@ int BeneathRoot::OpenFolderByWalk(const std::string& relative) const {
     return -1;
 }
 
-int BeneathRoot::OpenParent(std::wstring_view relative, std::string& name) const {
-    std::string utf8;
+int BeneathRoot::OpenParent(std::string_view relative, std::string& name) const {
     if (!valid()) {
         errno = EBADF;
         return -1;
     }
-    if (!RelativeForm(relative, utf8))
+    if (!IsPlainRelative(relative))
         return -1;
-    std::size_t slash = utf8.rfind('/');
-    name = slash == std::string::npos ? utf8 : utf8.substr(slash + 1);
-    return OpenFolder(slash == std::string::npos ? std::string() : utf8.substr(0, slash));
+    std::size_t slash = relative.rfind('/');
+    name = relative.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    return OpenFolder(std::string(slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash)));
 }
 
-BeneathKind BeneathRoot::Lookup(std::wstring_view relative) const {
+BeneathKind BeneathRoot::Lookup(std::string_view relative) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));
     if (!parent.valid()) {
@@ -217,7 +213,7 @@ BeneathKind BeneathRoot::Lookup(std::wstring_view relative) const {
     return KindOf(info.st_mode);
 }
 
-bool BeneathRoot::CreateFolder(std::wstring_view relative) const {
+bool BeneathRoot::CreateFolder(std::string_view relative) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));
     if (!parent.valid())
@@ -234,16 +230,15 @@ bool BeneathRoot::CreateFolder(std::wstring_view relative) const {
     return S_ISDIR(info.st_mode);
 }
 
-bool BeneathRoot::CreateFolders(std::wstring_view relative) const {
-    std::string utf8;
+bool BeneathRoot::CreateFolders(std::string_view relative) const {
     if (!valid()) {
         errno = EBADF;
         return false;
     }
-    if (!RelativeForm(relative, utf8))
+    if (!IsPlainRelative(relative))
         return false;
     ScopedFd current(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
-    std::string_view rest = utf8;
+    std::string_view rest = relative;
     while (current.valid()) {
         std::size_t end = rest.find('/');
         const std::string piece(rest.substr(0, end));
@@ -261,7 +256,7 @@ bool BeneathRoot::CreateFolders(std::wstring_view relative) const {
     return false;
 }
 
-bool BeneathRoot::MoveFileNoReplace(std::wstring_view from, std::wstring_view to) const {
+bool BeneathRoot::MoveFileNoReplace(std::string_view from, std::string_view to) const {
     std::string fromName;
     std::string toName;
     ScopedFd fromParent(OpenParent(from, fromName));
@@ -285,7 +280,7 @@ bool BeneathRoot::MoveFileNoReplace(std::wstring_view from, std::wstring_view to
     return true;
 }
 
-int BeneathRoot::OpenFile(std::wstring_view relative, int flags, mode_t mode) const {
+int BeneathRoot::OpenFile(std::string_view relative, int flags, mode_t mode) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));
     if (!parent.valid())
@@ -293,35 +288,35 @@ int BeneathRoot::OpenFile(std::wstring_view relative, int flags, mode_t mode) co
     return ::openat(parent.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
 }
 
-int BeneathRoot::OpenForWriting(std::wstring_view relative, bool append) const {
+int BeneathRoot::OpenForWriting(std::string_view relative, bool append) const {
     return OpenFile(relative, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
 }
 
-bool BeneathRoot::ReplaceFileContent(std::wstring_view relative, std::string_view bytes) const {
+bool BeneathRoot::ReplaceFileContent(std::string_view relative, std::string_view bytes) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));
     return parent.valid() && ReplaceFileContentAt(parent.get(), name, bytes);
 }
 
-bool BeneathRoot::ReplaceFileContent(std::wstring_view relative, const BytePieces& pieces) const {
+bool BeneathRoot::ReplaceFileContent(std::string_view relative, const BytePieces& pieces) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));
     return parent.valid() && ReplaceFileContentAt(parent.get(), name, pieces);
 }
 
-bool BeneathRoot::Unlink(std::wstring_view relative) const {
+bool BeneathRoot::Unlink(std::string_view relative) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));
     return parent.valid() && ::unlinkat(parent.get(), name.c_str(), 0) == 0;
 }
 
-bool BeneathRoot::RemoveFolder(std::wstring_view relative) const {
+bool BeneathRoot::RemoveFolder(std::string_view relative) const {
     std::string name;
     ScopedFd parent(OpenParent(relative, name));
     return parent.valid() && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-bool BeneathRoot::RemoveMoveLeftover(std::wstring_view from, std::wstring_view to) const {
+bool BeneathRoot::RemoveMoveLeftover(std::string_view from, std::string_view to) const {
     std::string fromName;
     std::string toName;
     ScopedFd fromParent(OpenParent(from, fromName));
@@ -331,7 +326,7 @@ bool BeneathRoot::RemoveMoveLeftover(std::wstring_view from, std::wstring_view t
     return toParent.valid() && ::RemoveMoveLeftover(fromParent.get(), fromName, toParent.get(), toName);
 }
 
-bool BeneathRoot::RemoveCopyOfSource(std::wstring_view from, std::wstring_view to) const {
+bool BeneathRoot::RemoveCopyOfSource(std::string_view from, std::string_view to) const {
     std::string fromName;
     std::string toName;
     ScopedFd fromParent(OpenParent(from, fromName));
@@ -341,7 +336,7 @@ bool BeneathRoot::RemoveCopyOfSource(std::wstring_view from, std::wstring_view t
     return toParent.valid() && ::RemoveCopyOfSource(fromParent.get(), fromName, toParent.get(), toName);
 }
 
-FileLock BeneathRoot::Lock(std::wstring_view relative, bool wait) const {
+FileLock BeneathRoot::Lock(std::string_view relative, bool wait) const {
     ScopedFd file(OpenFile(relative, O_RDWR | O_CREAT));
     if (!file.valid())
         return FileLock();

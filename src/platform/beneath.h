@@ -44,13 +44,14 @@ private:
 /// A folder held open by descriptor, and file operations on paths below it that never follow a symbolic link and
 /// never leave it, whatever is planted in the tree meanwhile.
 ///
-/// A relative path is the program's wide text: pieces joined by single separators, none of them empty, "." or "..".
-/// Any other path, an absolute one included, is refused (false, BeneathKind::Other or -1, with errno EINVAL).
+/// Paths are the system's bytes. A relative path is pieces joined by single separators, none of them empty, "." or
+/// "..", and no NUL: any other path, an absolute one included, is refused (false, BeneathKind::Other or -1, with
+/// errno EINVAL).
 class BeneathRoot {
 public:
     /// Opens the folder at root. Links above its last piece are followed, since the user chose that path; a link
     /// as its last piece is refused. valid() tells whether it opened.
-    explicit BeneathRoot(std::wstring_view root, BeneathResolution resolution = BeneathResolution::Automatic);
+    explicit BeneathRoot(std::string_view root, BeneathResolution resolution = BeneathResolution::Automatic);
     ~BeneathRoot();
     BeneathRoot(BeneathRoot&& other) noexcept;
     BeneathRoot& operator=(BeneathRoot&&) = delete;
@@ -59,67 +60,67 @@ public:
 
     bool valid() const { return fd_ >= 0; }
     /// The root as given, without trailing separators.
-    const std::wstring& path() const { return path_; }
+    const std::string& path() const { return path_; }
 
     /// The part of absolute that lies below the root, compared as text piece by piece; false when absolute is not
     /// strictly inside the root's path.
-    bool RelativePath(std::wstring_view absolute, std::wstring& relative) const;
+    bool RelativePath(std::string_view absolute, std::string& relative) const;
 
     /// What relative names; a link on the way gives Link.
-    BeneathKind Lookup(std::wstring_view relative) const;
+    BeneathKind Lookup(std::string_view relative) const;
 
     /// Creates the folder relative. True when it was created or is a real folder already (made meanwhile by
     /// another thread, say); false when its parent cannot be reached or something else is in its place.
-    bool CreateFolder(std::wstring_view relative) const;
+    bool CreateFolder(std::string_view relative) const;
 
     /// Creates every missing folder of relative, one piece at a time. True when the whole chain is real folders;
     /// false at the first piece that is a link, a file or cannot be made (folders made before it stay).
-    bool CreateFolders(std::wstring_view relative) const;
+    bool CreateFolders(std::string_view relative) const;
 
     /// Moves the regular file from to to, never replacing anything at to; across file systems as
     /// MoveFileNoReplace does. The folder of to must exist. False when the file did not move, or when from is not
     /// a regular file.
-    bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to) const;
+    bool MoveFileNoReplace(std::string_view from, std::string_view to) const;
 
     /// Opens relative with flags (O_NOFOLLOW, O_CLOEXEC and O_NOCTTY are added) and mode for a created file. The
     /// descriptor, or -1 with errno set (ELOOP when the last piece is a link).
-    int OpenFile(std::wstring_view relative, int flags, mode_t mode = 0666) const;
+    int OpenFile(std::string_view relative, int flags, mode_t mode = 0666) const;
 
     /// Opens relative for writing, creating it when missing: appending to it, or else emptied. -1 on failure.
-    int OpenForWriting(std::wstring_view relative, bool append) const;
+    int OpenForWriting(std::string_view relative, bool append) const;
 
     /// Replaces the file relative with bytes through a temporary file beside it, as ReplaceFileContent does. A
     /// link in its place is replaced itself, never followed. False when anything fails.
-    bool ReplaceFileContent(std::wstring_view relative, std::string_view bytes) const;
-    bool ReplaceFileContent(std::wstring_view relative, const BytePieces& pieces) const;
+    bool ReplaceFileContent(std::string_view relative, std::string_view bytes) const;
+    bool ReplaceFileContent(std::string_view relative, const BytePieces& pieces) const;
 
     /// Removes the file (or link) relative. False when it could not be removed.
-    bool Unlink(std::wstring_view relative) const;
+    bool Unlink(std::string_view relative) const;
 
     /// Removes the folder relative when it is empty. False when it could not be removed (errno ENOTEMPTY when
     /// anything is in it).
-    bool RemoveFolder(std::wstring_view relative) const;
+    bool RemoveFolder(std::string_view relative) const;
 
     /// RemoveMoveLeftover for a move of from to to, both below the root. False when either folder cannot be
     /// reached, or as it says.
-    bool RemoveMoveLeftover(std::wstring_view from, std::wstring_view to) const;
+    bool RemoveMoveLeftover(std::string_view from, std::string_view to) const;
 
     /// RemoveCopyOfSource on two files below the root. False when either cannot be reached, or as it says.
-    bool RemoveCopyOfSource(std::wstring_view from, std::wstring_view to) const;
+    bool RemoveCopyOfSource(std::string_view from, std::string_view to) const;
 
     /// Opens relative (creating it when missing) and takes an exclusive flock on it, waiting for it when wait is
     /// true. The lock is not held when the file could not be opened or, without wait, is locked elsewhere.
-    FileLock Lock(std::wstring_view relative, bool wait) const;
+    FileLock Lock(std::string_view relative, bool wait) const;
 
 private:
     /// A descriptor (O_PATH) of the folder that holds the last piece of relative, and that piece's name; -1 when
     /// it cannot be reached. The root's own descriptor is never returned, so the caller closes what it gets.
-    int OpenParent(std::wstring_view relative, std::string& name) const;
-    /// A descriptor (O_PATH) of the real folder at the UTF-8 relative path, reached without following links.
+    int OpenParent(std::string_view relative, std::string& name) const;
+    /// A descriptor (O_PATH) of the real folder at the relative path, reached without following links.
     int OpenFolder(const std::string& relative) const;
-    int OpenFolderByWalk(const std::string& relative) const;
+    int OpenFolderByWalk(std::string_view relative) const;
 
-    std::wstring path_;
+    std::string path_;
     int fd_ = -1;
     BeneathResolution resolution_;
 };

@@ -3,7 +3,6 @@
 #include "platform/beneath.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
-#include "util/encoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,10 +35,7 @@ int CDiskOperations::Confine(const std::string& root) {
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.c_str(), nullptr), &std::free);
     if (!real)
         return LastError();
-    std::wstring wide;
-    if (!Utf8ToWide(real.get(), wide))
-        return EILSEQ;
-    auto beneath = std::make_unique<BeneathRoot>(wide);
+    auto beneath = std::make_unique<BeneathRoot>(real.get());
     if (!beneath->valid())
         return LastError();
     root_ = std::move(beneath);
@@ -47,18 +43,15 @@ int CDiskOperations::Confine(const std::string& root) {
     return 0;
 }
 
-bool CDiskOperations::Beneath(const std::string& path, std::wstring& relative) const {
+bool CDiskOperations::Beneath(std::string_view path, std::string_view& relative) const {
     if (!root_ || path.size() <= rootPrefix_.size() || !path.starts_with(rootPrefix_))
         return false;
-    // A path that is no wide text cannot be resolved beneath the root: it is given as it stands, which names
-    // nothing there (BeneathRoot refuses it).
-    if (!Utf8ToWide(std::string_view(path).substr(rootPrefix_.size()), relative))
-        relative = L"/";
+    relative = path.substr(rootPrefix_.size());
     return true;
 }
 
 int CDiskOperations::Open(const std::string& path, int flags, mode_t mode) const {
-    std::wstring relative;
+    std::string_view relative;
     if (Beneath(path, relative))
         return root_->OpenFile(relative, flags, mode);
     return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
@@ -68,7 +61,7 @@ int CDiskOperations::Examine(const std::string& path, EntryKind& kind) {
     kind = EntryKind::Other;
     if (int error = CheckPathNames(path); error != 0)
         return error;
-    std::wstring relative;
+    std::string_view relative;
     if (Beneath(path, relative)) {
         errno = 0;
         switch (root_->Lookup(relative)) {
@@ -102,14 +95,14 @@ int CDiskOperations::Examine(const std::string& path, EntryKind& kind) {
 }
 
 bool CDiskOperations::Exists(const std::string& path) {
-    std::wstring relative;
+    std::string_view relative;
     if (Beneath(path, relative))
         return Lookup(path) != EntryKind::Missing;
     return !path.empty() && ::access(path.c_str(), F_OK) == 0;
 }
 
 bool CDiskOperations::IsReadableFile(const std::string& path) {
-    std::wstring relative;
+    std::string_view relative;
     if (!Beneath(path, relative))
         return IsReadableRegularFile(path);
     if (Lookup(path) != EntryKind::File)
@@ -124,7 +117,7 @@ bool CDiskOperations::IsReadableFile(const std::string& path) {
 }
 
 int CDiskOperations::CreateFolder(const std::string& path) {
-    std::wstring relative;
+    std::string_view relative;
     if (Beneath(path, relative)) {
         errno = 0;
         return root_->CreateFolder(relative) ? 0 : LastError();
@@ -137,8 +130,8 @@ int CDiskOperations::CreateFolder(const std::string& path) {
 }
 
 int CDiskOperations::Move(const std::string& from, const std::string& to) {
-    std::wstring relativeFrom;
-    std::wstring relativeTo;
+    std::string_view relativeFrom;
+    std::string_view relativeTo;
     const bool fromBeneath = Beneath(from, relativeFrom);
     const bool toBeneath = Beneath(to, relativeTo);
     if (fromBeneath && toBeneath) {
@@ -152,7 +145,7 @@ int CDiskOperations::Move(const std::string& from, const std::string& to) {
 }
 
 int CDiskOperations::RemoveFile(const std::string& path) {
-    std::wstring relative;
+    std::string_view relative;
     if (Beneath(path, relative)) {
         errno = 0;
         return root_->Unlink(relative) ? 0 : LastError();
@@ -161,7 +154,7 @@ int CDiskOperations::RemoveFile(const std::string& path) {
 }
 
 int CDiskOperations::RemoveFolder(const std::string& path) {
-    std::wstring relative;
+    std::string_view relative;
     if (Beneath(path, relative)) {
         errno = 0;
         return root_->RemoveFolder(relative) ? 0 : LastError();
@@ -170,8 +163,8 @@ int CDiskOperations::RemoveFolder(const std::string& path) {
 }
 
 bool CDiskOperations::RemoveMoveLeftover(const std::string& from, const std::string& to) {
-    std::wstring relativeFrom;
-    std::wstring relativeTo;
+    std::string_view relativeFrom;
+    std::string_view relativeTo;
     const bool fromBeneath = Beneath(from, relativeFrom);
     const bool toBeneath = Beneath(to, relativeTo);
     if (fromBeneath && toBeneath)
@@ -183,8 +176,8 @@ bool CDiskOperations::RemoveMoveLeftover(const std::string& from, const std::str
 }
 
 bool CDiskOperations::RemoveCopyOfSource(const std::string& from, const std::string& to) {
-    std::wstring relativeFrom;
-    std::wstring relativeTo;
+    std::string_view relativeFrom;
+    std::string_view relativeTo;
     const bool fromBeneath = Beneath(from, relativeFrom);
     const bool toBeneath = Beneath(to, relativeTo);
     if (fromBeneath && toBeneath)
@@ -196,7 +189,7 @@ bool CDiskOperations::RemoveCopyOfSource(const std::string& from, const std::str
 }
 
 int CDiskOperations::CheckReadable(const std::string& path) {
-    std::wstring relative;
+    std::string_view relative;
     const int fd = Beneath(path, relative) ? Open(path, O_RDONLY | O_NONBLOCK)
                                            : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -207,7 +200,7 @@ int CDiskOperations::CheckReadable(const std::string& path) {
 
 int CDiskOperations::List(const std::string& folder, std::vector<Entry>& entries) {
     entries.clear();
-    std::wstring relative;
+    std::string_view relative;
     DIR* opened = nullptr;
     if (Beneath(folder, relative) || (root_ && folder + "/" == rootPrefix_)) {
         // The folder itself is opened without following a link at its last piece.
@@ -276,7 +269,7 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
 }
 
 int CDiskOperations::ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) {
-    std::wstring relative;
+    std::string_view relative;
     errno = 0;
     if (Beneath(path, relative))
         return root_->ReplaceFileContent(relative, pieces) ? 0 : LastError();

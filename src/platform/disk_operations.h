@@ -35,7 +35,7 @@ public:
 
 private:
     /// True when path lies strictly below the confining root; relative is then its part below it.
-    bool Beneath(const std::string& path, std::wstring& relative) const;
+    bool Beneath(std::string_view path, std::string_view& relative) const;
     /// A descriptor of path, opened beneath the root when it lies below it; -1 with errno set on failure.
     int Open(const std::string& path, int flags, mode_t mode = 0666) const;
 

@@ -36,7 +36,7 @@ protected:
         fs::create_directories(rootPath / "sub");
     }
 
-    BeneathRoot Root() const { return BeneathRoot(ToWide(rootPath), GetParam()); }
+    BeneathRoot Root() const { return BeneathRoot(rootPath.string(), GetParam()); }
 
     /// Every entry below the outside folder, so a test can see that nothing there changed.
     std::vector<std::string> OutsideEntries() const {
@@ -58,32 +58,42 @@ TEST_P(Beneath, LooksUpWithoutFollowingLinks) {
     ASSERT_EQ(::mkfifo((rootPath / "fifo").c_str(), 0600), 0);
     const BeneathRoot root = Root();
     ASSERT_TRUE(root.valid());
-    EXPECT_EQ(root.Lookup(L"a.mp4"), BeneathKind::File);
-    EXPECT_EQ(root.Lookup(L"sub"), BeneathKind::Folder);
-    EXPECT_EQ(root.Lookup(L"missing"), BeneathKind::None);
-    EXPECT_EQ(root.Lookup(L"missing/x"), BeneathKind::None);
-    EXPECT_EQ(root.Lookup(L"a.mp4/x"), BeneathKind::None);
-    EXPECT_EQ(root.Lookup(L"fifo"), BeneathKind::Other);
-    EXPECT_EQ(root.Lookup(L"sub/link.mp4"), BeneathKind::Link);
-    EXPECT_EQ(root.Lookup(L"320_240"), BeneathKind::Link);
-    EXPECT_EQ(root.Lookup(L"320_240/secret.txt"), BeneathKind::Link);
+    EXPECT_EQ(root.Lookup("a.mp4"), BeneathKind::File);
+    EXPECT_EQ(root.Lookup("sub"), BeneathKind::Folder);
+    EXPECT_EQ(root.Lookup("missing"), BeneathKind::None);
+    EXPECT_EQ(root.Lookup("missing/x"), BeneathKind::None);
+    EXPECT_EQ(root.Lookup("a.mp4/x"), BeneathKind::None);
+    EXPECT_EQ(root.Lookup("fifo"), BeneathKind::Other);
+    EXPECT_EQ(root.Lookup("sub/link.mp4"), BeneathKind::Link);
+    EXPECT_EQ(root.Lookup("320_240"), BeneathKind::Link);
+    EXPECT_EQ(root.Lookup("320_240/secret.txt"), BeneathKind::Link);
+}
+
+TEST_P(Beneath, NamesAreTheSystemsBytes) {
+    // A name that is no UTF-8 is a name like any other down here: what the log can hold is decided above.
+    WriteFile(rootPath / "sub" / "bad\xff.mp4", "video");
+    const BeneathRoot root = Root();
+    EXPECT_EQ(root.Lookup("sub/bad\xff.mp4"), BeneathKind::File);
+    ASSERT_TRUE(root.CreateFolders("\xfe/\xc3\xa9"));
+    EXPECT_TRUE(root.MoveFileNoReplace("sub/bad\xff.mp4", "\xfe/\xc3\xa9/bad\xff.mp4"));
+    EXPECT_EQ(ReadFile(rootPath / "\xfe" / "\xc3\xa9" / "bad\xff.mp4"), "video");
 }
 
 TEST_P(Beneath, RefusesPathsThatAreNotPlainRelativePieces) {
     const BeneathRoot root = Root();
-    const std::wstring secret = ToWide(outside / "secret.txt");
-    for (const std::wstring& path :
-         {secret, std::wstring(L"../victim/secret.txt"), std::wstring(L"sub/../../victim/x"), std::wstring(L".."),
-          std::wstring(L"./a.mp4"), std::wstring(L"sub//a.mp4"), std::wstring(L"sub/"), std::wstring()}) {
-        SCOPED_TRACE(FromWide(path).string());
+    const std::string secret = (outside / "secret.txt").string();
+    for (const std::string& path : {secret, std::string("../victim/secret.txt"), std::string("sub/../../victim/x"),
+                                    std::string(".."), std::string("./a.mp4"), std::string("sub//a.mp4"),
+                                    std::string("sub/"), std::string(), std::string("sub\0a.mp4", 9)}) {
+        SCOPED_TRACE(path);
         EXPECT_EQ(root.Lookup(path), BeneathKind::Unreachable);
         EXPECT_FALSE(root.CreateFolder(path));
-        EXPECT_FALSE(root.CreateFolders(path + L"/x"));
+        EXPECT_FALSE(root.CreateFolders(path + "/x"));
         EXPECT_EQ(root.OpenForWriting(path, true), -1);
         EXPECT_FALSE(root.ReplaceFileContent(path, "x"));
         EXPECT_FALSE(root.Unlink(path));
-        EXPECT_FALSE(root.MoveFileNoReplace(L"a.mp4", path));
-        EXPECT_FALSE(root.MoveFileNoReplace(path, L"b.mp4"));
+        EXPECT_FALSE(root.MoveFileNoReplace("a.mp4", path));
+        EXPECT_FALSE(root.MoveFileNoReplace(path, "b.mp4"));
         EXPECT_FALSE(root.Lock(path, false).held());
     }
     EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
@@ -95,14 +105,14 @@ TEST_P(Beneath, LinkAsAMiddlePieceIsNeverFollowed) {
     // A size folder replaced by a link to another user's folder.
     fs::create_symlink(outside, rootPath / "320_240");
     const BeneathRoot root = Root();
-    EXPECT_FALSE(root.MoveFileNoReplace(L"a.mp4", L"320_240/a.mp4"));
-    EXPECT_FALSE(root.CreateFolder(L"320_240/new"));
-    EXPECT_FALSE(root.CreateFolders(L"320_240/new/deep"));
-    EXPECT_EQ(root.OpenForWriting(L"320_240/log.log", false), -1);
-    EXPECT_FALSE(root.ReplaceFileContent(L"320_240/secret.txt", "overwritten"));
-    EXPECT_FALSE(root.Unlink(L"320_240/secret.txt"));
-    EXPECT_FALSE(root.MoveFileNoReplace(L"320_240/secret.txt", L"stolen.txt"));
-    EXPECT_FALSE(root.Lock(L"320_240/lock", false).held());
+    EXPECT_FALSE(root.MoveFileNoReplace("a.mp4", "320_240/a.mp4"));
+    EXPECT_FALSE(root.CreateFolder("320_240/new"));
+    EXPECT_FALSE(root.CreateFolders("320_240/new/deep"));
+    EXPECT_EQ(root.OpenForWriting("320_240/log.log", false), -1);
+    EXPECT_FALSE(root.ReplaceFileContent("320_240/secret.txt", "overwritten"));
+    EXPECT_FALSE(root.Unlink("320_240/secret.txt"));
+    EXPECT_FALSE(root.MoveFileNoReplace("320_240/secret.txt", "stolen.txt"));
+    EXPECT_FALSE(root.Lock("320_240/lock", false).held());
     EXPECT_EQ(ReadFile(rootPath / "a.mp4"), "video");
     EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
     EXPECT_EQ(OutsideEntries(), std::vector<std::string>{"secret.txt"});
@@ -114,20 +124,20 @@ TEST_P(Beneath, LinkAsTheLastPieceIsNeverFollowed) {
     fs::create_symlink(outside / "secret.txt", rootPath / "merrowin" / "log.log");
     fs::create_symlink(outside, rootPath / "640_360");
     const BeneathRoot root = Root();
-    EXPECT_EQ(root.OpenForWriting(L"merrowin/log.log", true), -1);
-    EXPECT_EQ(root.OpenFile(L"merrowin/log.log", O_RDONLY), -1);
-    EXPECT_FALSE(root.Lock(L"merrowin/log.log", false).held());
-    EXPECT_FALSE(root.MoveFileNoReplace(L"merrowin/log.log", L"x.log"));
+    EXPECT_EQ(root.OpenForWriting("merrowin/log.log", true), -1);
+    EXPECT_EQ(root.OpenFile("merrowin/log.log", O_RDONLY), -1);
+    EXPECT_FALSE(root.Lock("merrowin/log.log", false).held());
+    EXPECT_FALSE(root.MoveFileNoReplace("merrowin/log.log", "x.log"));
     // A folder link is no folder: making it fails rather than counting the link as made.
-    EXPECT_FALSE(root.CreateFolder(L"640_360"));
-    EXPECT_FALSE(root.CreateFolders(L"640_360"));
+    EXPECT_FALSE(root.CreateFolder("640_360"));
+    EXPECT_FALSE(root.CreateFolders("640_360"));
     EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
 
     // Replacing and removing act on the link itself.
-    EXPECT_TRUE(root.ReplaceFileContent(L"merrowin/log.log", "log"));
+    EXPECT_TRUE(root.ReplaceFileContent("merrowin/log.log", "log"));
     EXPECT_FALSE(fs::is_symlink(rootPath / "merrowin" / "log.log"));
     EXPECT_EQ(ReadFile(rootPath / "merrowin" / "log.log"), "log");
-    EXPECT_TRUE(root.Unlink(L"640_360"));
+    EXPECT_TRUE(root.Unlink("640_360"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(rootPath / "640_360")));
     EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
     EXPECT_EQ(OutsideEntries(), std::vector<std::string>{"secret.txt"});
@@ -136,70 +146,70 @@ TEST_P(Beneath, LinkAsTheLastPieceIsNeverFollowed) {
 TEST_P(Beneath, RootThatIsALinkIsRefusedButLinksAboveItAreFollowed) {
     fs::create_symlink(rootPath, temp.path() / "root-link");
     fs::create_symlink(temp.path(), temp.path() / "above");
-    EXPECT_FALSE(BeneathRoot(ToWide(temp.path() / "root-link"), GetParam()).valid());
-    EXPECT_FALSE(BeneathRoot(ToWide(temp.path() / "root-link") + L"/", GetParam()).valid());
-    EXPECT_FALSE(BeneathRoot(ToWide(rootPath / "a.mp4"), GetParam()).valid());
-    const BeneathRoot viaLink(ToWide(temp.path() / "above" / "root") + L"/", GetParam());
+    EXPECT_FALSE(BeneathRoot((temp.path() / "root-link").string(), GetParam()).valid());
+    EXPECT_FALSE(BeneathRoot((temp.path() / "root-link").string() + "/", GetParam()).valid());
+    EXPECT_FALSE(BeneathRoot((rootPath / "a.mp4").string(), GetParam()).valid());
+    const BeneathRoot viaLink((temp.path() / "above" / "root").string() + "/", GetParam());
     ASSERT_TRUE(viaLink.valid());
-    EXPECT_EQ(viaLink.Lookup(L"a.mp4"), BeneathKind::File);
+    EXPECT_EQ(viaLink.Lookup("a.mp4"), BeneathKind::File);
 }
 
 TEST_P(Beneath, MovesFilesButNeverReplacesAndNeverMovesFolders) {
     WriteFile(rootPath / "sub" / "b.mp4", "taken");
     fs::create_directories(rootPath / "grabbed-dir");
     const BeneathRoot root = Root();
-    EXPECT_FALSE(root.MoveFileNoReplace(L"a.mp4", L"sub/b.mp4"));
+    EXPECT_FALSE(root.MoveFileNoReplace("a.mp4", "sub/b.mp4"));
     EXPECT_EQ(ReadFile(rootPath / "a.mp4"), "video");
     EXPECT_EQ(ReadFile(rootPath / "sub" / "b.mp4"), "taken");
-    EXPECT_FALSE(root.MoveFileNoReplace(L"a.mp4", L"missing/a.mp4"));
-    EXPECT_FALSE(root.MoveFileNoReplace(L"grabbed-dir", L"sub/grabbed-dir"));
+    EXPECT_FALSE(root.MoveFileNoReplace("a.mp4", "missing/a.mp4"));
+    EXPECT_FALSE(root.MoveFileNoReplace("grabbed-dir", "sub/grabbed-dir"));
     EXPECT_TRUE(fs::is_directory(rootPath / "grabbed-dir"));
 
-    ASSERT_TRUE(root.CreateFolders(L"640_360/deep"));
-    EXPECT_TRUE(root.MoveFileNoReplace(L"a.mp4", L"640_360/deep/a.mp4"));
+    ASSERT_TRUE(root.CreateFolders("640_360/deep"));
+    EXPECT_TRUE(root.MoveFileNoReplace("a.mp4", "640_360/deep/a.mp4"));
     EXPECT_EQ(ReadFile(rootPath / "640_360" / "deep" / "a.mp4"), "video");
     EXPECT_FALSE(fs::exists(rootPath / "a.mp4"));
 }
 
 TEST_P(Beneath, WritesAppendsAndLocks) {
     const BeneathRoot root = Root();
-    ASSERT_TRUE(root.CreateFolder(L"merrowin"));
+    ASSERT_TRUE(root.CreateFolder("merrowin"));
     for (const char* text : {"one\n", "two\n"}) {
-        int fd = root.OpenForWriting(L"merrowin/log.log", true);
+        int fd = root.OpenForWriting("merrowin/log.log", true);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(::write(fd, text, 4), 4);
         ::close(fd);
     }
     EXPECT_EQ(ReadFile(rootPath / "merrowin" / "log.log"), "one\ntwo\n");
 
-    FileLock first = root.Lock(L"merrowin/lock", false);
+    FileLock first = root.Lock("merrowin/lock", false);
     ASSERT_TRUE(first.held());
-    EXPECT_FALSE(root.Lock(L"merrowin/lock", false).held());
+    EXPECT_FALSE(root.Lock("merrowin/lock", false).held());
     first = FileLock();
-    EXPECT_TRUE(root.Lock(L"merrowin/lock", false).held());
+    EXPECT_TRUE(root.Lock("merrowin/lock", false).held());
 }
 
 TEST_P(Beneath, ThreadsMakingTheSameFoldersAllSucceed) {
     const BeneathRoot root = Root();
     constexpr int kThreads = 4;
     for (int round = 0; round < 20; ++round) {
-        const std::wstring base = L"r" + std::to_wstring(round);
+        const std::string base = "r" + std::to_string(round);
         std::atomic<int> failures{0};
         std::latch start(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 start.arrive_and_wait();
-                if (!root.CreateFolders(base + L"/a/b/" + std::to_wstring(t % 2) + L"/c"))
+                if (!root.CreateFolders(base + "/a/b/" + std::to_string(t % 2) + "/c"))
                     ++failures;
-                if (!root.CreateFolder(base + L"/a/b/shared"))
+                if (!root.CreateFolder(base + "/a/b/shared"))
                     ++failures;
             });
         }
         for (std::thread& thread : threads)
             thread.join();
         ASSERT_EQ(failures.load(), 0) << "round " << round;
-        EXPECT_EQ(root.Lookup(base + L"/a/b/1/c"), BeneathKind::Folder);
+        EXPECT_EQ(root.Lookup(base + "/a/b/1/c"), BeneathKind::Folder);
     }
 }
 
@@ -210,19 +220,19 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, Beneath, ::testing::Values(BeneathResoluti
 
 TEST(BeneathRelativePath, OnlyPathsStrictlyInsideTheRoot) {
     TempFolder temp;
-    const BeneathRoot root(temp.wide() + L"/");
-    std::wstring relative;
-    EXPECT_TRUE(root.RelativePath(temp.wide(L"640_360/a.mp4"), relative));
-    EXPECT_EQ(relative, L"640_360/a.mp4");
-    EXPECT_FALSE(root.RelativePath(temp.wide(), relative));
-    EXPECT_FALSE(root.RelativePath(temp.wide() + L"/", relative));
-    EXPECT_FALSE(root.RelativePath(temp.wide() + L"x/a.mp4", relative));
-    EXPECT_FALSE(root.RelativePath(L"/etc/passwd", relative));
+    const BeneathRoot root(temp.path().string() + "/");
+    std::string relative;
+    EXPECT_TRUE(root.RelativePath((temp.path() / "640_360/a.mp4").string(), relative));
+    EXPECT_EQ(relative, "640_360/a.mp4");
+    EXPECT_FALSE(root.RelativePath(temp.path().string(), relative));
+    EXPECT_FALSE(root.RelativePath(temp.path().string() + "/", relative));
+    EXPECT_FALSE(root.RelativePath(temp.path().string() + "x/a.mp4", relative));
+    EXPECT_FALSE(root.RelativePath("/etc/passwd", relative));
 
-    const BeneathRoot top(L"/");
-    EXPECT_TRUE(top.RelativePath(L"/etc/passwd", relative));
-    EXPECT_EQ(relative, L"etc/passwd");
-    EXPECT_FALSE(top.RelativePath(L"/", relative));
+    const BeneathRoot top("/");
+    EXPECT_TRUE(top.RelativePath("/etc/passwd", relative));
+    EXPECT_EQ(relative, "etc/passwd");
+    EXPECT_FALSE(top.RelativePath("/", relative));
 }
 
 } // namespace
