@@ -18,4 +18,7 @@ public:
     /// can be selected and copied; empty when there is nothing to list.
     virtual void ShowRunEnd(const std::wstring& text, const std::wstring& caption, bool warning,
                             const std::wstring& details) = 0;
+    /// Told once the run is confirmed, before it creates its progress: whether it restores, and whether it has
+    /// single files, which it sorts first (also in a restore run). A window that shows no progress ignores it.
+    virtual void DescribeRun(bool /*restore*/, bool /*singleFiles*/) {}
 };

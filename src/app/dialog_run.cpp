@@ -404,6 +404,7 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     }
 
     const std::int64_t start = MillisecondClock();
+    host.DescribeRun(restoreRun, !AcceptedFiles(disk, request.files).empty());
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
     // Four threads unless the settings file names another count.
     const int workers = settings.workers > 0 ? settings.workers : 4;

@@ -226,13 +226,13 @@ void CQuadrelDlg::AskToStop() {
     }
     // Not waited for here: the window keeps painting and the files in flight finish, but no file starts to move
     // until the question is answered; a run that ends meanwhile (having no more to move) closes it unanswered.
-    gate_.Hold();
+    HoldMoves();
     stopQuestion_ = CModalCalls::OpenYesNo(this, tr(kStopRun), tr(kHint), [this](bool yes) {
         if (yes && running_) {
             stop_.store(true);
             closeAfterRun_ = true;
         }
-        gate_.Release();
+        ReleaseMoves();
     });
     stopQuestion_->setObjectName(QStringLiteral("stopQuestion"));
 }
@@ -240,6 +240,18 @@ void CQuadrelDlg::AskToStop() {
 void CQuadrelDlg::CloseStopQuestion() {
     if (stopQuestion_ != nullptr && stopQuestion_->isVisible())
         stopQuestion_->done(QMessageBox::No);
+}
+
+void CQuadrelDlg::HoldMoves() {
+    gate_.Hold();
+    if (movesHeld_++ == 0)
+        progressStrip_->SetMovesHeld(true);
+}
+
+void CQuadrelDlg::ReleaseMoves() {
+    if (--movesHeld_ == 0)
+        progressStrip_->SetMovesHeld(false);
+    gate_.Release();
 }
 
 void CQuadrelDlg::OnDropFiles(const std::vector<std::wstring>& paths) {
@@ -254,10 +266,10 @@ void CQuadrelDlg::OnSysCommand(unsigned int command) {
     if ((command & 0xFFF0) != IDM_ABOUTBOX)
         return;
     // A window over a run holds it, like a question: nothing moves behind it.
-    gate_.Hold();
+    HoldMoves();
     CAboutDlg about(this);
     about.exec();
-    gate_.Release();
+    ReleaseMoves();
 }
 
 void CQuadrelDlg::CommandLineIntake() {
@@ -385,6 +397,8 @@ void CQuadrelDlg::RecordFailed(const std::string& logPath, int error) {
 }
 
 void CQuadrelDlg::Flash() {
+    // Each pass that was begun flashes once it is done.
+    ++passesDone_;
     OnGuiThread([this] { QApplication::alert(this); });
 }
 
@@ -395,9 +409,21 @@ void CQuadrelDlg::Focus() {
     });
 }
 
+void CQuadrelDlg::DescribeRun(bool restore, bool singleFiles) {
+    runRestores_ = restore;
+    runSortsFiles_ = singleFiles;
+    passesDone_ = 0;
+}
+
+PassPhase CQuadrelDlg::NextPhase() const {
+    // A restore run sorts its single files first.
+    return runRestores_ && !(runSortsFiles_ && passesDone_ == 0) ? PassPhase::Restoring : PassPhase::Moving;
+}
+
 std::unique_ptr<CProgressInterface> CQuadrelDlg::CreateProgress() {
-    CProgressInterface* progress =
-        OnGuiThread([this]() -> CProgressInterface* { return new CTaskBarProgress(progressStrip_); });
+    CProgressInterface* progress = OnGuiThread([this]() -> CProgressInterface* {
+        return new CTaskBarProgress(progressStrip_, [this] { return NextPhase(); });
+    });
     return std::unique_ptr<CProgressInterface>(progress);
 }
 

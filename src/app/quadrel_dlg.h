@@ -2,6 +2,7 @@
 
 #include "app/dialog_host.h"
 #include "app/dialog_run.h"
+#include "app/task_bar_progress.h"
 #include "media/media_info.h"
 #include "pass/move_gate.h"
 #include "settings/sort_settings.h"
@@ -21,7 +22,6 @@ class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class QToolButton;
-class CProgressStrip;
 
 /// Resource numbers the dialog's logic refers to.
 enum : int {
@@ -77,6 +77,7 @@ public:
     void RecordFailed(const std::string& logPath, int error) override;
     void Focus() override;
     std::unique_ptr<CProgressInterface> CreateProgress() override;
+    void DescribeRun(bool restore, bool singleFiles) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,6 +108,11 @@ private:
     void AskToStop();
     /// Closes the question to stop, if open: the run it was about has ended.
     void CloseStopQuestion();
+    /// A window over a run holds it: no file starts to move until every window that held it is gone.
+    void HoldMoves();
+    void ReleaseMoves();
+    /// What the pass that starts now does (asked on the run's thread).
+    PassPhase NextPhase() const;
 
     RunFiles files_;
     CMediaInfoLibrary library_;
@@ -118,6 +124,11 @@ private:
     std::atomic<bool> stop_{false};
     /// Held while a question is on screen during a run: no file starts to move until it is answered.
     CMoveGate gate_;
+    int movesHeld_ = 0;
+    // Of the run going on, set and read on its thread.
+    bool runRestores_ = false;
+    bool runSortsFiles_ = false;
+    int passesDone_ = 0;
     bool closeAfterRun_ = false;
     bool ended_ = false;
     QPointer<QMessageBox> stopQuestion_;

@@ -1,10 +1,10 @@
 #include "cli/terminal_progress.h"
 
 #include "cli/messages.h"
+#include "pass/progress_estimate.h"
 #include "util/encoding.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 #include <ostream>
@@ -17,8 +17,6 @@ constexpr int kBarWidth = 30;
 constexpr int kNarrowestBar = 10;
 // Redrawing on every finished file would flood a slow terminal on large folders.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-// Before this much time the rate is mostly noise.
-constexpr double kFirstRateSeconds = 0.5;
 
 /// text cut to at most columns terminal columns, ending in "…" when something was cut.
 std::string Fit(const std::string& text, int columns) {
@@ -53,14 +51,11 @@ std::string ProgressLine(const ProgressView& view, int columns) {
                                      static_cast<unsigned long long>(view.total));
     std::string rate;
     std::string left;
-    if (view.seconds >= kFirstRateSeconds && view.completed != 0) {
-        const double perSecond = static_cast<double>(view.completed) / view.seconds;
-        rate = Format(Tr("%.1f files/s"), perSecond);
-        if (view.completed < view.total) {
-            const double seconds = static_cast<double>(view.total - view.completed) / perSecond;
-            left = Format(Tr("%s left"), RemainingText(static_cast<std::int64_t>(std::ceil(seconds))).c_str());
-        }
-    }
+    const ProgressEstimate estimate = EstimateProgress(view.completed, view.total, view.seconds);
+    if (estimate.filesPerSecond > 0)
+        rate = Format(Tr("%.1f files/s"), estimate.filesPerSecond);
+    if (estimate.secondsLeft >= 0)
+        left = Format(Tr("%s left"), RemainingText(estimate.secondsLeft).c_str());
 
     // The width of the pieces shown with a bar of that width (0: no bar), one blank between each two.
     const auto width = [](const std::vector<const std::string*>& pieces, int bar) {

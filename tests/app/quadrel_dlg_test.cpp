@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +108,7 @@ private slots:
     void closeEndsWithoutSaving_data();
     void closeEndsWithoutSaving();
     void wholeRunOnRealVideos();
+    void stripNamesEachPass();
     void optionsWriteTheSettingsThatTheNextRunFollows();
     void closingDuringARunAsksToStop_data();
     void closingDuringARunAsksToStop();
@@ -439,7 +441,9 @@ void TestQuadrelDlg::commandLineRunShowsItsProgress() {
     // The strip was busy, then counted the files as they were done.
     QTRY_VERIFY(!watcher->states.isEmpty() && watcher->states.last() == QStringLiteral("hidden"));
     QVERIFY2(watcher->states.startsWith(QStringLiteral("busy")), qPrintable(watcher->states.join(',')));
-    QVERIFY2(watcher->counts.contains(QStringLiteral("2/2")), qPrintable(watcher->counts.join(',')));
+    // Each count with what the pass does, as the command line shows it.
+    QVERIFY2(!watcher->counts.isEmpty() && watcher->counts.last().startsWith(QStringLiteral("移动中 · 2/2")),
+             qPrintable(watcher->counts.join(',')));
 }
 
 void TestQuadrelDlg::enterIsOk_data() {
@@ -580,6 +584,35 @@ void TestQuadrelDlg::wholeRunOnRealVideos() {
     QCOMPARE(watcher.states.last(), QStringLiteral("hidden"));
 }
 
+void TestQuadrelDlg::stripNamesEachPass() {
+    fs::path folder = temp_->path() / "videos";
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", folder / "b.mkv");
+    CopyTestMedia("video_176x144.avi", temp_->path() / "single" / "c.avi");
+    auto dialog = MakeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    Edit(*dialog, "IDC_DIRS_EDIT")->setText(QString::fromStdWString(ToWide(folder)));
+    StripWatcher watcher(dialog->findChild<QProgressBar*>("progressStrip"));
+    script_->answers = {true};
+    QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    QVERIFY(fs::exists(folder / "640_360" / "a.mp4"));
+
+    // A restore run with a single file: the file is sorted first, then the folder is restored.
+    watcher.counts.clear();
+    dialog->findChild<QCheckBox*>("IDC_RESTORE_CHECK")->setChecked(true);
+    Edit(*dialog, "IDC_FILES_EDIT")->setText(QString::fromStdWString(temp_->wide("single/c.avi")));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+
+    QVERIFY(fs::exists(temp_->path() / "single" / "176_144" / "c.avi"));
+    QVERIFY(fs::exists(folder / "a.mp4"));
+    QStringList phases;
+    for (const QString& count : watcher.counts)
+        phases += count.section(QStringLiteral(" · "), 0, 1);
+    QCOMPARE(phases.first(), QStringLiteral("移动中 · 1/1"));
+    QCOMPARE(phases.last(), QStringLiteral("恢复中 · 2/2"));
+}
+
 void TestQuadrelDlg::closingDuringARunAsksToStop_data() {
     // What the user does while the run waits at its warning: "esc" and "close" ask to end the dialog, "yes" and
     // "no" answer the question to stop on its box, "stop" clicks Stop; then the warning is answered Yes. After
@@ -641,13 +674,22 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
             answered = false;
         }
     };
+    auto* strip = dialog->findChild<QProgressBar*>("progressStrip");
     QTimer held;
+    QElapsedTimer heldFor;
+    QString stripWhileHeld;
     QStringList later;
     connect(&held, &QTimer::timeout, this, [&] {
         if (dialog->MovesWaiting() == 0)
             return;
+        // The files that do not wait to be moved are measured meanwhile, and the strip counts them.
+        if (!heldFor.isValid())
+            heldFor.start();
+        if (!strip->text().contains(QStringLiteral("2/3")) && heldFor.elapsed() < 5000)
+            return;
         held.stop();
         sortedWhileHeld = sorted();
+        stripWhileHeld = strip->text();
         for (const QString& action : later)
             act(action);
     });
@@ -673,8 +715,12 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
 
     QVERIFY(answered);
     QVERIFY(!dialog->IsRunning());
-    if (actions.contains(QStringLiteral("wait")))
+    if (actions.contains(QStringLiteral("wait"))) {
         QCOMPARE(sortedWhileHeld, 0);
+        // Nothing moves, so the strip says measuring and promises no time left.
+        QCOMPARE(stripWhileHeld.section(QStringLiteral(" · "), 0, 1), QStringLiteral("测量中 · 2/3"));
+        QVERIFY2(!stripWhileHeld.contains(QStringLiteral("剩余")), qPrintable(stripWhileHeld));
+    }
     if (actions.contains(QStringLiteral("stop")))
         QCOMPARE(cancelDuringRun, QStringLiteral("停 止(&S)"));
     QStringList calls = Calls();

@@ -108,6 +108,41 @@
     </message>
 </context>
 <context>
+    <name>CProgressStrip</name>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 分 %2 秒</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 小时 %2 分 %3 秒</source>
+        <translation>%1 h %2 min %3 s</translation>
+    </message>
+    <message>
+        <source>恢复中</source>
+        <translation>restoring</translation>
+    </message>
+    <message>
+        <source>测量中</source>
+        <translation>measuring</translation>
+    </message>
+    <message>
+        <source>移动中</source>
+        <translation>moving</translation>
+    </message>
+    <message>
+        <source>%1 个/秒</source>
+        <translation>%1 files/s</translation>
+    </message>
+    <message>
+        <source>剩余 %1</source>
+        <translation>%1 left</translation>
+    </message>
+</context>
+<context>
     <name>CQuadrelApp</name>
     <message>
         <source>用法：quadrel [文件或文件夹…]
