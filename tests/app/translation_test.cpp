@@ -106,6 +106,12 @@ void TestTranslation::textsFollowEnvironment() {
     dialog->SetArguments({L"quadrel"});
     dialog->OnInitDialog();
     dialog->findChild<QLineEdit*>("IDC_DIRS_EDIT")->setText(QString::fromStdWString(temp.wide("videos")));
+    // At the warning the run is under way: Cancel is Stop.
+    QString stopText;
+    script.onCall = [&](const CModalCalls::Call& call) {
+        if (call.kind == CModalCalls::Kind::Question)
+            stopText = dialog->findChild<QPushButton*>("IDCANCEL")->text();
+    };
     // A whole run: the run's own texts come back through the dialog.
     QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
     CModalCalls::SetScript(nullptr);
@@ -125,6 +131,7 @@ void TestTranslation::textsFollowEnvironment() {
              english ? QStringLiteral("Sort Videos by Size") : QStringLiteral("视频按照尺寸分类"));
     QCOMPARE(dialog->findChild<QPushButton*>("IDOK")->text(),
              english ? QStringLiteral("&OK") : QStringLiteral("确 定(&O)"));
+    QCOMPARE(stopText, english ? QStringLiteral("&Stop") : QStringLiteral("停 止(&S)"));
     QCOMPARE(dialog->findChild<QCheckBox*>("IDC_RESTORE_CHECK")->text(),
              english ? QStringLiteral("Restore from log") : QStringLiteral("根据log恢复"));
     QCOMPARE(dialog->findChild<QLineEdit*>("IDC_FILES_EDIT")->placeholderText(),

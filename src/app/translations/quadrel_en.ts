@@ -236,7 +236,7 @@ The files handled so far stay where they went, recorded in the log, and can be r
     </message>
     <message>
         <source>停 止(&amp;S)</source>
-        <translation>&amp;amp;Stop</translation>
+        <translation>&amp;Stop</translation>
     </message>
 </context>
 <context>
