@@ -23,8 +23,9 @@ struct CliEnvironment {
     std::uint64_t pauseAfter = 0; ///< for tests: the run holds still once this many files are done, until stopped
 };
 
-/// The whole program: parses the arguments, reads the --files-from list, sorts the paths into files and folders,
-/// confirms, and executes the run on the disk (or, for a dry run, on an overlay of it). Returns the exit code: 0
+/// The whole program: parses the arguments, reads the settings and the --files-from list, sorts the paths into files
+/// and folders, and hands them to the command the options ask for (sort, restore, watch, or the listing of runs),
+/// which confirms and executes its run on the disk (or, for a dry run, on an overlay of it). Returns the exit code: 0
 /// everything was done; 1 some file could not be handled (a path missing, a move or size folder failed, a file not
 /// restored, the library missing, a move log or the history line not written) while the rest was done, or the run
 /// was stopped; 2 usage error, refused or not confirmed; 128 + the signal when stopped by one.

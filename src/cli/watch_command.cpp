@@ -1,4 +1,4 @@
-#include "cli/watch_cli.h"
+#include "cli/watch_command.h"
 
 #include "cli/exit_code.h"
 #include "cli/messages.h"
@@ -6,6 +6,7 @@
 #include "platform/disk_operations.h"
 #include "platform/system_error.h"
 #include "run/intake.h"
+#include "run/run_request.h"
 #include "run/run_result.h"
 #include "run/watch.h"
 #include "util/encoding.h"
@@ -59,20 +60,32 @@ std::string BatchLine(const PassResult& pass) {
 
 } // namespace
 
-int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std::vector<std::wstring>& suffixes,
-                 const DiscoveryOptions& discovery, const SortingChoices& sorting, int workers,
-                 CMediaInfoLibrary& library, const CliEnvironment& environment) {
-    std::ostream& out = *environment.out;
-    std::ostream& err = *environment.err;
+int CWatchCommand::Execute() {
+    // A watch runs on for long: a folder given to it that cannot be used is an error now, not a silent gap.
+    if (!input_.intake.skipped.empty()) {
+        err_ << "quadrel-cli: " << Tr("--watch: a path given cannot be watched (see above); nothing was watched")
+             << '\n';
+        return kExitEndedEarly;
+    }
+    if (int code = ReadyToSort(); code >= 0)
+        return code;
+    return Watch();
+}
+
+int CWatchCommand::Watch() {
+    const CliOptions& options = options_;
+    const PathIntake& intake = input_.intake;
+    std::ostream& out = out_;
+    std::ostream& err = err_;
     if (!intake.files.empty()) {
         err << "quadrel-cli: " << Tr("--watch watches folders; name no files with it") << '\n';
         return kExitUsage;
     }
     WatchRequest request;
-    request.suffixes = suffixes;
-    request.discovery = discovery;
-    request.sorting = sorting;
-    request.threads = workers;
+    request.suffixes = input_.settings.suffixes;
+    request.discovery = input_.discovery;
+    request.sorting = SortingFrom(input_.settings);
+    request.threads = Workers();
     request.settle = std::chrono::milliseconds(static_cast<long long>(options.settle * 1000));
     for (const std::wstring& folder : intake.folders) {
         std::string root;
@@ -86,7 +99,7 @@ int WatchFromCli(const CliOptions& options, const PathIntake& intake, const std:
         return kExitEndedEarly;
 
     CDiskOperations disk;
-    WatchContext context{disk, library, environment.stop, {}, {}, {}, {}, {}, {}};
+    WatchContext context{disk, Library(), environment_.stop, {}, {}, {}, {}, {}, {}};
     context.batchDone = [&](const PassResult& pass) {
         if (options.json) {
             out << PassJsonLine(pass) << '\n' << std::flush;
