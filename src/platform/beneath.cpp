@@ -316,26 +316,6 @@ bool BeneathRoot::RemoveFolder(std::string_view relative) const {
     return parent.valid() && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-bool BeneathRoot::RemoveMoveLeftover(std::string_view from, std::string_view to) const {
-    std::string fromName;
-    std::string toName;
-    ScopedFd fromParent(OpenParent(from, fromName));
-    if (!fromParent.valid())
-        return false;
-    ScopedFd toParent(OpenParent(to, toName));
-    return toParent.valid() && ::RemoveMoveLeftover(fromParent.get(), fromName, toParent.get(), toName);
-}
-
-bool BeneathRoot::RemoveCopyOfSource(std::string_view from, std::string_view to) const {
-    std::string fromName;
-    std::string toName;
-    ScopedFd fromParent(OpenParent(from, fromName));
-    if (!fromParent.valid())
-        return false;
-    ScopedFd toParent(OpenParent(to, toName));
-    return toParent.valid() && ::RemoveCopyOfSource(fromParent.get(), fromName, toParent.get(), toName);
-}
-
 FileLock BeneathRoot::Lock(std::string_view relative, bool wait) const {
     ScopedFd file(OpenFile(relative, O_RDWR | O_CREAT));
     if (!file.valid())

@@ -101,13 +101,6 @@ public:
     /// anything is in it).
     bool RemoveFolder(std::string_view relative) const;
 
-    /// RemoveMoveLeftover for a move of from to to, both below the root. False when either folder cannot be
-    /// reached, or as it says.
-    bool RemoveMoveLeftover(std::string_view from, std::string_view to) const;
-
-    /// RemoveCopyOfSource on two files below the root. False when either cannot be reached, or as it says.
-    bool RemoveCopyOfSource(std::string_view from, std::string_view to) const;
-
     /// Opens relative (creating it when missing) and takes an exclusive flock on it, waiting for it when wait is
     /// true. The lock is not held when the file could not be opened or, without wait, is locked elsewhere.
     FileLock Lock(std::string_view relative, bool wait) const;

@@ -57,40 +57,36 @@ int CDiskOperations::Open(const std::string& path, int flags, mode_t mode) const
     return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
 }
 
-int CDiskOperations::Examine(const std::string& path, EntryKind& kind) {
-    kind = EntryKind::Other;
+int CDiskOperations::Examine(const std::string& path, EntryInfo& info) {
+    info = EntryInfo();
     if (int error = CheckPathNames(path); error != 0)
         return error;
-    std::string_view relative;
-    if (Beneath(path, relative)) {
-        errno = 0;
-        switch (root_->Lookup(relative)) {
-        case BeneathKind::None:
-            kind = EntryKind::Missing;
+    // The entry itself is held while it is looked at, a link as a link (O_PATH opens nothing for reading).
+    struct stat found {};
+    errno = 0;
+    const int fd = Open(path, O_PATH);
+    if (fd < 0 || ::fstat(fd, &found) != 0) {
+        const int error = LastError();
+        if (fd >= 0)
+            ::close(fd);
+        // Below the root a link on the way names something beyond it, which is no entry of the folder.
+        std::string_view relative;
+        if (error == ELOOP && Beneath(path, relative))
             return 0;
-        case BeneathKind::File:
-            kind = EntryKind::File;
-            return 0;
-        case BeneathKind::Folder:
-            kind = EntryKind::Folder;
-            return 0;
-        case BeneathKind::Unreachable:
-            return LastError();
-        default:
-            return 0;
-        }
-    }
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            return errno;
-        kind = EntryKind::Missing;
+        if (error != ENOENT && error != ENOTDIR)
+            return error;
+        info.kind = EntryKind::Missing;
         return 0;
     }
-    if (S_ISREG(info.st_mode))
-        kind = EntryKind::File;
-    else if (S_ISDIR(info.st_mode))
-        kind = EntryKind::Folder;
+    ::close(fd);
+    if (S_ISREG(found.st_mode))
+        info.kind = EntryKind::File;
+    else if (S_ISDIR(found.st_mode))
+        info.kind = EntryKind::Folder;
+    info.size = static_cast<std::uint64_t>(found.st_size);
+    info.links = found.st_nlink;
+    info.device = found.st_dev;
+    info.inode = found.st_ino;
     return 0;
 }
 
@@ -160,32 +156,6 @@ int CDiskOperations::RemoveFolder(const std::string& path) {
         return root_->RemoveFolder(relative) ? 0 : LastError();
     }
     return ::rmdir(path.c_str()) == 0 ? 0 : errno;
-}
-
-bool CDiskOperations::RemoveMoveLeftover(const std::string& from, const std::string& to) {
-    std::string_view relativeFrom;
-    std::string_view relativeTo;
-    const bool fromBeneath = Beneath(from, relativeFrom);
-    const bool toBeneath = Beneath(to, relativeTo);
-    if (fromBeneath && toBeneath)
-        return root_->RemoveMoveLeftover(relativeFrom, relativeTo);
-    // A confined pass removes nothing outside its folder.
-    if (fromBeneath || toBeneath)
-        return false;
-    return ::RemoveMoveLeftover(AT_FDCWD, from, AT_FDCWD, to);
-}
-
-bool CDiskOperations::RemoveCopyOfSource(const std::string& from, const std::string& to) {
-    std::string_view relativeFrom;
-    std::string_view relativeTo;
-    const bool fromBeneath = Beneath(from, relativeFrom);
-    const bool toBeneath = Beneath(to, relativeTo);
-    if (fromBeneath && toBeneath)
-        return root_->RemoveCopyOfSource(relativeFrom, relativeTo);
-    // A confined pass removes nothing outside its folder.
-    if (fromBeneath || toBeneath)
-        return false;
-    return ::RemoveCopyOfSource(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 int CDiskOperations::CheckReadable(const std::string& path) {
@@ -264,6 +234,34 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
         if (content.size() > static_cast<std::size_t>(kMaxReadBytes))
             error = EFBIG;
     }
+    ::close(fd);
+    return error;
+}
+
+int CDiskOperations::ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) {
+    bytes.clear();
+    errno = 0;
+    const int fd = Open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return LastError();
+    struct stat info {};
+    int error = ::fstat(fd, &info) == 0 ? 0 : LastError();
+    if (error == 0 && !S_ISREG(info.st_mode))
+        error = EINVAL;
+    if (error == 0)
+        bytes.resize(count);
+    std::size_t got = 0;
+    while (error == 0 && got < count) {
+        const ssize_t part = ::pread(fd, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            error = LastError();
+        if (part <= 0)
+            break;
+        got += static_cast<std::size_t>(part);
+    }
+    bytes.resize(error == 0 ? got : 0);
     ::close(fd);
     return error;
 }

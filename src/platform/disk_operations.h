@@ -13,7 +13,8 @@ public:
     CDiskOperations();
     ~CDiskOperations() override;
 
-    int Examine(const std::string& path, EntryKind& kind) override;
+    using CFileOperations::Examine;
+    int Examine(const std::string& path, EntryInfo& info) override;
     bool Exists(const std::string& path) override;
     bool IsReadableFile(const std::string& path) override;
     std::string ContentPath(const std::string& path) override { return path; }
@@ -22,11 +23,10 @@ public:
     int Move(const std::string& from, const std::string& to) override;
     int RemoveFile(const std::string& path) override;
     int RemoveFolder(const std::string& path) override;
-    bool RemoveMoveLeftover(const std::string& from, const std::string& to) override;
-    bool RemoveCopyOfSource(const std::string& from, const std::string& to) override;
     using CFileOperations::List;
     int List(const std::string& folder, std::vector<Entry>& entries) override;
     int ReadFile(const std::string& path, std::string& content) override;
+    int ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) override;
     int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override;
     int Append(const std::string& path, std::string_view bytes) override;
     int Lock(const std::string& path, bool wait, int& descriptor) override;

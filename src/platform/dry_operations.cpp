@@ -110,12 +110,16 @@ void CDryOperations::CWrittenBytes::PackTail() {
         tail_.shrink_to_fit();
 }
 
-int CDryOperations::CWrittenBytes::Read(std::string& bytes) const {
+std::size_t CDryOperations::CWrittenBytes::Size() const {
     std::size_t size = tail_.size();
     for (const Packed& block : packed_)
         size += block.size;
+    return size;
+}
+
+int CDryOperations::CWrittenBytes::Read(std::string& bytes) const {
     bytes.clear();
-    bytes.reserve(size);
+    bytes.reserve(Size());
     for (const Packed& block : packed_) {
         const std::size_t at = bytes.size();
         bytes.resize(at + block.size);
@@ -131,16 +135,36 @@ int CDryOperations::CWrittenBytes::Read(std::string& bytes) const {
     return 0;
 }
 
-int CDryOperations::RawExamine(const std::string& path, EntryKind& kind) {
+int CDryOperations::RawExamine(const std::string& path, EntryInfo& info) {
     const Node* node = Find(path);
-    if (node == nullptr)
-        return disk_.Examine(path, kind);
-    kind = node->kind;
-    return 0;
+    int error = 0;
+    if (node == nullptr) {
+        error = disk_.Examine(path, info);
+    } else if (node->kind == EntryKind::File && !node->written && node->originFolder != nullptr) {
+        // A file moved in the overlay is still the one on the disk at its origin.
+        error = disk_.Examine(OriginOf(*node), info);
+        info.kind = EntryKind::File;
+    } else {
+        info = EntryInfo{node->kind};
+        if (node->written) {
+            // A file written in the overlay is one of its own: a device no file of the disk has, its bytes'
+            // address as its number.
+            info.size = node->written->Size();
+            info.links = 1;
+            info.device = UINT64_MAX;
+            info.inode = reinterpret_cast<std::uintptr_t>(node->written.get());
+        }
+    }
+    if (error == 0 && info.kind == EntryKind::File && info.device != UINT64_MAX) {
+        const auto gone = namesGone_.find({info.device, info.inode});
+        if (gone != namesGone_.end())
+            info.links -= std::min(info.links, gone->second);
+    }
+    return error;
 }
 
-int CDryOperations::ExamineLocked(const std::string& path, EntryKind& kind) {
-    kind = EntryKind::Other;
+int CDryOperations::ExamineLocked(const std::string& path, EntryInfo& info) {
+    info = EntryInfo();
     // The system refuses a name too long before it looks at the way there, made in the overlay or not.
     if (int error = CheckPathNames(path); error != 0)
         return error;
@@ -149,23 +173,23 @@ int CDryOperations::ExamineLocked(const std::string& path, EntryKind& kind) {
     if (!rootPrefix_.empty() && path.size() > rootPrefix_.size() && path.starts_with(rootPrefix_)) {
         for (std::size_t slash = path.find('/', rootPrefix_.size()); slash != std::string::npos;
              slash = path.find('/', slash + 1)) {
-            EntryKind way = EntryKind::Other;
+            EntryInfo way;
             if (int error = RawExamine(path.substr(0, slash), way); error != 0)
                 return error;
-            if (way == EntryKind::Other)
+            if (way.kind == EntryKind::Other)
                 return 0;
-            if (way != EntryKind::Folder) {
-                kind = EntryKind::Missing;
+            if (way.kind != EntryKind::Folder) {
+                info.kind = EntryKind::Missing;
                 return 0;
             }
         }
     }
-    return RawExamine(path, kind);
+    return RawExamine(path, info);
 }
 
 EntryKind CDryOperations::LookupLocked(const std::string& path) {
-    EntryKind kind = EntryKind::Other;
-    return ExamineLocked(path, kind) == 0 ? kind : EntryKind::Other;
+    EntryInfo info;
+    return ExamineLocked(path, info) == 0 ? info.kind : EntryKind::Other;
 }
 
 int CDryOperations::Confine(const std::string& root) {
@@ -174,9 +198,9 @@ int CDryOperations::Confine(const std::string& root) {
     return 0;
 }
 
-int CDryOperations::Examine(const std::string& path, EntryKind& kind) {
+int CDryOperations::Examine(const std::string& path, EntryInfo& info) {
     std::lock_guard lock(lock_);
-    return ExamineLocked(Key(path), kind);
+    return ExamineLocked(Key(path), info);
 }
 
 bool CDryOperations::Exists(const std::string& path) {
@@ -228,12 +252,12 @@ int CDryOperations::CanMakeEntry(const std::string& path) {
     if (int error = CheckPathNames(path); error != 0)
         return error;
     const std::string folder = FolderOf(path);
-    EntryKind kind = EntryKind::Other;
-    if (int error = ExamineLocked(folder, kind); error != 0)
+    EntryInfo info;
+    if (int error = ExamineLocked(folder, info); error != 0)
         return error;
-    if (kind == EntryKind::Missing)
+    if (info.kind == EntryKind::Missing)
         return ENOENT;
-    if (kind == EntryKind::File)
+    if (info.kind == EntryKind::File)
         return ENOTDIR;
     // A folder made in the overlay is the run's own, and so writable; a folder on the disk says for itself. One on
     // a read-only file system (a read-only mount, a snapshot, a camera card) is shown as a writable copy of it would
@@ -251,10 +275,10 @@ int CDryOperations::CanMakeEntry(const std::string& path) {
 int CDryOperations::CreateFolder(const std::string& given) {
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
-    EntryKind kind = EntryKind::Other;
-    if (int error = ExamineLocked(path, kind); error != 0)
+    EntryInfo info;
+    if (int error = ExamineLocked(path, info); error != 0)
         return error;
-    switch (kind) {
+    switch (info.kind) {
     case EntryKind::Folder:
         return 0;
     case EntryKind::Missing:
@@ -272,15 +296,16 @@ int CDryOperations::Move(const std::string& givenFrom, const std::string& givenT
     const std::string from = Key(givenFrom);
     const std::string to = Key(givenTo);
     std::lock_guard lock(lock_);
-    EntryKind kind = EntryKind::Other;
-    if (int error = ExamineLocked(from, kind); error != 0)
+    EntryInfo info;
+    if (int error = ExamineLocked(from, info); error != 0)
         return error;
+    const EntryKind kind = info.kind;
     if (kind == EntryKind::Missing)
         return ENOENT;
-    EntryKind there = EntryKind::Other;
+    EntryInfo there;
     if (int error = ExamineLocked(to, there); error != 0)
         return error;
-    if (there != EntryKind::Missing)
+    if (there.kind != EntryKind::Missing)
         return EEXIST;
     // Only regular files move, as on the disk.
     if (kind != EntryKind::File)
@@ -299,13 +324,17 @@ int CDryOperations::Move(const std::string& givenFrom, const std::string& givenT
 int CDryOperations::RemoveFile(const std::string& given) {
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
-    const EntryKind kind = LookupLocked(path);
-    if (kind == EntryKind::Missing)
+    EntryInfo info;
+    if (int error = ExamineLocked(path, info); error != 0)
+        return error;
+    if (info.kind == EntryKind::Missing)
         return ENOENT;
-    if (kind == EntryKind::Folder)
+    if (info.kind == EntryKind::Folder)
         return EISDIR;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
+    if (info.kind == EntryKind::File && info.device != UINT64_MAX)
+        ++namesGone_[{info.device, info.inode}];
     *Make(path).node = Node{};
     return 0;
 }
@@ -327,15 +356,6 @@ int CDryOperations::RemoveFolder(const std::string& given) {
     std::lock_guard lock(lock_);
     *Make(path).node = Node{};
     return 0;
-}
-
-bool CDryOperations::RemoveMoveLeftover(const std::string& /*from*/, const std::string& /*to*/) {
-    // The temporary files of a killed move are no part of what a preview shows.
-    return false;
-}
-
-bool CDryOperations::RemoveCopyOfSource(const std::string& /*from*/, const std::string& /*to*/) {
-    return false;
 }
 
 int CDryOperations::List(const std::string& given, std::vector<Entry>& entries) {
@@ -373,6 +393,29 @@ int CDryOperations::ReadFile(const std::string& given, std::string& content) {
     const std::string origin = OriginOf(*node);
     lock.unlock();
     return disk_.ReadFile(origin, content);
+}
+
+int CDryOperations::ReadBytes(const std::string& given, std::uint64_t offset, std::size_t count, std::string& bytes) {
+    const std::string path = Key(given);
+    std::unique_lock lock(lock_);
+    bytes.clear();
+    EntryInfo info;
+    if (int error = ExamineLocked(path, info); error != 0)
+        return error;
+    if (info.kind != EntryKind::File)
+        return info.kind == EntryKind::Missing ? ENOENT : EINVAL;
+    const Node* node = Find(path);
+    if (node != nullptr && node->written) {
+        std::string content;
+        if (int error = node->written->Read(content); error != 0)
+            return error;
+        if (offset < content.size())
+            bytes = content.substr(static_cast<std::size_t>(offset), count);
+        return 0;
+    }
+    const std::string origin = node == nullptr ? path : OriginOf(*node);
+    lock.unlock();
+    return disk_.ReadBytes(origin, offset, count, bytes);
 }
 
 int CDryOperations::ReplaceFileInPieces(const std::string& given, const BytePieces& pieces) {

@@ -2,6 +2,7 @@
 
 #include "platform/disk_operations.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,8 @@
 /// copy of it. Safe on several threads at once.
 class CDryOperations final : public CFileOperations {
 public:
-    int Examine(const std::string& path, EntryKind& kind) override;
+    using CFileOperations::Examine;
+    int Examine(const std::string& path, EntryInfo& info) override;
     bool Exists(const std::string& path) override;
     bool IsReadableFile(const std::string& path) override;
     std::string ContentPath(const std::string& path) override;
@@ -24,11 +26,10 @@ public:
     int Move(const std::string& from, const std::string& to) override;
     int RemoveFile(const std::string& path) override;
     int RemoveFolder(const std::string& path) override;
-    bool RemoveMoveLeftover(const std::string& from, const std::string& to) override;
-    bool RemoveCopyOfSource(const std::string& from, const std::string& to) override;
     using CFileOperations::List;
     int List(const std::string& folder, std::vector<Entry>& entries) override;
     int ReadFile(const std::string& path, std::string& content) override;
+    int ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) override;
     int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override;
     int Append(const std::string& path, std::string_view bytes) override;
     int Lock(const std::string& path, bool wait, int& descriptor) override;
@@ -46,6 +47,8 @@ private:
         void Append(std::string_view bytes);
         /// Appends bytes, taking them over when nothing waits to be packed.
         void Append(std::string&& bytes);
+        /// How many bytes were written.
+        std::size_t Size() const;
         /// Every byte written, in order: 0, or ENOMEM when a block cannot be unpacked.
         int Read(std::string& bytes) const;
 
@@ -91,16 +94,21 @@ private:
     /// The path on the disk that a moved file's node takes its content from.
     static std::string OriginOf(const Node& node);
 
-    int ExamineLocked(const std::string& path, EntryKind& kind);
+    int ExamineLocked(const std::string& path, EntryInfo& info);
     EntryKind LookupLocked(const std::string& path);
     /// The error the system would give for making an entry at path: its folder must be there and writable.
     int CanMakeEntry(const std::string& path);
 
     /// What lies at path as the overlay shows it, the way to it not examined.
-    int RawExamine(const std::string& path, EntryKind& kind);
+    int RawExamine(const std::string& path, EntryInfo& info);
+
+    /// Which file of the disk a name of it stands for, to count the names it lost in the overlay.
+    using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 
     std::mutex lock_;
     std::string rootPrefix_;
     CDiskOperations disk_;
     std::map<std::string, FolderNodes, std::less<>> overlay_;
+    /// For each file of the disk that the overlay removed a name of, how many: its other names have fewer links.
+    std::map<FileIdentity, std::uint64_t> namesGone_;
 };

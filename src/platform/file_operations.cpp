@@ -27,6 +27,13 @@ int CFileOperations::ReplaceFile(const std::string& path, std::string content) {
     return ReplaceFileInPieces(path, OnePiece(std::move(content)));
 }
 
+int CFileOperations::Examine(const std::string& path, EntryKind& kind) {
+    EntryInfo info;
+    const int error = Examine(path, info);
+    kind = info.kind;
+    return error;
+}
+
 EntryKind CFileOperations::Lookup(const std::string& path) {
     EntryKind kind = EntryKind::Other;
     return Examine(path, kind) == 0 ? kind : EntryKind::Other;

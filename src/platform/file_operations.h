@@ -2,12 +2,24 @@
 
 #include "platform/file_io.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 /// What lies at a path, its last piece not followed when it is a link.
 enum class EntryKind { Missing, File, Folder, Other };
+
+/// What lies at a path and, for a file, which file it is.
+struct EntryInfo {
+    EntryKind kind = EntryKind::Other;
+    std::uint64_t size = 0;  ///< a file's length in bytes
+    std::uint64_t links = 0; ///< a file's number of names
+    /// With inode, which file it is: two names of one file give the same pair, two files never do.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
 
 /// The file operations of a pass. The disk implementation acts; the dry one only records what would happen, so a
 /// preview runs the very same pass code as the run. Paths are in the system's UTF-8 form. Operations that can fail
@@ -16,10 +28,12 @@ class CFileOperations {
 public:
     virtual ~CFileOperations() = default;
 
-    /// What lies at path (lstat: a link is Other, whatever it points to): 0 with kind set, Missing when nothing is
+    /// What lies at path (lstat: a link is Other, whatever it points to): 0 with info set, Missing when nothing is
     /// there or a piece on the way is no folder; or the system's error when the path cannot be examined (a name
     /// longer than the system allows, a folder that may not be searched), with kind Other.
-    virtual int Examine(const std::string& path, EntryKind& kind) = 0;
+    virtual int Examine(const std::string& path, EntryInfo& info) = 0;
+    /// The same for the kind alone.
+    int Examine(const std::string& path, EntryKind& kind);
     /// Examine without its error: a path that cannot be examined is Other, which takes a name like anything else.
     EntryKind Lookup(const std::string& path);
     /// True when path exists, following links (a root or folder given by the user may be a link).
@@ -41,15 +55,6 @@ public:
     /// Removes a folder that is empty (never its content): ENOTEMPTY or EEXIST when anything is in it.
     virtual int RemoveFolder(const std::string& path) = 0;
 
-    /// Removes the temporary file that a move of from to to across file systems, killed part-way, left beside to,
-    /// when it is provably that move's copy (see RemoveMoveLeftover in file_system.h): never the only copy of a file,
-    /// never a file of someone else's under a name like it. True when it was removed.
-    virtual bool RemoveMoveLeftover(const std::string& from, const std::string& to) = 0;
-    /// Removes to when it is a second, complete copy of the file at from (same size and bytes, not the same file),
-    /// as a move across file systems killed after placing the copy and before removing its source leaves it; from
-    /// is never touched. True when to was removed.
-    virtual bool RemoveCopyOfSource(const std::string& from, const std::string& to) = 0;
-
     /// The names in folder of regular files and real folders, in name order; a folder that cannot be listed gives
     /// none.
     struct Entry {
@@ -64,6 +69,9 @@ public:
     /// records are read this way, and a larger one is no record it wrote.
     virtual int ReadFile(const std::string& path, std::string& content) = 0;
     static constexpr long long kMaxReadBytes = 1LL << 30;
+    /// Up to count bytes of the regular file at path from offset on, fewer only at its end (its last piece not
+    /// followed when it is a link): 0, or the system's error (EINVAL for anything but a regular file).
+    virtual int ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) = 0;
     /// Replaces the file at path with content so that a crash leaves the old or the new file whole. The bytes are
     /// handed over: a caller that is done with them moves them in, and an overlay that keeps them needs no copy.
     int ReplaceFile(const std::string& path, std::string content);

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -71,54 +70,6 @@ bool CopyContent(int from, int to) {
             return false;
         }
         if (!WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got))))
-            return false;
-    }
-}
-
-/// Reads up to size bytes, fewer only at the end of the file; -1 on a read error.
-ssize_t ReadFull(int fd, char* buffer, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t part = ::read(fd, buffer + got, size - got);
-        if (part == 0)
-            break;
-        if (part < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        got += static_cast<std::size_t>(part);
-    }
-    return static_cast<ssize_t>(got);
-}
-
-/// True when both files hold the same bytes to their ends.
-bool SameContent(int a, int b) {
-    static constexpr std::size_t kChunk = 1 << 16;
-    std::unique_ptr<char[]> left(new char[kChunk]);
-    std::unique_ptr<char[]> right(new char[kChunk]);
-    for (;;) {
-        const ssize_t gotLeft = ReadFull(a, left.get(), kChunk);
-        const ssize_t gotRight = ReadFull(b, right.get(), kChunk);
-        if (gotLeft < 0 || gotLeft != gotRight ||
-            std::memcmp(left.get(), right.get(), static_cast<std::size_t>(gotLeft)) != 0)
-            return false;
-        if (gotLeft == 0)
-            return true;
-    }
-}
-
-/// True when the whole content of copy is the start of source's content.
-bool IsStartOf(int copy, int source) {
-    static constexpr std::size_t kChunk = 1 << 16;
-    std::unique_ptr<char[]> left(new char[kChunk]);
-    std::unique_ptr<char[]> right(new char[kChunk]);
-    for (;;) {
-        const ssize_t got = ReadFull(copy, left.get(), kChunk);
-        if (got <= 0)
-            return got == 0;
-        if (ReadFull(source, right.get(), static_cast<std::size_t>(got)) != got ||
-            std::memcmp(left.get(), right.get(), static_cast<std::size_t>(got)) != 0)
             return false;
     }
 }
@@ -396,46 +347,6 @@ std::string MoveTemporaryName(std::string_view target) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     return std::string(kMoveTemporaryPrefix) + hex;
-}
-
-bool RemoveMoveLeftover(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-    const std::string temporary = TemporaryBeside(to);
-    FileHandle copy(::openat(toFolder, temporary.c_str(), kFlags));
-    struct stat copyInfo {};
-    if (!copy.valid() || ::fstat(copy.get(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode))
-        return false;
-    // Linked into place, its temporary name not yet gone: the file has its own name already.
-    struct stat placed {};
-    if (::fstatat(toFolder, to.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 && placed.st_dev == copyInfo.st_dev &&
-        placed.st_ino == copyInfo.st_ino)
-        return ::unlinkat(toFolder, temporary.c_str(), 0) == 0;
-    // A copy cut short is a file of its own holding the start of the source, which is still whole. Anything else
-    // under the name is not the copy of this move, whatever it is called, and stays.
-    FileHandle source(::openat(fromFolder, from.c_str(), kFlags));
-    struct stat sourceInfo {};
-    if (!source.valid() || ::fstat(source.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode) ||
-        copyInfo.st_nlink != 1 || copyInfo.st_size > sourceInfo.st_size ||
-        (sourceInfo.st_dev == copyInfo.st_dev && sourceInfo.st_ino == copyInfo.st_ino) ||
-        !IsStartOf(copy.get(), source.get()))
-        return false;
-    return ::unlinkat(toFolder, temporary.c_str(), 0) == 0;
-}
-
-bool RemoveCopyOfSource(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-    FileHandle source(::openat(fromFolder, from.c_str(), kFlags));
-    FileHandle copy(::openat(toFolder, to.c_str(), kFlags));
-    struct stat sourceInfo {};
-    struct stat copyInfo {};
-    if (!source.valid() || !copy.valid() || ::fstat(source.get(), &sourceInfo) != 0 ||
-        ::fstat(copy.get(), &copyInfo) != 0 || !S_ISREG(sourceInfo.st_mode) || !S_ISREG(copyInfo.st_mode))
-        return false;
-    // One file under two names, or one name given twice, is no copy: removing a name could remove the file.
-    if ((sourceInfo.st_dev == copyInfo.st_dev && sourceInfo.st_ino == copyInfo.st_ino) ||
-        sourceInfo.st_size != copyInfo.st_size || !SameContent(source.get(), copy.get()))
-        return false;
-    return ::unlinkat(toFolder, to.c_str(), 0) == 0;
 }
 
 std::wstring ExecutablePath() {

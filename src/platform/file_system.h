@@ -52,19 +52,6 @@ int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, c
 /// into: it follows from the target's name alone, so a record of the move names its temporary file as well.
 std::string MoveTemporaryName(std::string_view target);
 
-/// Removes the temporary file that a move of from to to across file systems, killed part-way, left beside to
-/// (names relative to the folder descriptors as for MoveFileAtNoReplace): only when it is provably that move's
-/// copy, a second name of the file now at to, or a file of its own holding the start of the content of from,
-/// which is still in place. Anything else under its name stays. True when it was removed.
-bool RemoveMoveLeftover(int fromFolder, const std::string& from, int toFolder, const std::string& to);
-
-/// Removes to when it is a second copy of the file at from, as a move across file systems killed after placing
-/// the copy and before removing the source leaves it: two regular files (no link followed) of the same size and
-/// content. The file at from is never touched, so the one whole copy stays. Names are relative to the folder
-/// descriptors as for MoveFileAtNoReplace. True when to was removed; false when either is missing or something
-/// else, when they differ, when both names lead to one file, or when the removal fails.
-bool RemoveCopyOfSource(int fromFolder, const std::string& from, int toFolder, const std::string& to);
-
 /// True when path names a folder at the top of a file system: "/", or a folder another file system is mounted on.
 /// Links are followed. False for anything else, and for a path that cannot be examined.
 bool IsFileSystemRoot(std::wstring_view path);

@@ -1,6 +1,7 @@
 #include "record/move_record.h"
 
 #include "platform/file_operations.h"
+#include "record/interrupted_move.h"
 #include "record/move_log.h"
 #include "record/record_place.h"
 #include "record/restore_line.h"
@@ -258,6 +259,10 @@ std::string CMoveRecord::Relative(std::string_view path) const {
     return std::string(path.substr(cut));
 }
 
+bool CMoveRecord::InRecordFolder(std::string_view path) const {
+    return path == recordFolder_ || (path.starts_with(recordFolder_) && path[recordFolder_.size()] == '/');
+}
+
 void CMoveRecord::RemoveInterruptedMoves(const std::vector<RecordLine>& journal,
                                          const std::vector<RecordLine>& returns) {
     // A move across file systems copies the file into a temporary one beside its new place, links that in, and
@@ -267,13 +272,14 @@ void CMoveRecord::RemoveInterruptedMoves(const std::vector<RecordLine>& journal,
         for (const RecordLine& line : lines) {
             const std::string& old = line.old;
             const std::string& present = line.present;
-            if (!line.raw.empty() || Relative(old).empty() || Relative(present).empty())
+            if (!line.raw.empty() || Relative(old).empty() || Relative(present).empty() || InRecordFolder(old) ||
+                InRecordFolder(present))
                 continue;
             // A sorting pass moves old to present; a restore moves present back to old.
             const std::string& from = returning ? present : old;
             const std::string& to = returning ? old : present;
-            files_.RemoveMoveLeftover(from, to);
-            files_.RemoveCopyOfSource(from, to);
+            RemoveMoveLeftover(files_, from, to);
+            RemoveCopyOfSource(files_, from, to);
         }
     };
     clean(journal, false);

@@ -172,6 +172,8 @@ private:
     int AddRun(const RecordRun& run);
     /// path relative to the folder, or empty when it does not lie strictly inside.
     std::string Relative(std::string_view path) const;
+    /// True when path is the record's folder or lies in it: no move of a pass ever leads there.
+    bool InRecordFolder(std::string_view path) const;
     /// Removes what moves across file systems that a killed run made left behind: temporary files, and a whole
     /// copy at the new place of a file whose source is still in place.
     void RemoveInterruptedMoves(const std::vector<RecordLine>& journal, const std::vector<RecordLine>& returns);

@@ -433,7 +433,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrossDeviceAttributes,
                                          AttributeCase{"ByAUserWhoCannotGiveItAway", true, 0644, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(CrossDevice, TheTemporaryFileOfAKilledMoveGoesAndTheSourceStays) {
+// What the killed move leaves is cleaned up by the move record (tests/record/interrupted_move_test.cpp).
+TEST_F(CrossDevice, AKilledMoveLeavesOnlyItsTemporaryFileAndTheWholeSource) {
     const std::string content(1 << 20, 'v');
     WriteFile(disk / "a.mkv", content);
     // A file size limit kills the move part-way through its copy, as a kill -9 would.
@@ -449,126 +450,14 @@ TEST_F(CrossDevice, TheTemporaryFileOfAKilledMoveGoesAndTheSourceStays) {
     ASSERT_TRUE(HasMoveLeftovers(mounted));
 
     EXPECT_EQ(Names(mounted), std::vector<std::string>{MoveTemporaryName("a.mkv")});
-    EXPECT_TRUE(RemoveMoveLeftover(AT_FDCWD, disk / "a.mkv", AT_FDCWD, mounted / "a.mkv"));
-    EXPECT_TRUE(Names(mounted).empty());
     EXPECT_EQ(ReadFile(disk / "a.mkv"), content);
 }
-
-/// What lies under the temporary name of a move of a.mkv to 640_360/a.mkv, and whether it goes.
-struct LeftoverCase {
-    const char* name;
-    const char* source;    ///< the source's bytes; null: no source
-    const char* temporary; ///< the bytes under the temporary name; null: a link to the source there
-    bool placed;           ///< the temporary file is linked in at the target as well
-    bool removed;
-};
-
-void PrintTo(const LeftoverCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class RemoveMoveLeftoverTest : public testing::TestWithParam<LeftoverCase> {};
-
-TEST_P(RemoveMoveLeftoverTest, OnlyTheMovesOwnCopyGoes) {
-    const LeftoverCase& c = GetParam();
-    TempFolder temp;
-    const fs::path source = temp.path() / "a.mkv";
-    const fs::path folder = temp.path() / "640_360";
-    const fs::path temporary = folder / MoveTemporaryName("a.mkv");
-    fs::create_directory(folder);
-    if (c.source != nullptr)
-        WriteFile(source, c.source);
-    if (c.temporary == nullptr)
-        fs::create_symlink(source, temporary);
-    else
-        WriteFile(temporary, c.temporary);
-    if (c.placed)
-        fs::create_hard_link(temporary, folder / "a.mkv");
-    // A file of the user's named like the temporary file of some other move is never looked at.
-    const fs::path mine = folder / ".quadrel-move-4194040-1";
-    WriteFile(mine, "vid");
-
-    EXPECT_EQ(RemoveMoveLeftover(AT_FDCWD, source, AT_FDCWD, folder / "a.mkv"), c.removed);
-    EXPECT_EQ(fs::exists(fs::symlink_status(temporary)), !c.removed);
-    EXPECT_EQ(ReadFile(mine), "vid");
-    if (c.source != nullptr) {
-        EXPECT_EQ(ReadFile(source), c.source);
-    }
-    if (c.placed) {
-        EXPECT_EQ(ReadFile(folder / "a.mkv"), c.temporary);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RemoveMoveLeftoverTest,
-                         testing::Values(LeftoverCase{"ACopyCutShort", "video", "vid", false, true},
-                                         LeftoverCase{"AWholeCopyNotYetPlaced", "video", "video", false, true},
-                                         LeftoverCase{"AnEmptyCopy", "video", "", false, true},
-                                         LeftoverCase{"PlacedButNotYetUnnamed", nullptr, "video", true, true},
-                                         LeftoverCase{"AnotherFileUnderTheName", "video", "audio", false, false},
-                                         LeftoverCase{"LongerThanTheSource", "vid", "video", false, false},
-                                         LeftoverCase{"TheSourceIsGone", nullptr, "vid", false, false},
-                                         LeftoverCase{"ALinkUnderTheName", "video", nullptr, false, false}),
-                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(MoveTemporaryName, FollowsFromTheTargetAlone) {
     EXPECT_EQ(MoveTemporaryName("a.mkv"), MoveTemporaryName("a.mkv"));
     EXPECT_NE(MoveTemporaryName("a.mkv"), MoveTemporaryName("b.mkv"));
     EXPECT_TRUE(MoveTemporaryName(std::string(255, 'x')).starts_with(".quadrel-move-"));
     EXPECT_EQ(MoveTemporaryName(std::string(255, 'x')).size(), 30u) << "short enough beside any name";
-}
-
-/// A file at a move's source and one at its target, as a move across file systems killed after placing its copy
-/// leaves them, or as something else left them.
-struct CopyCase {
-    const char* name;
-    const char* source; ///< the source's bytes; null: no source
-    const char* copy;   ///< the target's bytes; null: no target
-    bool removed;       ///< whether the target goes
-};
-
-void PrintTo(const CopyCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class RemoveCopyOfSourceTest : public CrossDevice, public testing::WithParamInterface<CopyCase> {};
-
-TEST_P(RemoveCopyOfSourceTest, OnlyASecondWholeCopyGoes) {
-    const CopyCase& c = GetParam();
-    if (c.source != nullptr)
-        WriteFile(disk / "a.mkv", c.source);
-    if (c.copy != nullptr)
-        WriteFile(mounted / "a.mkv", c.copy);
-    EXPECT_EQ(RemoveCopyOfSource(AT_FDCWD, disk / "a.mkv", AT_FDCWD, mounted / "a.mkv"), c.removed);
-    EXPECT_EQ(fs::exists(mounted / "a.mkv"), c.copy != nullptr && !c.removed);
-    if (c.source != nullptr) {
-        EXPECT_EQ(ReadFile(disk / "a.mkv"), c.source);
-    }
-    if (c.copy != nullptr && !c.removed) {
-        EXPECT_EQ(ReadFile(mounted / "a.mkv"), c.copy);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RemoveCopyOfSourceTest,
-                         testing::Values(CopyCase{"AWholeCopy", "video", "video", true},
-                                         CopyCase{"AnEmptyCopyOfAnEmptyFile", "", "", true},
-                                         CopyCase{"OneByteDiffers", "video", "vidEo", false},
-                                         CopyCase{"TheSourceIsShorter", "vid", "video", false},
-                                         CopyCase{"TheCopyIsShorter", "video", "vid", false},
-                                         CopyCase{"TheOnlyCopy", nullptr, "video", false},
-                                         CopyCase{"NoCopy", "video", nullptr, false}),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-TEST(RemoveCopyOfSource, OneFileUnderTwoNamesOrALinkIsNoCopy) {
-    TempFolder temp;
-    WriteFile(temp.path() / "a.mkv", "video");
-    fs::create_hard_link(temp.path() / "a.mkv", temp.path() / "b.mkv");
-    fs::create_symlink(temp.path() / "a.mkv", temp.path() / "link.mkv");
-    const std::string a = temp.path() / "a.mkv";
-    EXPECT_FALSE(RemoveCopyOfSource(AT_FDCWD, a, AT_FDCWD, a));
-    EXPECT_FALSE(RemoveCopyOfSource(AT_FDCWD, a, AT_FDCWD, temp.path() / "b.mkv"));
-    EXPECT_FALSE(RemoveCopyOfSource(AT_FDCWD, a, AT_FDCWD, temp.path() / "link.mkv"));
-    EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"a.mkv", "b.mkv", "link.mkv"}));
-    EXPECT_EQ(ReadFile(temp.path() / "a.mkv"), "video");
 }
 
 TEST(ExecutablePath, NamesTheRunningProgram) {

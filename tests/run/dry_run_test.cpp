@@ -3,7 +3,9 @@
 #include "media/media_info.h"
 #include "platform/disk_operations.h"
 #include "platform/dry_operations.h"
+#include "platform/file_system.h"
 #include "support/scripted_host.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 #include "support/whole_tree.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -46,6 +49,8 @@ struct DryCase {
     std::vector<std::string> files;                ///< single files, relative to root
     std::vector<std::string> folders;              ///< folders, relative to root ("" for root itself)
     bool restore = false;
+    /// A folder below root that a file system of its own is mounted on, where the test may mount one.
+    const char* mount = nullptr;
 };
 
 void PrintTo(const DryCase& c, std::ostream* out) {
@@ -88,9 +93,13 @@ protected:
     TempFolder root;
     ScriptedHost host;
     CMediaInfoLibrary library;
+    std::unique_ptr<SmallDisk> mount;
 };
 
 TEST_P(DryRunMatchesTheRun, SameMovesSameOutcomes) {
+    // Without a second file system the leftovers of a move across one are the same files on one.
+    if (GetParam().mount != nullptr)
+        mount = std::make_unique<SmallDisk>(root.path() / GetParam().mount, "16m");
     GetParam().lay(root.path());
     const auto before = WholeTree(root.path());
 
@@ -106,6 +115,32 @@ TEST_P(DryRunMatchesTheRun, SameMovesSameOutcomes) {
 
 void Video(const fs::path& path) {
     CopyTestMedia("video_640x360.mp4", path);
+}
+
+/// What a move of sub/a.mp4 to 640_360/a.mp4 across file systems, killed part-way, leaves beside the whole source:
+/// the copy cut short under its temporary name, the copy placed with that name still on it, or the copy placed.
+enum class Killed { WhileCopying, BeforeTheTemporaryNameWent, BeforeTheSourceWent };
+
+/// The source, a sorting pass's journal naming the move, and what the move left of it.
+void KilledSort(const fs::path& r, Killed killed) {
+    Video(r / "sub/a.mp4");
+    const std::string video = ReadFile(r / "sub/a.mp4");
+    const fs::path temporary = r / "640_360" / MoveTemporaryName("a.mp4");
+    WriteFile(temporary, killed == Killed::WhileCopying ? video.substr(0, video.size() / 2) : video);
+    if (killed != Killed::WhileCopying)
+        fs::create_hard_link(temporary, r / "640_360/a.mp4");
+    if (killed == Killed::BeforeTheSourceWent)
+        fs::remove(temporary);
+    WriteFile(r / "merrowin/journal.log", LogLine("@/sub/a.mp4->@/640_360/a.mp4", r));
+}
+
+/// A restore's move of 640_360/a.mp4 back to sub/a.mp4 killed after placing its copy, with the log and the restore's
+/// journal.
+void KilledRestore(const fs::path& r) {
+    Video(r / "640_360/a.mp4");
+    Video(r / "sub/a.mp4");
+    WriteFile(r / "merrowin/log.log", LogLine("@/sub/a.mp4->@/640_360/a.mp4", r));
+    WriteFile(r / "merrowin/returns.log", LogLine("@/sub/a.mp4->@/640_360/a.mp4", r));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +258,31 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             {"s/c.mp4"},
                             {"v"},
-                            true}),
+                            true},
+                    DryCase{"SortAfterAMoveKilledWhileCopying",
+                            [](const fs::path& r) { KilledSort(r, Killed::WhileCopying); },
+                            {},
+                            {""},
+                            false,
+                            "sub"},
+                    DryCase{"SortAfterAMoveKilledBeforeItsTemporaryNameWent",
+                            [](const fs::path& r) { KilledSort(r, Killed::BeforeTheTemporaryNameWent); },
+                            {},
+                            {""},
+                            false,
+                            "sub"},
+                    DryCase{"SortAfterAMoveKilledBeforeTheSourceWent",
+                            [](const fs::path& r) { KilledSort(r, Killed::BeforeTheSourceWent); },
+                            {},
+                            {""},
+                            false,
+                            "sub"},
+                    DryCase{"RestoreAfterAReturnKilledBeforeTheSourceWent",
+                            [](const fs::path& r) { KilledRestore(r); },
+                            {},
+                            {""},
+                            true,
+                            "sub"}),
     [](const testing::TestParamInfo<DryCase>& param) { return std::string(param.param.name); });
 
 } // namespace

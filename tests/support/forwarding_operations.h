@@ -8,7 +8,8 @@ class ForwardingOperations : public CFileOperations {
 public:
     explicit ForwardingOperations(CFileOperations& inner) : inner_(inner) {}
 
-    int Examine(const std::string& path, EntryKind& kind) override { return inner_.Examine(path, kind); }
+    using CFileOperations::Examine;
+    int Examine(const std::string& path, EntryInfo& info) override { return inner_.Examine(path, info); }
     bool Exists(const std::string& path) override { return inner_.Exists(path); }
     bool IsReadableFile(const std::string& path) override { return inner_.IsReadableFile(path); }
     std::string ContentPath(const std::string& path) override { return inner_.ContentPath(path); }
@@ -17,15 +18,12 @@ public:
     int Move(const std::string& from, const std::string& to) override { return inner_.Move(from, to); }
     int RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
     int RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
-    bool RemoveMoveLeftover(const std::string& from, const std::string& to) override {
-        return inner_.RemoveMoveLeftover(from, to);
-    }
-    bool RemoveCopyOfSource(const std::string& from, const std::string& to) override {
-        return inner_.RemoveCopyOfSource(from, to);
-    }
     using CFileOperations::List;
     int List(const std::string& folder, std::vector<Entry>& entries) override { return inner_.List(folder, entries); }
     int ReadFile(const std::string& path, std::string& content) override { return inner_.ReadFile(path, content); }
+    int ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) override {
+        return inner_.ReadBytes(path, offset, count, bytes);
+    }
     int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override {
         return inner_.ReplaceFileInPieces(path, pieces);
     }
