@@ -209,17 +209,30 @@ int CDiskOperations::List(const std::string& folder, std::vector<Entry>& entries
     return 0;
 }
 
-int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
-    content.clear();
-    const int fd = Open(path, O_RDONLY | O_NONBLOCK);
+int CDiskOperations::OpenRegularFile(const std::string& path, int& fd, std::uint64_t& size) const {
+    errno = 0;
+    fd = Open(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return LastError();
     struct stat info {};
     int error = ::fstat(fd, &info) == 0 ? 0 : LastError();
     if (error == 0 && !S_ISREG(info.st_mode))
         error = EINVAL;
-    if (error == 0 && info.st_size > kMaxReadBytes)
-        error = EFBIG;
+    if (error != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return error;
+}
+
+int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
+    content.clear();
+    int fd = -1;
+    std::uint64_t size = 0;
+    if (int error = OpenRegularFile(path, fd, size); error != 0)
+        return error;
+    int error = size > static_cast<std::uint64_t>(kMaxReadBytes) ? EFBIG : 0;
     char buffer[1 << 16];
     while (error == 0) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -240,18 +253,14 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
 
 int CDiskOperations::ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) {
     bytes.clear();
-    errno = 0;
-    const int fd = Open(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return LastError();
-    struct stat info {};
-    int error = ::fstat(fd, &info) == 0 ? 0 : LastError();
-    if (error == 0 && !S_ISREG(info.st_mode))
-        error = EINVAL;
-    if (error == 0)
-        bytes.resize(count);
+    int fd = -1;
+    std::uint64_t size = 0;
+    if (int error = OpenRegularFile(path, fd, size); error != 0)
+        return error;
+    bytes.resize(count);
     std::size_t got = 0;
-    while (error == 0 && got < count) {
+    int error = 0;
+    while (got < count) {
         const ssize_t part = ::pread(fd, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
         if (part < 0 && errno == EINTR)
             continue;

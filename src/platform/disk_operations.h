@@ -38,6 +38,9 @@ private:
     bool Beneath(std::string_view path, std::string_view& relative) const;
     /// A descriptor of path, opened beneath the root when it lies below it; -1 with errno set on failure.
     int Open(const std::string& path, int flags, mode_t mode = 0666) const;
+    /// Opens the regular file at path for reading, never a link or anything else (EINVAL): 0 with its descriptor
+    /// and size, or the system's error.
+    int OpenRegularFile(const std::string& path, int& fd, std::uint64_t& size) const;
 
     std::unique_ptr<BeneathRoot> root_;
     std::string rootPrefix_;

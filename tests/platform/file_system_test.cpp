@@ -355,23 +355,6 @@ template <typename Work> int InChild(bool asNobody, Work work) {
     return status;
 }
 
-/// A test folder with a tmpfs mounted inside it: a move between the two crosses file systems.
-class CrossDevice : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!mount_.mounted())
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(mount_.error());
-        fs::create_directories(disk);
-    }
-
-    TempFolder temp;
-    const fs::path disk = temp.path() / "disk";
-    const fs::path mounted = temp.path() / "mounted";
-
-private:
-    SmallDisk mount_{mounted, "16m"};
-};
-
 /// What a file had besides its bytes, and the direction of its move.
 struct AttributeCase {
     const char* name;

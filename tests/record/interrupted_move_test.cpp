@@ -123,23 +123,6 @@ TEST(RemoveMoveLeftover, ACopyWithASecondNameIsNoCopyCutShort) {
     EXPECT_EQ(ReadFile(temporary), "vid");
 }
 
-/// A test folder with a tmpfs mounted inside it: a move between the two crosses file systems.
-class CrossDevice : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!mount_.mounted())
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(mount_.error());
-        fs::create_directories(disk);
-    }
-
-    TempFolder temp;
-    const fs::path disk = temp.path() / "disk";
-    const fs::path mounted = temp.path() / "mounted";
-
-private:
-    SmallDisk mount_{mounted, "16m"};
-};
-
 // A file size limit kills a real move part-way through its copy, as a kill -9 would; the preview and then the run
 // find its temporary file, and only that goes.
 TEST_F(CrossDevice, TheTemporaryFileOfAKilledMoveGoesAndTheSourceStays) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -26,4 +27,10 @@ void SmallDisk::Fill(std::uintmax_t free) const {
     const std::uintmax_t available = static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize;
     ASSERT_GE(available, free);
     WriteFile(folder_ / "filler", std::string(available - free, 'x'));
+}
+
+void CrossDevice::SetUp() {
+    if (!mount_.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(mount_.error());
+    std::filesystem::create_directories(disk);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 
@@ -22,4 +26,18 @@ private:
     std::filesystem::path folder_;
     bool mounted_ = false;
     int error_ = 0;
+};
+
+/// A test folder with a tmpfs mounted inside it: a move between the two crosses file systems. Skips where the test
+/// may not mount.
+class CrossDevice : public testing::Test {
+protected:
+    void SetUp() override;
+
+    TempFolder temp;
+    const std::filesystem::path disk = temp.path() / "disk";
+    const std::filesystem::path mounted = temp.path() / "mounted";
+
+private:
+    SmallDisk mount_{mounted, "16m"};
 };
