@@ -378,8 +378,9 @@ void CQuadrelDlg::ShowInformation(const std::wstring& text, const std::wstring& 
 void CQuadrelDlg::ShowRunEnd(const std::wstring& text, const std::wstring& caption, bool warning,
                              const std::wstring& details) {
     OnGuiThread([this, &text, &caption, warning, &details] {
-        // A question to stop the run is moot now.
+        // The run is over: a question to stop it is moot, and the window behind its final message offers no Stop.
         CloseStopQuestion();
+        SetControlsEnabled(true);
         CModalCalls::ShowRunEnd(this, RunText(text), RunText(caption), warning, RunText(details));
     });
 }

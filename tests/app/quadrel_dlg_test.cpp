@@ -657,6 +657,7 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
     bool answered = true;
     bool shownAtEnd = false;
     bool questionOpenAtEnd = true;
+    QString cancelAtEnd;
     int sortedWhileHeld = -1;
     QString cancelDuringRun;
     const auto act = [&](const QString& action) {
@@ -697,6 +698,7 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
     script_->onCall = [&](const CModalCalls::Call& call) {
         if (call.kind == CModalCalls::Kind::Information) {
             shownAtEnd = dialog->isVisible();
+            cancelAtEnd = cancel->text();
             questionOpenAtEnd = OpenStopQuestion(*dialog) != nullptr;
         }
         if (call.kind != CModalCalls::Kind::Question || acted)
@@ -736,6 +738,8 @@ void TestQuadrelDlg::closingDuringARunAsksToStop() {
     // The window stays on screen as long as the run goes on, and the question never outlives the run.
     QVERIFY(shownAtEnd);
     QVERIFY(!questionOpenAtEnd);
+    // Behind the final message the run is over: Cancel, not Stop.
+    QCOMPARE(cancelAtEnd, QStringLiteral("取 消(&C)"));
     QVERIFY(OpenStopQuestion(*dialog) == nullptr);
     QCOMPARE(dialog->isVisible(), !ended);
     QCOMPARE(dialog->HasEnded(), ended);
