@@ -62,11 +62,14 @@ CDryOperations::Slot CDryOperations::Make(std::string_view key) {
     const auto [folderKey, name] = SplitKey(key);
     auto folder = overlay_.find(folderKey);
     if (folder == overlay_.end())
-        folder = overlay_.emplace(std::string(folderKey), FolderNodes()).first;
+        folder = overlay_.emplace(std::string(folderKey), FolderNodes(&arena_)).first;
     auto node = folder->second.find(name);
     const bool added = node == folder->second.end();
-    if (added)
-        node = folder->second.emplace(std::string(name), Node()).first;
+    if (added) {
+        char* kept = static_cast<char*>(arena_.allocate(std::max<std::size_t>(name.size(), 1), 1));
+        std::copy(name.begin(), name.end(), kept);
+        node = folder->second.emplace(std::string_view(kept, name.size()), Node()).first;
+    }
     return {&folder->first, &node->first, &node->second, added};
 }
 
@@ -75,9 +78,16 @@ std::string CDryOperations::OriginOf(const Node& node) {
 }
 
 void CDryOperations::CWrittenBytes::Append(std::string_view bytes) {
-    tail_.append(bytes);
-    if (tail_.size() >= kBlockBytes)
+    // Large bytes (a run of many moves) are packed straight from where they are, never copied whole.
+    while (tail_.size() + bytes.size() >= kBlockBytes) {
+        const std::size_t take = kBlockBytes - std::min(kBlockBytes, tail_.size());
+        tail_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
         PackTail();
+        if (tail_.size() >= kBlockBytes)
+            break; // a block that could not be packed stays as written
+    }
+    tail_.append(bytes);
 }
 
 void CDryOperations::CWrittenBytes::Append(std::string&& bytes) {
@@ -371,7 +381,7 @@ int CDryOperations::List(const std::string& given, std::vector<Entry>& entries) 
         std::erase_if(entries, [&](const Entry& entry) { return nodes->second.contains(entry.name); });
         for (const auto& [name, node] : nodes->second) {
             if (!name.empty() && (node.kind == EntryKind::File || node.kind == EntryKind::Folder))
-                entries.push_back({name, node.kind == EntryKind::Folder});
+                entries.push_back({std::string(name), node.kind == EntryKind::Folder});
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -72,17 +73,17 @@ private:
         /// behind at its source (nodes are never taken out of the overlay), so that a run's moves keep each path
         /// once.
         const std::string* originFolder = nullptr;
-        const std::string* originName = nullptr;
+        const std::string_view* originName = nullptr;
         /// For a file written here: its bytes.
         std::unique_ptr<CWrittenBytes> written;
     };
     /// The overlay's nodes in one folder, by name: the paths of a run's moves share a few folders, and their names
-    /// are short.
-    using FolderNodes = std::map<std::string, Node, std::less<>>;
+    /// are short. Nodes and names are never taken out: both are kept in the overlay's arena.
+    using FolderNodes = std::pmr::map<std::string_view, Node, std::less<>>;
     /// A node of the overlay with the keys it is found by, which stay in place as long as the overlay.
     struct Slot {
         const std::string* folder;
-        const std::string* name;
+        const std::string_view* name;
         Node* node;
         bool added; ///< made by this call, as Missing
     };
@@ -108,6 +109,9 @@ private:
     std::mutex lock_;
     std::string rootPrefix_;
     CDiskOperations disk_;
+    /// Holds the nodes and their names, one after the other, without a heap block each: a preview of many files
+    /// has two nodes for every move, held until it ends.
+    std::pmr::monotonic_buffer_resource arena_;
     std::map<std::string, FolderNodes, std::less<>> overlay_;
     /// For each file of the disk that the overlay removed a name of, how many: its other names have fewer links.
     std::map<FileIdentity, std::uint64_t> namesGone_;

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -382,7 +383,7 @@ int CMoveRecord::FoldJournal(std::vector<RecordLine> journal) {
         if (!run.moves.empty()) {
             run.time = static_cast<std::int64_t>(std::time(nullptr));
             run.count = run.moves.size();
-            if (int error = AddRun(run); error != 0)
+            if (int error = AddRun(RunBytes(run)); error != 0)
                 return error;
         }
         if (int error = WriteLogAfterJournalMark(InTableOrder(AllLines())); error != 0)
@@ -391,11 +392,12 @@ int CMoveRecord::FoldJournal(std::vector<RecordLine> journal) {
     return files_.RemoveFile(journal_);
 }
 
-int CMoveRecord::AddRun(const RecordRun& run) {
-    const std::vector<RecordRun> runs = Runs();
-    if (!runs.empty() && runs.back().moves == run.moves)
+int CMoveRecord::AddRun(std::string_view bytes) {
+    std::string content;
+    if (files_.Lookup(runs_) == EntryKind::File && files_.ReadFile(runs_, content) == 0 &&
+        LastRunMoves(content, bytes.substr(std::min(bytes.size(), bytes.find('\n') + 1))))
         return 0;
-    return files_.Append(runs_, RunBytes(run));
+    return files_.Append(runs_, bytes);
 }
 
 std::vector<RecordRun> CMoveRecord::Runs() {
@@ -485,8 +487,16 @@ void CMoveRecord::Moved(const std::wstring& from, const std::wstring& to) {
     std::string toPath = WideToUtf8(to);
     std::string fromRelative = Relative(fromPath);
     std::string toRelative = Relative(toPath);
-    if (!fromRelative.empty() && !toRelative.empty())
-        moves_.emplace_back(std::move(fromRelative), std::move(toRelative));
+    if (!fromRelative.empty() && !toRelative.empty()) {
+        constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+        const std::size_t size = 2 + fromRelative.size() + 2 + toRelative.size() + 1;
+        if (moves_.empty() || moves_.back().size() + size > moves_.back().capacity()) {
+            moves_.emplace_back();
+            moves_.back().reserve(std::max(kBlockBytes, size));
+        }
+        moves_.back().append("M ").append(fromRelative).append("->").append(toRelative).append("\n");
+        ++moveCount_;
+    }
     Compose(std::move(fromPath), std::move(toPath));
 }
 
@@ -555,14 +565,22 @@ int CMoveRecord::Commit(const std::wstring& folderName) {
     Compact();
     // The pass's moves become a run before the log holds them: a run killed in between records them once, as the
     // journal folded then finds the run in place.
-    if (!moves_.empty()) {
-        RecordRun run;
-        run.time = static_cast<std::int64_t>(std::time(nullptr));
-        run.count = moves_.size();
-        run.folderName = WideToUtf8(folderName);
-        run.moves = std::move(moves_);
+    if (moveCount_ != 0) {
+        RecordRun head;
+        head.time = static_cast<std::int64_t>(std::time(nullptr));
+        head.count = moveCount_;
+        head.folderName = WideToUtf8(folderName);
+        std::string bytes = RunBytes(head);
+        std::size_t size = bytes.size();
+        for (const std::string& block : moves_)
+            size += block.size();
+        // Each block goes as soon as it is in the run's bytes: the moves are held once more only a block at a time.
+        bytes.reserve(size);
+        for (std::string& block : moves_)
+            bytes += std::exchange(block, std::string());
         moves_.clear();
-        if (int error = AddRun(run); error != 0)
+        moveCount_ = 0;
+        if (int error = AddRun(bytes); error != 0)
             return error;
     }
     // The log is made as it is written, a piece at a time: a pass of many files never holds it whole.
@@ -629,36 +647,95 @@ void CMoveRecord::RemoveEmptyFolders(const std::vector<std::string>& folders, co
     RemoveEmptyRecord();
 }
 
-std::vector<RecordRun> ParseRuns(std::string_view content) {
-    std::vector<RecordRun> runs;
+namespace {
+
+/// Reads a line "R <time> <count> <folder-name template>" into run; false when it is no run's head.
+bool ReadRunHead(std::string_view line, RecordRun& run) {
+    if (!line.starts_with("R "))
+        return false;
+    const char* first = line.data() + 2;
+    const char* last = line.data() + line.size();
+    auto [afterTime, timeError] = std::from_chars(first, last, run.time);
+    if (timeError != std::errc() || afterTime == last || *afterTime != ' ')
+        return false;
+    auto [afterCount, countError] = std::from_chars(afterTime + 1, last, run.count);
+    if (countError != std::errc())
+        return false;
+    if (afterCount != last && *afterCount == ' ')
+        run.folderName.assign(afterCount + 1, last);
+    return true;
+}
+
+/// The move of a line "M <from>-><to>", or false when the line holds none.
+bool ReadRunMove(std::string_view line, std::string_view& from, std::string_view& to) {
+    if (!line.starts_with("M "))
+        return false;
+    const std::string_view move = line.substr(2);
+    const std::size_t arrow = move.find("->");
+    if (arrow == std::string_view::npos || arrow == 0 || arrow + 2 >= move.size())
+        return false;
+    from = move.substr(0, arrow);
+    to = move.substr(arrow + 2);
+    return true;
+}
+
+/// Calls take with every whole line of content, without its line end.
+template <typename Take> void ForEachRunLine(std::string_view content, Take take) {
     for (std::size_t start = 0; start < content.size();) {
         const std::size_t end = content.find('\n', start);
         if (end == std::string_view::npos)
             break;
-        const std::string_view line = content.substr(start, end - start);
+        take(content.substr(start, end - start));
         start = end + 1;
-        if (line.starts_with("R ")) {
-            // R <time> <count> <folder-name template>
-            RecordRun run;
-            const char* first = line.data() + 2;
-            const char* last = line.data() + line.size();
-            auto [afterTime, timeError] = std::from_chars(first, last, run.time);
-            if (timeError != std::errc() || afterTime == last || *afterTime != ' ')
-                continue;
-            auto [afterCount, countError] = std::from_chars(afterTime + 1, last, run.count);
-            if (countError != std::errc())
-                continue;
-            if (afterCount != last && *afterCount == ' ')
-                run.folderName.assign(afterCount + 1, last);
-            runs.push_back(std::move(run));
-        } else if (line.starts_with("M ") && !runs.empty()) {
-            const std::string_view move = line.substr(2);
-            const std::size_t arrow = move.find("->");
-            if (arrow != std::string_view::npos && arrow > 0 && arrow + 2 < move.size())
-                runs.back().moves.emplace_back(move.substr(0, arrow), move.substr(arrow + 2));
-        }
     }
+}
+
+} // namespace
+
+std::vector<RecordRun> ParseRuns(std::string_view content) {
+    std::vector<RecordRun> runs;
+    ForEachRunLine(content, [&](std::string_view line) {
+        RecordRun run;
+        std::string_view from;
+        std::string_view to;
+        if (ReadRunHead(line, run))
+            runs.push_back(std::move(run));
+        else if (!runs.empty() && ReadRunMove(line, from, to))
+            runs.back().moves.emplace_back(from, to);
+    });
     return runs;
+}
+
+bool LastRunMoves(std::string_view content, std::string_view moveLines) {
+    // The last run is what follows the last line that is a run's head; its moves are the lines there that hold one.
+    std::size_t head = std::string_view::npos;
+    std::size_t at = 0;
+    ForEachRunLine(content, [&](std::string_view line) {
+        RecordRun run;
+        if (ReadRunHead(line, run))
+            head = at + line.size() + 1;
+        at += line.size() + 1;
+    });
+    if (head == std::string_view::npos)
+        return false;
+    std::size_t next = 0;
+    bool same = true;
+    ForEachRunLine(content.substr(head), [&](std::string_view line) {
+        std::string_view from;
+        std::string_view to;
+        if (!same || !ReadRunMove(line, from, to))
+            return;
+        std::string_view wanted;
+        std::string_view wantedFrom;
+        std::string_view wantedTo;
+        const std::size_t end = moveLines.find('\n', next);
+        if (end != std::string_view::npos)
+            wanted = moveLines.substr(next, end - next);
+        same = end != std::string_view::npos && ReadRunMove(wanted, wantedFrom, wantedTo) && from == wantedFrom &&
+               to == wantedTo;
+        next = end + 1;
+    });
+    return same && next == moveLines.size();
 }
 
 std::string RunBytes(const RecordRun& run) {

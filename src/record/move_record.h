@@ -51,6 +51,9 @@ struct RecordRun {
 std::vector<RecordRun> ParseRuns(std::string_view content);
 /// The bytes of one run, as ParseRuns reads them back.
 std::string RunBytes(const RecordRun& run);
+/// Whether the last run that content holds has exactly the moves of moveLines, lines "M <from>-><to>" as RunBytes
+/// writes them, without parsing more than one line at a time.
+bool LastRunMoves(std::string_view content, std::string_view moveLines);
 
 /// The record of a folder's moves, the only way back: the move log "merrowin/log.log", the journal
 /// "merrowin/journal.log" beside it, which holds every move of a sorting pass in flight (written before the move
@@ -168,8 +171,8 @@ private:
     /// The lines of the record file at path, carried over to where the folder is now: wholly written for another
     /// place, they are read for this one. exists tells whether there is such a file.
     int ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists, std::string* place = nullptr);
-    /// Appends the moves composed into lines_ since open as a run, unless the last run is that one.
-    int AddRun(const RecordRun& run);
+    /// Appends bytes, one run as RunBytes makes it, to the runs, unless the last run there has the same moves.
+    int AddRun(std::string_view bytes);
     /// path relative to the folder, or empty when it does not lie strictly inside.
     std::string Relative(std::string_view path) const;
     /// True when path is the record's folder or lies in it: no move of a pass ever leads there.
@@ -202,8 +205,10 @@ private:
     std::string folders_;
     std::string runs_;
     std::mutex foldersLock_;
-    /// The moves of the pass since open, relative to the folder, for its run.
-    std::vector<std::pair<std::string, std::string>> moves_;
+    /// The moves of the pass since open, relative to the folder, for its run: its lines as the runs hold them, in
+    /// blocks of about a mebibyte that are filled in turn, so that they are never copied while they grow.
+    std::vector<std::string> moves_;
+    std::uint64_t moveCount_ = 0;
     std::string log_;
     std::string journal_;
     std::string returns_;

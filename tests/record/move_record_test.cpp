@@ -282,6 +282,44 @@ TEST_F(MoveRecord, RetainKeepsLinesOrRemovesTheLog) {
     EXPECT_EQ(none.OpenForRestore(false), ENOENT);
 }
 
+/// The runs a record holds, and the moves of a pass about to be added as a run.
+struct LastRunCase {
+    const char* what;
+    std::string runs;
+    std::string moves; ///< "M from->to" lines, as the pass makes them
+    bool same;         ///< the last run has those moves: the pass is recorded already
+};
+
+void PrintTo(const LastRunCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class LastRun : public testing::TestWithParam<LastRunCase> {};
+
+TEST_P(LastRun, IsComparedLineByLineAsTheRunsReadBack) {
+    const LastRunCase& c = GetParam();
+    EXPECT_EQ(LastRunMoves(c.runs, c.moves), c.same);
+    // The same answer as comparing the last run read back with the pass's run read back.
+    const std::vector<RecordRun> runs = ParseRuns(c.runs);
+    const std::vector<RecordRun> pass = ParseRuns("R 0 0 \n" + c.moves);
+    EXPECT_EQ(!runs.empty() && runs.back().moves == pass.back().moves, c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastRun,
+    testing::Values(LastRunCase{"NoRunYet", "", "M a->b\n", false},
+                    LastRunCase{"TheSameMoves", "R 1 2 x\nM a->b\nM c->d\n", "M a->b\nM c->d\n", true},
+                    LastRunCase{"OnlyTheLastRunCounts", "R 1 1 x\nM a->b\nR 2 1 x\nM c->d\n", "M a->b\n", false},
+                    LastRunCase{"AMoveMore", "R 1 1 x\nM a->b\n", "M a->b\nM c->d\n", false},
+                    LastRunCase{"AMoveLess", "R 1 2 x\nM a->b\nM c->d\n", "M a->b\n", false},
+                    LastRunCase{"AnotherTarget", "R 1 1 x\nM a->b\n", "M a->c\n", false},
+                    LastRunCase{"ALineWithoutItsEnd", "R 1 2 x\nM a->b\nM c->d", "M a->b\n", true},
+                    LastRunCase{"ABrokenHeadJoinsTheRunBefore", "R 1 1 x\nM a->b\nR x\nM c->d\n", "M a->b\nM c->d\n",
+                                true},
+                    LastRunCase{"LinesOfNoMoveAreSkipped", "R 1 1 x\nM a->b\nM ->c\nM d->\nQ\n", "M a->b\n", true},
+                    LastRunCase{"AnEmptyRunAndNoMoves", "R 1 0 x\n", "", true}),
+    [](const auto& param) { return std::string(param.param.what); });
+
 struct ReadCase {
     const char* what;
     std::string bytes;
