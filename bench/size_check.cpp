@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
         ReadCounts before = library.Counts();
         VideoSize size;
-        library.Measure(file.wstring(), size);
+        library.Measure(file.string(), size);
         ReadCounts after = library.Counts();
         bool same = size.width == width && size.height == height;
         differing += same ? 0 : 1;

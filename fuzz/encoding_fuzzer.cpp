@@ -18,7 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string back;
         Require(WideToUtf8(fromUtf8, back) && back == bytes, "UTF-8 round trip");
         Require(Utf8ToWide(bytes) == fromUtf8, "both UTF-8 forms agree");
+        // The narrow form made from UTF-8 is the one made through wide text.
+        if (bytes.find('\0') == std::string_view::npos)
+            Require(Utf8ToNarrow(bytes) == WideToNarrow(fromUtf8), "UTF-8 to code page 936 as through wide text");
+    } else {
+        Require(Utf8ToNarrow(bytes).empty(), "no narrow form for bytes that are not UTF-8");
     }
+    if (!fromNarrow.empty() && narrow.size() == bytes.size())
+        Require(NarrowToUtf8(bytes) == WideToUtf8(fromNarrow), "code page 936 to UTF-8 as through wide text");
 
     // The same bytes taken as wide characters, any value at all.
     std::wstring wide(size / sizeof(wchar_t), L'\0');

@@ -1,7 +1,5 @@
 #include "media/file_reader.h"
 
-#include "util/encoding.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,15 +8,14 @@
 #include <unistd.h>
 #include <utility>
 
-CFileReader::CFileReader(const std::wstring& path, std::uint64_t largerThan) {
-    std::string bytes;
+CFileReader::CFileReader(const std::string& path, std::uint64_t largerThan) {
     struct stat info {};
     // One stat call leaves the many small files of a collection to the library's own open.
-    if (!WideToUtf8(path, bytes) || ::stat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) <= largerThan)
         return;
     // Non-blocking, so that a FIFO put in the file's place meanwhile cannot stall the worker.
-    fd_ = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return;
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {

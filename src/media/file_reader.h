@@ -12,8 +12,9 @@
 /// trip and the bytes around the places read are seldom wanted.
 class CFileReader {
 public:
-    /// Opens path when it names a regular file larger than largerThan bytes; IsOpen() says whether it did.
-    CFileReader(const std::wstring& path, std::uint64_t largerThan);
+    /// Opens path (the system's bytes) when it names a regular file larger than largerThan bytes; IsOpen() says
+    /// whether it did.
+    CFileReader(const std::string& path, std::uint64_t largerThan);
     ~CFileReader();
     CFileReader(const CFileReader&) = delete;
     CFileReader& operator=(const CFileReader&) = delete;

@@ -421,11 +421,11 @@ const MediaInfoApi* CMediaInfoLibrary::Load() {
     return table_.get();
 }
 
-MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& size) {
+MeasureStatus CMediaInfoLibrary::Measure(const std::string& path, VideoSize& size) {
     return Measure(path, size, MeasureChoice{});
 }
 
-MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& size, const MeasureChoice& choice) {
+MeasureStatus CMediaInfoLibrary::Measure(const std::string& path, VideoSize& size, const MeasureChoice& choice) {
     const MediaInfoApi* api = Load();
     if (api == nullptr)
         return MeasureStatus::LibraryMissing;
@@ -456,8 +456,10 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::wstring& path, VideoSize& si
             fullReads_.fetch_add(1, std::memory_order_relaxed);
         }
     }
+    // The library's interface takes wide text, which it turns back into the system's bytes to open the file.
+    std::wstring wide;
     CHandle handle(*api);
-    if (!handle.Open(path))
+    if (!Utf8ToWide(path, wide) || !handle.Open(wide))
         return MeasureStatus::NoVideoSize;
     ReadSize(handle, choice, size);
     // The file must no longer be open when it is moved.

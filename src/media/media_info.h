@@ -70,10 +70,11 @@ public:
     /// height (or a transport stream's answer may lack a stream), the file is opened again the library's default
     /// way, as every smaller file is. The file is closed again before this returns, so it can be moved
     /// at once.
-    MeasureStatus Measure(const std::wstring& path, VideoSize& size);
+    /// The path is the system's bytes; only the library's own open is handed its wide text.
+    MeasureStatus Measure(const std::string& path, VideoSize& size);
     /// The same for the picture and the kind of size choice names; a size that is scaled or turned is written as
     /// decimal numbers.
-    MeasureStatus Measure(const std::wstring& path, VideoSize& size, const MeasureChoice& choice);
+    MeasureStatus Measure(const std::string& path, VideoSize& size, const MeasureChoice& choice);
 
     /// What the measurements so far read (for the benchmarks).
     ReadCounts Counts() const;

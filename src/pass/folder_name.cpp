@@ -31,6 +31,12 @@ bool LogCannotHold(std::wstring_view folderName) {
     return control || folderName.find(L"->") != std::wstring_view::npos || WideToNarrow(folderName).empty();
 }
 
+/// The bytes of a character's UTF-8 form; one that has none was refused as no text the log can hold.
+std::size_t Utf8Length(wchar_t c) {
+    const auto value = static_cast<char32_t>(c);
+    return value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
+}
+
 /// The number a measured text holds; false when it holds anything else, or too large a number.
 bool ParseSide(const std::wstring& text, std::uint64_t& side) {
     if (text.empty() || text.size() > 9)
@@ -69,7 +75,7 @@ FolderNameProblem CheckFolderName(std::wstring_view folderName) {
             if (piece[at] == L'}')
                 return FolderNameProblem::UnknownField;
             if (piece[at] != L'{') {
-                longest += WideToUtf8(piece.substr(at, 1)).size();
+                longest += Utf8Length(piece[at]);
                 continue;
             }
             const auto field = std::find_if(std::begin(kFields), std::end(kFields), [&](std::wstring_view known) {

@@ -6,8 +6,6 @@
 #include "record/move_record.h"
 #include "record/restore_line.h"
 #include "util/encoding.h"
-#include "util/file_path.h"
-#include "util/path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -307,9 +305,11 @@ int CRestorePass::Restore(std::size_t index) {
         return 0;
     }
     // The old folder is made only for a move that is about to happen.
-    const std::wstring old = Utf8ToWide(target);
-    const std::wstring oldParent = ParentPath(old, kSeparator);
-    const std::string oldFolder = oldParent == old ? std::string() : SystemForm(oldParent);
+    std::string_view trimmed = target;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.remove_suffix(1);
+    const std::size_t slash = trimmed.rfind('/');
+    const std::string oldFolder(slash == std::string_view::npos ? std::string_view() : trimmed.substr(0, slash));
     if (!oldFolder.empty() && !files.Exists(oldFolder)) {
         if (int error = files.CreateDirectories(oldFolder); error != 0) {
             entry.outcome = Outcome::FolderFailed;
@@ -317,7 +317,7 @@ int CRestorePass::Restore(std::size_t index) {
             return -1;
         }
     }
-    if (int error = record_->IntendReturn(Utf8ToWide(present), old); error != 0) {
+    if (int error = record_->IntendReturn(present, target); error != 0) {
         entry.outcome = Outcome::MoveFailed;
         entry.error = error;
         return 0;

@@ -11,10 +11,34 @@
 namespace {
 
 /// A move-log line is old + "->" + new + CR LF, read back by splitting at "->" and line ends: a path holding any
-/// of them would come back as a different path. The line is stored in its narrow form, which the path must have.
-bool LogCanHold(const std::wstring& path) {
-    return path.find(L"->") == std::wstring::npos && path.find_first_of(L"\r\n") == std::wstring::npos &&
-           !WideToNarrow(path).empty();
+/// of them would come back as a different path.
+bool LogHoldsSeparators(std::string_view path) {
+    return path.find("->") == std::string_view::npos && path.find_first_of("\r\n") == std::string_view::npos;
+}
+
+/// The narrow form of path, in which the log stores it; empty when no line of the log can hold the path.
+std::string NarrowForLog(std::string_view path) {
+    return LogHoldsSeparators(path) ? Utf8ToNarrow(path) : std::string();
+}
+
+/// The last piece of a path.
+std::string_view NamePart(std::string_view path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+/// folder/name, with number (unless 0) added to the stem of name: "a.mp4" 2 gives "a2.mp4". For the system's
+/// bytes and for the narrow form alike.
+std::string NumberedName(std::string_view folder, std::string_view name, std::uint64_t number) {
+    std::string path;
+    path.reserve(folder.size() + name.size() + 22);
+    path.append(folder).append(1, '/');
+    if (number == 0)
+        return path.append(name);
+    const std::size_t dot = name.rfind('.');
+    path.append(name.substr(0, dot)).append(std::to_string(number));
+    if (dot != std::string_view::npos)
+        path.append(name.substr(dot));
+    return path;
 }
 
 /// The folder part of a path below the root: everything before its last separator.
@@ -88,6 +112,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     items_.assign(files_.size(), Item{});
     sizeFolders_.clear();
     sizeFolderNumbers_.clear();
+    readyNarrow_.clear();
     next_ = 0;
     if (context_.progress != nullptr)
         context_.progress->StartProgress();
@@ -117,20 +142,22 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
 
 int CSortingPass::SortOneFile(const std::string& path, const std::string& /*second*/, const std::uint64_t& number) {
     FileOutcome outcome{{}, {}, Outcome::UnloggableName, 0};
-    std::wstring wide;
-    if (!Utf8ToWide(path, wide) || !LogCanHold(wide))
-        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+    // The narrow form of the path is made once: it is the check that the log can hold the path, and the journal's
+    // line for the move is made of it and of the size folder's.
+    std::string narrow = NarrowForLog(path);
+    if (narrow.empty())
+        return Finish(number, std::move(outcome), Item::State::Done);
 
     VideoSize size;
-    switch (library_.Measure(Utf8ToWide(context_.files.ContentPath(path)), size, choices_.measure)) {
+    switch (library_.Measure(context_.files.ContentPath(path), size, choices_.measure)) {
     case MeasureStatus::LibraryMissing:
         outcome.outcome = Outcome::LibraryMissing;
-        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+        return Finish(number, std::move(outcome), Item::State::Done);
     case MeasureStatus::NoVideoSize:
         // A file that cannot even be opened says why, rather than that it holds no picture.
         outcome.error = context_.files.CheckReadable(path);
         outcome.outcome = outcome.error != 0 ? Outcome::Unreadable : Outcome::NoVideoSize;
-        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+        return Finish(number, std::move(outcome), Item::State::Done);
     case MeasureStatus::Measured:
         break;
     }
@@ -141,22 +168,28 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
     const std::wstring folderName = FolderNameFor(choices_.folderName, size.width, size.height);
     if (folderName.empty()) {
         outcome.outcome = Outcome::NoVideoSize;
-        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+        return Finish(number, std::move(outcome), Item::State::Done);
     }
-    // The front ends refuse such a template before a run; the pass never makes a folder outside its root.
-    if (CheckFolderName(folderName) != FolderNameProblem::None) {
-        outcome.outcome = Outcome::FolderFailed;
-        outcome.error = EINVAL;
-        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+    const std::uint32_t folderNumber = SizeFolderFor(folderName);
+    std::string sizeFolder;
+    {
+        std::lock_guard lock(stateLock_);
+        const SizeFolder& folder = sizeFolders_[folderNumber];
+        // The front ends refuse such a template before a run; the pass never makes a folder outside its root.
+        if (folder.problem != FolderNameProblem::None) {
+            outcome.outcome = Outcome::FolderFailed;
+            outcome.error = EINVAL;
+        } else if (!folder.narrow.empty()) {
+            sizeFolder = folder.path;
+        }
     }
-    std::string sizeFolder = root_ + (root_.ends_with('/') ? "" : "/") + WideToUtf8(folderName);
-    if (!LogCanHold(Utf8ToWide(sizeFolder)))
-        return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+    if (sizeFolder.empty())
+        return Finish(number, std::move(outcome), Item::State::Done);
     // A file sorted before stays where it is: a second pass over a tidied folder changes nothing.
     if (FolderPart(path) == sizeFolder) {
         outcome.outcome = Outcome::InPlace;
         outcome.to = path;
-        return Finish(number, std::move(outcome), Item::State::Done, {}, 0);
+        return Finish(number, std::move(outcome), Item::State::Done, 0, {}, 0);
     }
     // Another worker may create either folder between the test and the creation; CreateFolder counts that as made.
     // A size folder that exists stands in its root, so the root is looked at only when the size folder is missing.
@@ -187,24 +220,42 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
             if (outcome.outcome != Outcome::NotRecorded)
                 outcome.outcome = Outcome::FolderFailed;
             outcome.error = error;
-            return Finish(number, std::move(outcome), Item::State::Done, {}, -1);
+            return Finish(number, std::move(outcome), Item::State::Done);
         }
     }
-    return Finish(number, std::move(outcome), Item::State::Ready, std::move(sizeFolder), 0);
+    return Finish(number, std::move(outcome), Item::State::Ready, folderNumber, std::move(narrow), 0);
 }
 
-int CSortingPass::Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::string sizeFolder,
-                         int result) {
+std::uint32_t CSortingPass::SizeFolderFor(const std::wstring& folderName) {
+    {
+        std::lock_guard lock(stateLock_);
+        if (auto known = sizeFolderNumbers_.find(folderName); known != sizeFolderNumbers_.end())
+            return known->second;
+    }
+    // Made outside the lock; a worker that made the same folder meanwhile keeps its own.
+    SizeFolder folder;
+    folder.problem = CheckFolderName(folderName);
+    if (folder.problem == FolderNameProblem::None) {
+        folder.path = root_ + (root_.ends_with('/') ? "" : "/") + WideToUtf8(folderName);
+        folder.narrow = NarrowForLog(folder.path);
+    }
+    std::lock_guard lock(stateLock_);
+    const auto [known, added] =
+        sizeFolderNumbers_.try_emplace(folderName, static_cast<std::uint32_t>(sizeFolders_.size()));
+    if (added)
+        sizeFolders_.push_back(std::move(folder));
+    return known->second;
+}
+
+int CSortingPass::Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::uint32_t sizeFolder,
+                         std::string narrow, int result) {
     std::unique_lock lock(stateLock_);
     if (number < items_.size()) {
         outcomes_[number] = std::move(outcome);
         items_[number].state = state;
         if (state == Item::State::Ready) {
-            const auto [known, added] =
-                sizeFolderNumbers_.try_emplace(sizeFolder, static_cast<std::uint32_t>(sizeFolders_.size()));
-            if (added)
-                sizeFolders_.push_back(std::move(sizeFolder));
-            items_[number].sizeFolder = known->second;
+            items_[number].sizeFolder = sizeFolder;
+            readyNarrow_[number] = std::move(narrow);
         }
     }
     // One worker places at a time; the others go back to measuring, and the placing worker takes up the files they
@@ -223,17 +274,20 @@ void CSortingPass::PlaceReady(std::unique_lock<std::mutex>& lock, bool untilEnd)
         if (item.state == Item::State::Waiting && !untilEnd)
             return;
         if (item.state == Item::State::Ready) {
-            const std::string& folder = sizeFolders_[item.sizeFolder];
+            const SizeFolder& folder = sizeFolders_[item.sizeFolder];
             const std::size_t index = next_;
+            const auto ready = readyNarrow_.find(index);
+            const std::string narrow = std::move(ready->second);
+            readyNarrow_.erase(ready);
             lock.unlock();
-            Place(index, folder);
+            Place(index, folder, narrow);
             lock.lock();
         }
         item.state = Item::State::Done;
     }
 }
 
-void CSortingPass::Place(std::size_t index, const std::string& folder) {
+void CSortingPass::Place(std::size_t index, const SizeFolder& folder, const std::string& narrow) {
     FileOutcome& outcome = outcomes_[index];
     if (!MayStartMove(context_)) {
         outcome.outcome = Outcome::Stopped;
@@ -241,21 +295,23 @@ void CSortingPass::Place(std::size_t index, const std::string& folder) {
     }
     const std::string& path = files_[index];
     std::string target;
-    if (int error = FreeName(folder, path, target); error != 0) {
+    std::uint64_t number = 0;
+    if (int error = FreeName(folder.path, path, target, number); error != 0) {
         // No name can be examined there (too long a name, a folder that may not be searched): the file stays.
         outcome.outcome = Outcome::MoveFailed;
         outcome.error = error;
         return;
     }
     outcome.to = target;
-    std::wstring wideTarget = Utf8ToWide(target);
-    if (!LogCanHold(wideTarget)) {
+    // The target is the size folder joined with the file's name, a number perhaps added to its stem: its narrow
+    // form is made of theirs, since '/', '.' and digits are never part of a longer sequence of it.
+    const std::string narrowTarget = NumberedName(folder.narrow, NamePart(narrow), number);
+    if (!LogHoldsSeparators(target)) {
         outcome.outcome = Outcome::UnloggableName;
         return;
     }
     // The record holds the move before it is made, so that a pass killed at any instant can be undone.
-    const std::wstring wideFrom = Utf8ToWide(path);
-    if (int error = record_.Intend(wideFrom, wideTarget); error != 0) {
+    if (int error = record_.Intend(narrow, narrowTarget); error != 0) {
         outcome.outcome = Outcome::NotRecorded;
         outcome.error = error;
         if (intentError_ == 0)
@@ -272,28 +328,33 @@ void CSortingPass::Place(std::size_t index, const std::string& folder) {
         return;
     }
     // Only a move that happened is recorded: a target left free may be taken by a later file.
-    record_.Moved(wideFrom, wideTarget);
+    record_.Moved(path, target);
     outcome.outcome = Outcome::Moved;
 }
 
-int CSortingPass::FreeName(const std::string& folder, const std::string& path, std::string& target) {
+int CSortingPass::FreeName(const std::string& folder, const std::string& path, std::string& target,
+                           std::uint64_t& number) {
     CFileOperations& files = context_.files;
-    const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-    target = folder + "/" + std::string(name);
+    const std::string_view name = NamePart(path);
+    number = 0;
+    target = NumberedName(folder, name, 0);
     // Anything at all under the name takes it: a folder, a link or an unreadable file would make the move fail,
     // leaving the file unsorted while a free name exists. A name that cannot be examined ends the search.
     EntryKind kind = EntryKind::Other;
     if (int error = files.Examine(target, kind); error != 0 || kind == EntryKind::Missing)
         return error;
     const std::size_t dot = name.rfind('.');
-    const std::string stem(name.substr(0, dot));
-    const std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
-    std::uint64_t& n = lastNumber_[folder + '\0' + stem + '\0' + extension];
+    const std::string_view stem = name.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+    std::string key;
+    key.append(folder).append(1, '\0').append(stem).append(1, '\0').append(extension);
+    std::uint64_t& n = lastNumber_[key];
     do {
         ++n;
-        target = folder + "/" + stem + std::to_string(n) + extension;
+        target = NumberedName(folder, name, n);
         if (int error = files.Examine(target, kind); error != 0)
             return error;
     } while (kind != EntryKind::Missing);
+    number = n;
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CMediaInfoLibrary;
@@ -53,18 +54,29 @@ private:
         enum class State : std::uint8_t { Waiting, Ready, Done } state = State::Waiting;
         std::uint32_t sizeFolder = 0; ///< set once Ready: its place in sizeFolders_
     };
+    /// A size folder of the pass: its path, and that path's narrow form for the journal's lines, each made once.
+    struct SizeFolder {
+        FolderNameProblem problem = FolderNameProblem::None; ///< what is wrong with the folder's name
+        std::string path;
+        std::string narrow; ///< empty when no line of the log can hold the path
+    };
 
     /// Marks the number-th file Ready (with its size folder) or Done; then, unless another worker is placing,
     /// places every file, in list order, up to the first that is still being measured. The outcome's from is left
     /// to Run, which has the path.
-    int Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::string sizeFolder, int result);
+    /// A Ready file comes with its path's narrow form, which its move's journal line is made of.
+    int Finish(std::uint64_t number, FileOutcome outcome, Item::State state, std::uint32_t sizeFolder = 0,
+               std::string narrow = {}, int result = -1);
+    /// The place in sizeFolders_ of the size folder named folderName, made the first time it is asked for.
+    std::uint32_t SizeFolderFor(const std::wstring& folderName);
     /// Places the files from next_ on that are ready; with untilEnd, skips those never measured. Called holding
     /// stateLock_ through lock, by one worker at a time; the lock is let go while a file is placed.
     void PlaceReady(std::unique_lock<std::mutex>& lock, bool untilEnd);
     /// Takes a free name in folder, records the move and makes it. By the placing worker only.
-    void Place(std::size_t index, const std::string& folder);
-    /// The first free name for the file in folder, or the lookup's error. By the placing worker only.
-    int FreeName(const std::string& folder, const std::string& path, std::string& target);
+    void Place(std::size_t index, const SizeFolder& folder, const std::string& narrow);
+    /// The first free name for the file in folder, or the lookup's error; number is the one added to its stem (0
+    /// for none). By the placing worker only.
+    int FreeName(const std::string& folder, const std::string& path, std::string& target, std::uint64_t& number);
 
     const std::string root_;
     const PassContext context_;
@@ -79,9 +91,11 @@ private:
     std::vector<Item> items_;
     /// The size folders of the pass, each once: a pass has a few of them, and many files each. A deque, so that
     /// the placing worker's folder stays where it is while other workers add theirs.
-    std::deque<std::string> sizeFolders_;
-    std::map<std::string, std::uint32_t> sizeFolderNumbers_; ///< each size folder's place in sizeFolders_
-    std::size_t next_ = 0;                                   ///< the first file not yet placed
+    std::deque<SizeFolder> sizeFolders_;
+    std::map<std::wstring, std::uint32_t> sizeFolderNumbers_; ///< each folder name's place in sizeFolders_
+    /// The narrow forms of the paths of the files that are Ready, by number, until they are placed.
+    std::unordered_map<std::uint64_t, std::string> readyNarrow_;
+    std::size_t next_ = 0; ///< the first file not yet placed
     /// The last number tried per size folder, stem and extension: names found taken stay taken during the pass,
     /// so the search goes on from there instead of testing every candidate again for each file.
     std::map<std::string, std::uint64_t> lastNumber_;

@@ -51,10 +51,21 @@ std::string FoldedMark(std::string_view log) {
     return mark.Line();
 }
 
-std::string FoldedMark(const BytePieces& pieces) {
+/// The mark of a log by its lines as the record holds them, in table order: each line's UTF-8 text, a kept line's
+/// bytes as they stand, each with its CR LF. Made without the log's narrow form, so that a commit makes that form
+/// once, as it writes it; for a log of ASCII lines it is the mark of its bytes.
+std::string FoldedMark(const std::vector<const RecordLine*>& ordered) {
     CFoldedMark mark;
-    for (std::string piece; pieces(piece);)
-        mark.Add(piece);
+    for (const RecordLine* line : ordered) {
+        if (!line->raw.empty()) {
+            mark.Add(line->raw);
+        } else {
+            mark.Add(line->old);
+            mark.Add("->");
+            mark.Add(line->present);
+        }
+        mark.Add("\r\n");
+    }
     return mark.Line();
 }
 
@@ -98,17 +109,18 @@ std::vector<RecordLine> ParseRecordLines(std::string_view content) {
         if (bytes.empty())
             continue;
         RecordLine line;
-        // A NUL would end the text early: such a line is kept as it stands, never read as a shorter one.
-        const std::wstring text = bytes.find('\0') == std::string_view::npos ? NarrowToWide(bytes) : std::wstring();
-        std::vector<std::wstring> pieces = SplitString(text, L"->");
-        if (text.empty() || pieces.size() < 2) {
+        // "->" and the line's end are never part of a longer sequence of the narrow form: the line is read whole
+        // and split in UTF-8. A line holding a NUL has no UTF-8 form and is kept as it stands.
+        const std::string text = NarrowToUtf8(bytes);
+        const std::size_t arrow = text.find("->");
+        if (text.empty() || arrow == std::string::npos) {
             line.raw = std::string(bytes);
         } else {
-            // Every character read from the log has a UTF-8 form: the paths are held as the system names files.
-            line.old = WideToUtf8(pieces[0]);
-            line.present = WideToUtf8(pieces[1]);
+            const std::size_t second = text.find("->", arrow + 2);
+            line.old = text.substr(0, arrow);
+            line.present = text.substr(arrow + 2, second == std::string::npos ? std::string::npos : second - arrow - 2);
             // Pieces beyond the second record nothing, but the line must go back to the log as it stood.
-            if (pieces.size() > 2)
+            if (second != std::string::npos)
                 line.raw = std::string(bytes);
         }
         lines.push_back(std::move(line));
@@ -121,7 +133,7 @@ namespace {
 std::string LineBytes(const RecordLine& line) {
     if (!line.raw.empty())
         return line.raw + "\r\n";
-    return WideToNarrow(Utf8ToWide(line.old) + L"->" + Utf8ToWide(line.present)) + "\r\n";
+    return Utf8ToNarrow(line.old + "->" + line.present) + "\r\n";
 }
 
 } // namespace
@@ -312,8 +324,8 @@ int CMoveRecord::FoldReturns(const std::vector<RecordLine>& returns) {
     return files_.RemoveFile(returns_);
 }
 
-int CMoveRecord::IntendReturn(const std::wstring& present, const std::wstring& old) {
-    const std::string line = WideToNarrow(old + L"->" + present);
+int CMoveRecord::IntendReturn(const std::string& present, const std::string& old) {
+    const std::string line = Utf8ToNarrow(old + "->" + present);
     if (line.empty())
         return EILSEQ;
     std::lock_guard lock(returnsLock_);
@@ -359,7 +371,17 @@ int CMoveRecord::FoldJournal(std::vector<RecordLine> journal) {
         std::string log;
         if (files_.Lookup(log_) == EntryKind::File && files_.ReadFile(log_, log) != 0)
             log.clear();
-        folded = journal.back().raw + "\r\n" == FoldedMark(log);
+        // The mark of a log's lines, or of its bytes as an earlier version marked it.
+        const std::string mark = journal.back().raw + "\r\n";
+        if (mark == FoldedMark(log)) {
+            folded = true;
+        } else {
+            const std::vector<RecordLine> lines = ParseRecordLines(log);
+            std::vector<const RecordLine*> inOrder;
+            for (const RecordLine& line : lines)
+                inOrder.push_back(&line);
+            folded = mark == FoldedMark(inOrder);
+        }
     }
     if (folded)
         journal.clear();
@@ -475,16 +497,18 @@ void CMoveRecord::NormaliseLines() {
     }
 }
 
-int CMoveRecord::Intend(const std::wstring& from, const std::wstring& to) {
-    const std::string line = WideToNarrow(from + L"->" + to);
-    if (line.empty())
+int CMoveRecord::Intend(std::string_view narrowFrom, std::string_view narrowTo) {
+    if (narrowFrom.empty() || narrowTo.empty())
         return EILSEQ;
-    return files_.Append(journal_, line + "\r\n");
+    std::string line;
+    line.reserve(narrowFrom.size() + narrowTo.size() + 4);
+    line.append(narrowFrom).append("->").append(narrowTo).append("\r\n");
+    return files_.Append(journal_, line);
 }
 
-void CMoveRecord::Moved(const std::wstring& from, const std::wstring& to) {
-    std::string fromPath = WideToUtf8(from);
-    std::string toPath = WideToUtf8(to);
+void CMoveRecord::Moved(const std::string& from, const std::string& to) {
+    std::string fromPath = from;
+    std::string toPath = to;
     std::string fromRelative = Relative(fromPath);
     std::string toRelative = Relative(toPath);
     if (!fromRelative.empty() && !toRelative.empty()) {
@@ -583,11 +607,11 @@ int CMoveRecord::Commit(const std::wstring& folderName) {
         if (int error = AddRun(bytes); error != 0)
             return error;
     }
-    // The log is made as it is written, a piece at a time: a pass of many files never holds it whole.
+    // The log is made once, as it is written, a piece at a time: a pass of many files never holds it whole.
     const std::vector<const RecordLine*> ordered = InTableOrder(AllLines());
     int error = 0;
     if (files_.Lookup(journal_) == EntryKind::Missing) {
-        error = ordered.empty() ? WriteContent({}) : files_.ReplaceFileInPieces(log_, LogPieces(ordered));
+        error = WriteLog(ordered);
     } else {
         error = WriteLogAfterJournalMark(ordered);
         if (error == 0)
@@ -605,11 +629,13 @@ int CMoveRecord::Commit(const std::wstring& folderName) {
 int CMoveRecord::WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered) {
     // The journal is marked with the log that holds its moves before that log is written, so that a run stopped
     // between the two steps never composes the same moves twice.
-    if (int error = files_.Append(journal_, FoldedMark(LogPieces(ordered))); error != 0)
+    if (int error = files_.Append(journal_, FoldedMark(ordered)); error != 0)
         return error;
-    if (ordered.empty())
-        return WriteContent({});
-    return files_.ReplaceFileInPieces(log_, LogPieces(ordered));
+    return WriteLog(ordered);
+}
+
+int CMoveRecord::WriteLog(const std::vector<const RecordLine*>& ordered) {
+    return ordered.empty() ? WriteContent({}) : files_.ReplaceFileInPieces(log_, LogPieces(ordered));
 }
 
 void CMoveRecord::RemoveEmptyRecord() {
@@ -766,12 +792,38 @@ std::string RecordBytes(std::vector<const RecordLine*> lines) {
 BytePieces LogPieces(const std::vector<const RecordLine*>& ordered) {
     return [&ordered, next = std::size_t{0}](std::string& piece) mutable {
         constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+        const bool first = next == 0;
         piece.clear();
+        // The readable lines of a piece are converted together, in one text: the narrow form of their UTF-8 is
+        // theirs, line by line. Should that fail, each line is converted on its own, as it always was.
+        std::string text;
+        std::size_t textFrom = next;
+        const auto convert = [&] {
+            if (text.empty())
+                return;
+            if (std::string narrow = Utf8ToNarrow(text); !narrow.empty()) {
+                piece += narrow;
+            } else {
+                for (std::size_t at = textFrom; at < next; ++at)
+                    piece += LineBytes(*ordered[at]);
+            }
+            text.clear();
+        };
+        while (next < ordered.size() && piece.size() + text.size() < kPieceBytes) {
+            const RecordLine& line = *ordered[next];
+            if (!line.raw.empty()) {
+                convert();
+                piece.append(line.raw).append("\r\n");
+                textFrom = ++next;
+                continue;
+            }
+            text.append(line.old).append("->").append(line.present).append("\r\n");
+            ++next;
+        }
+        convert();
         // A kept line that begins with the mark's bytes must not lose them when the log is read again.
-        if (next == 0 && !ordered.empty() && LineBytes(*ordered.front()).starts_with(kByteOrderMark))
-            piece = kByteOrderMark;
-        while (next < ordered.size() && piece.size() < kPieceBytes)
-            piece += LineBytes(*ordered[next++]);
+        if (first && piece.starts_with(kByteOrderMark))
+            piece.insert(0, kByteOrderMark);
         return !piece.empty();
     };
 }

@@ -82,14 +82,16 @@ public:
     /// The same for a restore, which makes nothing: ENOENT when the folder has no record at all.
     int OpenForRestore(bool wait);
 
-    /// Writes old->new to the journal, before the move is made. The move must not be made when this fails.
-    int Intend(const std::wstring& from, const std::wstring& to);
+    /// Writes old->new to the journal, before the move is made, given the narrow forms of the two paths
+    /// (Utf8ToNarrow: the pass has them at hand); EILSEQ when either is empty. The move must not be made when this
+    /// fails.
+    int Intend(std::string_view narrowFrom, std::string_view narrowTo);
     /// Writes old->present to the restore's own journal before the file at present goes back to old, so that a
     /// restore killed part-way loses no line and keeps none of a file that went back. Safe on several threads.
-    int IntendReturn(const std::wstring& present, const std::wstring& old);
+    int IntendReturn(const std::string& present, const std::string& old);
     /// Composes a move that happened into the lines, for Commit: a file logged O->X that moved X->Y is recorded
     /// O->Y. Takes the same time whatever the number of lines.
-    void Moved(const std::wstring& from, const std::wstring& to);
+    void Moved(const std::string& from, const std::string& to);
     /// Makes room for count more lines, as many as a pass may compose, so that they are not held twice while they
     /// grow.
     void Reserve(std::size_t count) { lines_.reserve(lines_.size() + count); }
@@ -197,6 +199,8 @@ private:
     int WriteContent(std::string content);
     /// Marks the journal with the log of ordered (lines in table order), then writes that log.
     int WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered);
+    /// Writes the log of ordered in pieces, or removes it when ordered is empty.
+    int WriteLog(const std::vector<const RecordLine*>& ordered);
 
     CFileOperations& files_;
     std::string root_;

@@ -31,7 +31,7 @@ void Walk(CFileOperations& files, const std::string& folder, std::vector<Found>&
     for (const CFileOperations::Entry& entry : entries) {
         if (entry.isFolder || rules.PassesByFile(entry.name))
             continue;
-        const std::size_t pattern = rules.patterns().FirstMatch(Utf8ToWideReplacing(entry.name));
+        const std::size_t pattern = rules.patterns().FirstMatch(std::string_view(entry.name));
         if (pattern == CSuffixPatterns::kNone)
             continue;
         // A pass holds every path it is handed until it ends: each gets just the room it needs.
@@ -92,7 +92,7 @@ bool CWalkRules::PassesByFile(std::string_view name) const {
 bool CWalkRules::Takes(std::string_view name) const {
     if (PassesByFile(name))
         return false;
-    return patterns_.FirstMatch(Utf8ToWideReplacing(name)) != CSuffixPatterns::kNone;
+    return patterns_.FirstMatch(name) != CSuffixPatterns::kNone;
 }
 
 bool CWalkRules::Split(std::string_view top, std::string_view path, std::vector<std::string_view>& folders,
@@ -143,16 +143,9 @@ bool CWalkRules::TakesPath(std::string_view top, std::string_view file) const {
 }
 
 bool IsPartialName(std::string_view name) {
-    static const wchar_t* const kPartial[] = {L"*.part", L"*.crdownload", L"*.!qB",        L"*.partial", L"*.download",
-                                              L"*.tmp",  L"*.!ut",        L"*.opdownload", L"*.filepart"};
-    if (name.starts_with('.'))
-        return true;
-    const std::wstring wide = Utf8ToWideReplacing(name);
-    for (const wchar_t* pattern : kPartial) {
-        if (WildcardMatch(pattern, wide))
-            return true;
-    }
-    return false;
+    static const CSuffixPatterns kPartial({L"*.part", L"*.crdownload", L"*.!qB", L"*.partial", L"*.download", L"*.tmp",
+                                           L"*.!ut", L"*.opdownload", L"*.filepart"});
+    return name.starts_with('.') || kPartial.FirstMatch(name) != CSuffixPatterns::kNone;
 }
 
 bool PassedBy(const std::string& name, bool isFolder, const DiscoveryOptions& options) {
@@ -172,7 +165,7 @@ std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder,
 }
 
 bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suffixes) {
-    return CSuffixPatterns(suffixes).FirstMatch(Utf8ToWideReplacing(name)) != CSuffixPatterns::kNone;
+    return CSuffixPatterns(suffixes).FirstMatch(name) != CSuffixPatterns::kNone;
 }
 
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,

@@ -1,6 +1,7 @@
 #include "run/suffix_patterns.h"
 
 #include "platform/wildcard.h"
+#include "util/encoding.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -66,10 +67,7 @@ bool CSuffixPatterns::Matches(std::size_t at, std::wstring_view name) const {
     return WildcardMatch(patterns_[at], name);
 }
 
-std::size_t CSuffixPatterns::FirstMatch(std::wstring_view name) const {
-    std::size_t first = kNone;
-    for (const std::size_t at : EndingMatches(name))
-        first = std::min(first, at);
+std::size_t CSuffixPatterns::FirstGeneralMatch(std::wstring_view name, std::size_t first) const {
     for (const std::size_t at : general_) {
         if (at >= first)
             break;
@@ -77,4 +75,26 @@ std::size_t CSuffixPatterns::FirstMatch(std::wstring_view name) const {
             return at;
     }
     return first;
+}
+
+std::size_t CSuffixPatterns::FirstMatch(std::wstring_view name) const {
+    std::size_t first = kNone;
+    for (const std::size_t at : EndingMatches(name))
+        first = std::min(first, at);
+    return FirstGeneralMatch(name, first);
+}
+
+std::size_t CSuffixPatterns::FirstMatch(std::string_view name) const {
+    std::size_t first = kNone;
+    // A dot is never part of a longer UTF-8 sequence: what follows it shows as the end of the whole name does.
+    for (std::size_t dot = endings_.empty() ? std::string_view::npos : name.find('.'); dot != std::string_view::npos;
+         dot = name.find('.', dot + 1)) {
+        std::wstring ending = Utf8ToWideReplacing(name.substr(dot + 1));
+        std::transform(ending.begin(), ending.end(), ending.begin(), WildcardFold);
+        if (auto entry = endings_.find(ending); entry != endings_.end())
+            first = std::min(first, entry->second);
+    }
+    if (general_.empty() || general_.front() >= first)
+        return first;
+    return FirstGeneralMatch(Utf8ToWideReplacing(name), first);
 }

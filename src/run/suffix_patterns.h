@@ -20,6 +20,9 @@ public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     /// The place of the first pattern that matches name (WildcardMatch), or kNone.
     std::size_t FirstMatch(std::wstring_view name) const;
+    /// The same for a name in the system's bytes, as Utf8ToWideReplacing shows it. Only what a pattern looks at is
+    /// made wide: the part after each dot for the ending patterns, the whole name only for the others.
+    std::size_t FirstMatch(std::string_view name) const;
     /// Calls matched with the place of every pattern that matches name, each once, in no particular order; stops
     /// when it returns false.
     template <typename Matched> void EveryMatch(std::wstring_view name, Matched matched) const {
@@ -40,6 +43,8 @@ private:
     /// The places of the ending patterns that name ends with, each once.
     std::vector<std::size_t> EndingMatches(std::wstring_view name) const;
     bool Matches(std::size_t at, std::wstring_view name) const;
+    /// The place of the first general pattern before first that matches name; first when none does.
+    std::size_t FirstGeneralMatch(std::wstring_view name, std::size_t first) const;
 
     std::vector<std::wstring> patterns_;
     /// The ending patterns by their folded ending, without the "*.": "MP4" -> the place of "*.mp4".

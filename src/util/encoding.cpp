@@ -1,10 +1,15 @@
 #include "util/encoding.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <iconv.h>
 #include <optional>
 
 namespace {
+
+/// The conversions made so far, on every thread.
+std::atomic<std::uint64_t> conversions{0};
 
 /// Where a conversion stopped.
 enum class Stop {
@@ -30,10 +35,12 @@ public:
         using Unit = typename String::value_type;
         if (!Open())
             return Stop::Failed;
+        conversions.fetch_add(1, std::memory_order_relaxed);
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        // No character of these encodings needs more output units than input bytes; the loop grows it anyway.
+        // A wide character never needs more units than its bytes; a narrow one of two bytes takes three in UTF-8.
+        // The loop grows the room anyway.
         std::size_t done = output.size() * sizeof(Unit);
-        output.resize(output.size() + input.size() + 4);
+        output.resize(output.size() + (sizeof(Unit) == 1 ? input.size() / 2 * 3 : input.size()) + 4);
         char* in = const_cast<char*>(input.data());
         std::size_t inLeft = input.size();
         Stop stop = Stop::End;
@@ -67,19 +74,50 @@ private:
     iconv_t cd_;
 };
 
-enum Direction { kWideToCp936, kCp936ToWide, kWideToGb18030, kGb18030ToWide, kWideToUtf8, kUtf8ToWide, kDirections };
+enum Direction {
+    kWideToCp936,
+    kCp936ToWide,
+    kWideToGb18030,
+    kGb18030ToWide,
+    kWideToUtf8,
+    kUtf8ToWide,
+    kUtf8ToCp936,
+    kCp936ToUtf8,
+    kUtf8ToGb18030,
+    kGb18030ToUtf8,
+    kDirections
+};
 
 /// This thread's converter for direction, opened at its first use.
 Converter& ConverterFor(Direction direction) {
     static constexpr const char* kCodes[kDirections][2] = {
-        {"CP936", "WCHAR_T"},   {"WCHAR_T", "CP936"}, {"GB18030", "WCHAR_T"},
-        {"WCHAR_T", "GB18030"}, {"UTF-8", "WCHAR_T"}, {"WCHAR_T", "UTF-8"},
+        {"CP936", "WCHAR_T"}, {"WCHAR_T", "CP936"}, {"GB18030", "WCHAR_T"}, {"WCHAR_T", "GB18030"},
+        {"UTF-8", "WCHAR_T"}, {"WCHAR_T", "UTF-8"}, {"CP936", "UTF-8"},     {"UTF-8", "CP936"},
+        {"GB18030", "UTF-8"}, {"UTF-8", "GB18030"},
     };
     thread_local std::optional<Converter> converters[kDirections];
     std::optional<Converter>& converter = converters[direction];
     if (!converter)
         converter.emplace(kCodes[direction][0], kCodes[direction][1]);
     return *converter;
+}
+
+/// True when text is ASCII without a NUL: its bytes are its UTF-8 form and its narrow form alike, and each is one
+/// character, so no converter is asked.
+template <typename Unit> bool IsPlainAscii(std::basic_string_view<Unit> text) {
+    return std::all_of(text.begin(), text.end(), [](Unit c) {
+        const auto value = static_cast<std::make_unsigned_t<Unit>>(c);
+        return value != 0 && value < 0x80;
+    });
+}
+
+/// ASCII text in the other unit, character by character.
+template <typename Out, typename In> Out Widened(std::basic_string_view<In> text) {
+    Out out;
+    out.reserve(text.size());
+    for (const In c : text)
+        out += static_cast<typename Out::value_type>(c);
+    return out;
 }
 
 std::string_view BytesOf(std::wstring_view text) {
@@ -93,30 +131,73 @@ std::string_view UpToNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
+/// The two forms of text the narrow form is made from and read into: wide characters, and UTF-8 bytes.
+struct WideText {
+    using View = std::wstring_view;
+    using String = std::wstring;
+    static constexpr Direction kToCp936 = kWideToCp936, kToGb18030 = kWideToGb18030;
+    static constexpr Direction kFromCp936 = kCp936ToWide, kFromGb18030 = kGb18030ToWide;
+    static std::string_view Bytes(View text) { return BytesOf(text); }
+    static std::size_t Units(std::size_t bytes) { return bytes / sizeof(wchar_t); }
+    /// The units at the front of text that are characters of the Basic Multilingual Plane.
+    static std::size_t BmpRun(View text) {
+        std::size_t run = 0;
+        while (run < text.size() && static_cast<char32_t>(text[run]) <= 0xFFFF)
+            ++run;
+        return run;
+    }
+    static std::size_t FirstLength(View) { return 1; }
+};
+
+struct Utf8Text {
+    using View = std::string_view;
+    using String = std::string;
+    static constexpr Direction kToCp936 = kUtf8ToCp936, kToGb18030 = kUtf8ToGb18030;
+    static constexpr Direction kFromCp936 = kCp936ToUtf8, kFromGb18030 = kGb18030ToUtf8;
+    static std::string_view Bytes(View text) { return text; }
+    static std::size_t Units(std::size_t bytes) { return bytes; }
+    /// The bytes at the front of text before the first four-byte sequence (a character above U+FFFF).
+    static std::size_t BmpRun(View text) {
+        std::size_t run = 0;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0xF0)
+            ++run;
+        return run;
+    }
+    /// The length of the sequence the first byte of text starts (no more than text holds); 0 when it starts none.
+    static std::size_t FirstLength(View text) {
+        const auto lead = static_cast<unsigned char>(text.front());
+        const std::size_t length = lead < 0x80                   ? 1
+                                   : lead >= 0xC2 && lead < 0xE0 ? 2
+                                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                 : 0;
+        return std::min(length, text.size());
+    }
+};
+
 /// The narrow form of text, not yet checked; false when a character has none.
-bool Encode(std::wstring_view text, std::string& out) {
+template <typename Text> bool Encode(typename Text::View text, std::string& out) {
     out.clear();
     while (!text.empty()) {
         // Code page 936 has no character above U+FFFF, and the C library's CP936 drops U+E0000-U+E007F without
         // an error instead of refusing them: such characters never go through it.
-        std::size_t run = 0;
-        while (run < text.size() && static_cast<char32_t>(text[run]) <= 0xFFFF)
-            ++run;
+        const std::size_t run = Text::BmpRun(text);
         if (run > 0) {
-            std::string_view input = BytesOf(text.substr(0, run));
+            std::string_view input = Text::Bytes(text.substr(0, run));
             const std::size_t before = input.size();
-            const Stop stop = ConverterFor(kWideToCp936).Append(input, out);
+            const Stop stop = ConverterFor(Text::kToCp936).Append(input, out);
             if (stop == Stop::Failed)
                 return false;
-            text.remove_prefix((before - input.size()) / sizeof(wchar_t));
+            text.remove_prefix(Text::Units(before - input.size()));
             if (stop == Stop::End)
                 continue;
         }
         // The first character left has no code-page-936 form.
-        std::string_view character = BytesOf(text.substr(0, 1));
-        if (ConverterFor(kWideToGb18030).Append(character, out) != Stop::End)
+        const std::size_t length = Text::FirstLength(text);
+        std::string_view character = Text::Bytes(text.substr(0, length));
+        if (length == 0 || ConverterFor(Text::kToGb18030).Append(character, out) != Stop::End)
             return false;
-        text.remove_prefix(1);
+        text.remove_prefix(length);
     }
     return true;
 }
@@ -134,49 +215,80 @@ std::size_t Gb18030Length(std::string_view bytes) {
     return byte(1) >= 0x40 && byte(1) != 0x7F && byte(1) != 0xFF ? 2 : 0;
 }
 
-/// The wide text of narrow bytes, not yet checked; false when they are invalid or cut short.
-bool Decode(std::string_view bytes, std::wstring& out) {
+/// The text of narrow bytes, not yet checked; false when they are invalid or cut short.
+template <typename Text> bool Decode(std::string_view bytes, typename Text::String& out) {
     out.clear();
     while (!bytes.empty()) {
-        const Stop stop = ConverterFor(kCp936ToWide).Append(bytes, out);
+        const Stop stop = ConverterFor(Text::kFromCp936).Append(bytes, out);
         if (stop != Stop::Invalid)
             return stop == Stop::End;
         const std::size_t length = Gb18030Length(bytes);
         std::string_view sequence = bytes.substr(0, length);
-        if (length == 0 || ConverterFor(kGb18030ToWide).Append(sequence, out) != Stop::End)
+        if (length == 0 || ConverterFor(Text::kFromGb18030).Append(sequence, out) != Stop::End)
             return false;
         bytes.remove_prefix(length);
     }
     return true;
 }
 
-} // namespace
-
-// Each conversion is checked by converting its result back: a converter that drops or swaps a character without
-// an error then costs the text its narrow form instead of changing the name it stands for.
-
-std::string WideToNarrow(std::wstring_view text) {
-    text = UpToNul(text);
+/// The narrow form of text, checked by reading it back.
+template <typename Text> std::string CheckedNarrow(typename Text::View text) {
     std::string narrow;
-    thread_local std::wstring back; // kept between calls: these run for every file, several times
-    if (text.empty() || !Encode(text, narrow) || !Decode(narrow, back) || back != text)
+    thread_local typename Text::String back; // kept between calls: these run for every file
+    if (text.empty() || !Encode<Text>(text, narrow) || !Decode<Text>(narrow, back) || back != text)
         return {};
     return narrow;
 }
 
+/// The text of narrow bytes, checked by making them again.
+template <typename Text> typename Text::String CheckedText(std::string_view bytes) {
+    typename Text::String text;
+    thread_local std::string back;
+    if (bytes.empty() || !Decode<Text>(bytes, text) || !Encode<Text>(text, back) || back != bytes)
+        return {};
+    return text;
+}
+
+} // namespace
+
+std::uint64_t ConversionCount() {
+    return conversions.load(std::memory_order_relaxed);
+}
+
+// Each conversion is checked by converting its result back: a converter that drops or swaps a character without
+// an error then costs the text its narrow form instead of changing the name it stands for. ASCII is the same in
+// every form, and is never handed to a converter.
+
+std::string WideToNarrow(std::wstring_view text) {
+    text = UpToNul(text);
+    return IsPlainAscii(text) ? Widened<std::string>(text) : CheckedNarrow<WideText>(text);
+}
+
 std::wstring NarrowToWide(std::string_view bytes) {
     bytes = UpToNul(bytes);
-    std::wstring wide;
-    thread_local std::string back;
-    if (bytes.empty() || !Decode(bytes, wide) || !Encode(wide, back) || back != bytes)
+    return IsPlainAscii(bytes) ? Widened<std::wstring>(bytes) : CheckedText<WideText>(bytes);
+}
+
+std::string Utf8ToNarrow(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos)
         return {};
-    return wide;
+    return IsPlainAscii(text) ? std::string(text) : CheckedNarrow<Utf8Text>(text);
+}
+
+std::string NarrowToUtf8(std::string_view bytes) {
+    if (bytes.find('\0') != std::string_view::npos)
+        return {};
+    return IsPlainAscii(bytes) ? std::string(bytes) : CheckedText<Utf8Text>(bytes);
 }
 
 bool WideToUtf8(std::wstring_view text, std::string& out) {
+    if (IsPlainAscii(text)) {
+        out = Widened<std::string>(text);
+        return true;
+    }
     out.clear();
     std::string_view input = BytesOf(text);
-    return text.empty() || ConverterFor(kWideToUtf8).Append(input, out) == Stop::End;
+    return ConverterFor(kWideToUtf8).Append(input, out) == Stop::End;
 }
 
 std::string WideToUtf8(std::wstring_view text) {
@@ -185,8 +297,12 @@ std::string WideToUtf8(std::wstring_view text) {
 }
 
 bool Utf8ToWide(std::string_view bytes, std::wstring& out) {
+    if (IsPlainAscii(bytes)) {
+        out = Widened<std::wstring>(bytes);
+        return true;
+    }
     out.clear();
-    return bytes.empty() || ConverterFor(kUtf8ToWide).Append(bytes, out) == Stop::End;
+    return ConverterFor(kUtf8ToWide).Append(bytes, out) == Stop::End;
 }
 
 std::wstring Utf8ToWide(std::string_view bytes) {
@@ -195,6 +311,8 @@ std::wstring Utf8ToWide(std::string_view bytes) {
 }
 
 std::wstring Utf8ToWideReplacing(std::string_view bytes) {
+    if (IsPlainAscii(bytes))
+        return Widened<std::wstring>(bytes);
     std::wstring out;
     while (!bytes.empty() && ConverterFor(kUtf8ToWide).Append(bytes, out) == Stop::Invalid) {
         out += L'\uFFFD';
@@ -204,6 +322,8 @@ std::wstring Utf8ToWideReplacing(std::string_view bytes) {
 }
 
 std::string EscapeInvalidUtf8(std::string_view bytes) {
+    if (IsPlainAscii(bytes))
+        return std::string(bytes);
     std::string shown;
     shown.reserve(bytes.size());
     while (!bytes.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,18 @@ std::string WideToNarrow(std::wstring_view text);
 /// two-byte sequences GB18030 added. Returns the empty string when the bytes are invalid or truncated, or are not
 /// the form WideToNarrow gives (GB18030's A2 E3 for the euro sign, say); nothing is ever guessed.
 std::wstring NarrowToWide(std::string_view bytes);
+
+/// The narrow form of UTF-8 text, the form every path of a pass is held in: WideToNarrow of its wide text, made
+/// without it. Empty when the bytes are not valid UTF-8, hold a NUL, or a character has no narrow form.
+std::string Utf8ToNarrow(std::string_view text);
+
+/// The UTF-8 form of narrow bytes: NarrowToWide made without wide text. Empty when NarrowToWide gives nothing, or
+/// the bytes hold a NUL.
+std::string NarrowToUtf8(std::string_view bytes);
+
+/// The conversions made so far by every thread: each time a converter is handed text (ASCII never is). For the
+/// tests and benchmarks that count what a file costs.
+std::uint64_t ConversionCount();
 
 /// Wide text to UTF-8 (the form of every Linux file name). Returns false when the text holds a character that
 /// has no UTF-8 form (a lone surrogate, a value above U+10FFFF).

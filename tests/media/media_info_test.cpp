@@ -40,7 +40,7 @@ std::string DefaultSize(const std::wstring& path) {
     return size;
 }
 
-std::string MeasuredSize(CMediaInfoLibrary& library, const std::wstring& path) {
+std::string MeasuredSize(CMediaInfoLibrary& library, const std::string& path) {
     VideoSize size;
     if (library.Measure(path, size) != MeasureStatus::Measured)
         return "x";
@@ -86,9 +86,9 @@ class MeasureMatchesDefault : public testing::TestWithParam<std::tuple<std::stri
 
 TEST_P(MeasureMatchesDefault, SameWidthAndHeight) {
     const auto& [name, limits] = GetParam();
-    std::wstring path = ToWide(TestMedia(name));
+    const std::string path = TestMedia(name).string();
     CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
-    EXPECT_EQ(MeasuredSize(library, path), DefaultSize(path));
+    EXPECT_EQ(MeasuredSize(library, path), DefaultSize(ToWide(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(TestMedia, MeasureMatchesDefault,
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(TestMedia, MeasureMatchesDefault,
 
 TEST(MeasureReads, NoMoreThanTheBudgetsBeforeTheDefaultRead) {
     // The second video stream's data comes first: the first read has a size, but not the first stream's.
-    std::wstring path = ToWide(TestMedia("tricky_late_first_video.ts"));
+    const std::string path = TestMedia("tricky_late_first_video.ts").string();
     CMediaInfoLibrary library("libmediainfo.so.0", ReadLimits{true, 8192, 32768});
     VideoSize size;
     ASSERT_EQ(library.Measure(path, size), MeasureStatus::Measured);
@@ -120,7 +120,7 @@ TEST(MeasureReads, AFileWithItsSizeAtTheStartIsReadOnlyThere) {
     bytes.append(4 * 1024 * 1024, '\0');
     WriteFile(folder.path() / "padded.ts", bytes);
     CMediaInfoLibrary library;
-    EXPECT_EQ(MeasuredSize(library, folder.wide(L"padded.ts")), "160x120");
+    EXPECT_EQ(MeasuredSize(library, (folder.path() / "padded.ts").string()), "160x120");
     EXPECT_LE(library.Counts().bytes, ReadLimits{}.budget);
     EXPECT_EQ(library.Counts().requests, 1u);
     EXPECT_EQ(library.Counts().fullReads, 0u);
@@ -161,7 +161,7 @@ TEST(MeasureReads, AnIndexAtTheEndIsReadInOneMoreRequest) {
     WriteFile(folder.path() / "index_at_end.mp4", bytes);
 
     CMediaInfoLibrary library;
-    EXPECT_EQ(MeasuredSize(library, folder.wide(L"index_at_end.mp4")), "640x360");
+    EXPECT_EQ(MeasuredSize(library, (folder.path() / "index_at_end.mp4").string()), "640x360");
     EXPECT_EQ(library.Counts().requests, 2u);
     EXPECT_EQ(library.Counts().fullReads, 0u);
 }
@@ -182,7 +182,7 @@ TEST_P(MeasureChoosing, TakesThePictureAndTheSizeAsked) {
     const auto& [choice, limits] = GetParam();
     CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
     VideoSize size;
-    ASSERT_EQ(library.Measure(ToWide(TestMedia(choice.media)), size, choice.choice), MeasureStatus::Measured);
+    ASSERT_EQ(library.Measure(TestMedia(choice.media).string(), size, choice.choice), MeasureStatus::Measured);
     EXPECT_EQ(WideToUtf8(size.width + L"x" + size.height), choice.expected)
         << choice.media << " displayed " << choice.choice.displayed << " main " << choice.choice.mainStream;
 }

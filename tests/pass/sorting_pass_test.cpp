@@ -80,7 +80,7 @@ TEST_P(SortsVideo, IntoItsSizeFolder) {
     fs::path file = Incoming(c.media, c.media);
 
     VideoSize size;
-    ASSERT_EQ(library.Measure(ToWide(file), size), MeasureStatus::Measured);
+    ASSERT_EQ(library.Measure(file.string(), size), MeasureStatus::Measured);
     EXPECT_EQ(WideToUtf8(size.width), c.width);
     EXPECT_EQ(WideToUtf8(size.height), c.height);
 
@@ -109,7 +109,7 @@ class LeavesAlone : public SortWorker, public testing::WithParamInterface<const 
 TEST_P(LeavesAlone, FileWithoutVideoSize) {
     fs::path file = Incoming(GetParam(), GetParam());
     VideoSize size;
-    EXPECT_EQ(library.Measure(ToWide(file), size), MeasureStatus::NoVideoSize);
+    EXPECT_EQ(library.Measure(file.string(), size), MeasureStatus::NoVideoSize);
     EXPECT_EQ(Sort(file).outcome, Outcome::NoVideoSize);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Entries(temp.path()), (std::vector<std::string>{"in"})) << "no size folder for it, and no record";
@@ -394,8 +394,8 @@ TEST_F(SortWorker, MissingLibraryMeasuresNothing) {
     fs::path first = Incoming("video_640x360.mp4", "a.mp4");
     VideoSize size;
     EXPECT_FALSE(missing.Available());
-    EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
-    EXPECT_EQ(missing.Measure(ToWide(first), size), MeasureStatus::LibraryMissing);
+    EXPECT_EQ(missing.Measure(first.string(), size), MeasureStatus::LibraryMissing);
+    EXPECT_EQ(missing.Measure(first.string(), size), MeasureStatus::LibraryMissing);
     EXPECT_TRUE(fs::exists(first));
 
     const PassResult result = CSortingPass(temp.path().string(), {disk, nullptr}, missing).Run({first.string()});

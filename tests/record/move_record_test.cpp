@@ -31,6 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The narrow form of a path, as a sorting pass hands it to the journal.
+std::string Narrow(const std::wstring& path) {
+    return Utf8ToNarrow(WideToUtf8(path));
+}
+
 TEST(MoveLogPath, SameWithOrWithoutTrailingSeparator) {
     EXPECT_EQ(MoveLogPath("/data/videos"), "/data/videos/merrowin/log.log");
     EXPECT_EQ(MoveLogPath("/data/videos/"), "/data/videos/merrowin/log.log");
@@ -50,8 +55,8 @@ protected:
         if (int error = record.OpenForSorting(false); error != 0)
             return error;
         for (const auto& [from, to] : moves) {
-            EXPECT_EQ(record.Intend(temp.wide() + from, temp.wide() + to), 0);
-            record.Moved(temp.wide() + from, temp.wide() + to);
+            EXPECT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)), 0);
+            record.Moved(WideToUtf8(temp.wide() + from), WideToUtf8(temp.wide() + to));
         }
         return record.Commit();
     }
@@ -197,8 +202,8 @@ TEST_F(MoveRecord, AFailedWriteLeavesTheLogWholeAndTheJournalForTheNextRun) {
         CMoveRecord record(temp.path().string(), disk);
         ASSERT_EQ(record.OpenForSorting(false), 0);
         for (const auto& [from, to] : moves) {
-            ASSERT_EQ(record.Intend(temp.wide() + from, temp.wide() + to), 0);
-            record.Moved(temp.wide() + from, temp.wide() + to);
+            ASSERT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)), 0);
+            record.Moved(WideToUtf8(temp.wide() + from), WideToUtf8(temp.wide() + to));
         }
         // A file size limit makes the log's write fail part-way, as a full disk would.
         rlimit saved{};
@@ -490,20 +495,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalFold,
 // moves a second time (o.mp4 went to x.mp4 and on to 640_360/x.mp4; composed again, o.mp4 would be forgotten).
 TEST_F(MoveRecord, AJournalFoldedBeforeARunStoppedIsNotComposedAgain) {
     const std::string r = R();
-    // Lines enough for the log to be written in several pieces: the mark made of the pieces must be the mark of
-    // the log as it is read back whole.
+    // Lines enough for the log to be written in several pieces, in Chinese, so that the log's narrow bytes are not
+    // its lines' UTF-8: the mark made of the lines must be that of the log as it is read back.
+    const std::string clip = "\xe7\x89\x87";
     std::string filler;
     for (int i = 10000; i < 40000; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".mp4";
+        const std::string name = clip + std::to_string(i) + ".mp4";
         filler += r + "/" + name + "->" + r + "/640_360/" + name + "\r\n";
     }
     ASSERT_GT(filler.size(), std::size_t{2} << 20);
-    WriteFile(LogFile(), filler + r + "/o.mp4->" + r + "/x.mp4\r\n");
+    WriteFile(LogFile(), Utf8ToNarrow(filler + r + "/o.mp4->" + r + "/x.mp4\r\n"));
     WriteFile(temp.path() / "640_360/x.mp4", "moved");
     {
         CMoveRecord record(R(), disk);
         ASSERT_EQ(record.OpenForSorting(false), 0);
-        ASSERT_EQ(record.Intend(temp.wide() + L"/x.mp4", temp.wide() + L"/640_360/x.mp4"), 0);
+        ASSERT_EQ(record.Intend(Narrow(temp.wide() + L"/x.mp4"), Narrow(temp.wide() + L"/640_360/x.mp4")), 0);
         // The journal may grow but not go, as if the run had stopped right after writing the log.
         const int fd = ::open(Journal().c_str(), O_RDONLY | O_CLOEXEC);
         int flags = 0;
@@ -514,19 +520,42 @@ TEST_F(MoveRecord, AJournalFoldedBeforeARunStoppedIsNotComposedAgain) {
                 ::close(fd);
             GTEST_SKIP() << "no append-only files here";
         }
-        record.Moved(temp.wide() + L"/x.mp4", temp.wide() + L"/640_360/x.mp4");
+        record.Moved(WideToUtf8(temp.wide() + L"/x.mp4"), WideToUtf8(temp.wide() + L"/640_360/x.mp4"));
         EXPECT_EQ(record.Commit(), EPERM);
         flags &= ~FS_APPEND_FL;
         ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
         ::close(fd);
     }
-    const std::string composed = filler + r + "/o.mp4->" + r + "/640_360/x.mp4\r\n";
+    // In table order: "o" comes before the Chinese names.
+    const std::string composed = Utf8ToNarrow(r + "/o.mp4->" + r + "/640_360/x.mp4\r\n" + filler);
     EXPECT_TRUE(ReadFile(LogFile()) == composed);
     ASSERT_TRUE(fs::exists(Journal()));
 
     CMoveRecord record(R(), disk);
     ASSERT_EQ(record.OpenForSorting(false), 0);
     EXPECT_TRUE(ReadFile(LogFile()) == composed);
+    EXPECT_FALSE(fs::exists(Journal()));
+}
+
+// Before the mark was made of the log's lines it was made of its bytes: a journal left with such a mark is in its
+// log all the same.
+TEST_F(MoveRecord, AJournalMarkedWithTheBytesOfItsLogIsNotComposedAgain) {
+    const std::string r = R();
+    const std::string clip = "\xe7\x89\x87.mp4";
+    const std::string log = Utf8ToNarrow(r + "/o.mp4->" + r + "/640_360/" + clip + "\r\n");
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : log) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    WriteFile(LogFile(), log);
+    WriteFile(Journal(), Utf8ToNarrow(r + "/" + clip + "->" + r + "/640_360/" + clip + "\r\n") + "folded into log " +
+                             std::to_string(log.size()) + " " + std::to_string(hash) + "\r\n");
+    WriteFile(temp.path() / "640_360" / clip, "moved");
+
+    CMoveRecord record(R(), disk);
+    ASSERT_EQ(record.OpenForSorting(false), 0);
+    EXPECT_EQ(ReadFile(LogFile()), log) << "the chain o -> x -> 640_360/x stays one line";
     EXPECT_FALSE(fs::exists(Journal()));
 }
 
@@ -545,8 +574,8 @@ TEST_F(MoveRecord, ALogOfSeveralMebibytesIsWrittenWholeOnTheDiskAndInAPreview) {
         CMoveRecord record(R(), dry);
         ASSERT_EQ(record.OpenForSorting(false), 0);
         for (const auto& [from, to] : moves) {
-            ASSERT_EQ(record.Intend(temp.wide() + from, temp.wide() + to), 0);
-            record.Moved(temp.wide() + from, temp.wide() + to);
+            ASSERT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)), 0);
+            record.Moved(WideToUtf8(temp.wide() + from), WideToUtf8(temp.wide() + to));
         }
         ASSERT_EQ(record.Commit(), 0);
     }

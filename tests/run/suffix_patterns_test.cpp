@@ -1,6 +1,7 @@
 #include "run/suffix_patterns.h"
 
 #include "platform/wildcard.h"
+#include "util/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,20 @@ TEST_P(SuffixPatternsFirst, IsTheFirstPatternThatMatches) {
             expected = at;
     }
     EXPECT_EQ(patterns.FirstMatch(GetParam().file), expected) << "as WildcardMatch says";
+    EXPECT_EQ(patterns.FirstMatch(std::string_view(WideToUtf8(GetParam().file))), GetParam().first)
+        << "from the name's bytes";
+}
+
+// A name in bytes is matched as it shows, each byte that starts no UTF-8 sequence a replacement character.
+TEST(SuffixPatterns, NamesThatAreNotUtf8MatchAsTheyShow) {
+    const CSuffixPatterns endings({L"mp4", L"\ufffd"});
+    EXPECT_EQ(endings.FirstMatch(std::string_view("bad\xff.mp4")), 0u);
+    EXPECT_EQ(endings.FirstMatch(std::string_view("a.\xff")), 1u);
+    EXPECT_EQ(endings.FirstMatch(std::string_view("a.\xffmp4")), CSuffixPatterns::kNone);
+    const CSuffixPatterns general({L"avi", L"*\ufffd?.mp4"});
+    EXPECT_EQ(general.FirstMatch(std::string_view("a\xe4\xb8\xad"
+                                                  "b\xff\xe4.mp4")),
+              1u);
 }
 
 constexpr std::size_t kNone = CSuffixPatterns::kNone;

@@ -104,6 +104,7 @@ TEST(Encoding, EveryScalarValueRoundTripsOnFourThreadsAtOnce) {
     struct Tally {
         std::vector<char32_t> failed;
         std::vector<char32_t> misshapen;
+        std::vector<char32_t> utf8Differs;
         unsigned shortForms = 0;
     };
     std::vector<Tally> tallies(kThreads);
@@ -116,6 +117,10 @@ TEST(Encoding, EveryScalarValueRoundTripsOnFourThreadsAtOnce) {
                     continue;
                 const std::wstring text(1, static_cast<wchar_t>(c));
                 const std::string narrow = WideToNarrow(text);
+                // The forms made from UTF-8 and read into it are those made through wide text.
+                const std::string utf8 = WideToUtf8(text);
+                if (Utf8ToNarrow(utf8) != narrow || (!narrow.empty() && NarrowToUtf8(narrow) != utf8))
+                    tally.utf8Differs.push_back(c);
                 if (narrow.empty() || NarrowToWide(narrow) != text) {
                     tally.failed.push_back(c);
                     continue;
@@ -136,13 +141,16 @@ TEST(Encoding, EveryScalarValueRoundTripsOnFourThreadsAtOnce) {
         thread.join();
     std::vector<char32_t> failed;
     std::vector<char32_t> misshapen;
+    std::vector<char32_t> utf8Differs;
     unsigned shortForms = 0;
     for (const Tally& tally : tallies) {
         failed.insert(failed.end(), tally.failed.begin(), tally.failed.end());
         misshapen.insert(misshapen.end(), tally.misshapen.begin(), tally.misshapen.end());
+        utf8Differs.insert(utf8Differs.end(), tally.utf8Differs.begin(), tally.utf8Differs.end());
         shortForms += tally.shortForms;
     }
     EXPECT_TRUE(misshapen.empty()) << "first: U+" << std::hex << static_cast<unsigned>(misshapen.front());
+    EXPECT_TRUE(utf8Differs.empty()) << "first: U+" << std::hex << static_cast<unsigned>(utf8Differs.front());
     // The only characters without a narrow form are the few private-use points the C library's GB18030 table
     // maps no longer.
     EXPECT_LE(failed.size(), 24u);
@@ -201,6 +209,48 @@ TEST(Encoding, Utf8FormOfFileNames) {
     std::wstring wide;
     EXPECT_FALSE(Utf8ToWide("a\xff.mkv", wide));
     EXPECT_EQ(Utf8ToWide("a\xff.mkv"), L"");
+}
+
+TEST(Encoding, NarrowFormsOfUtf8AreThoseOfItsWideText) {
+    for (const NarrowCase& c : kNarrowCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Hex(Utf8ToNarrow(WideToUtf8(c.wide))), Hex(c.narrow));
+        EXPECT_EQ(NarrowToUtf8(c.narrow), WideToUtf8(c.wide));
+    }
+    for (const char* bytes : {"a\xff.mp4", "\xe4\xb8", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
+        SCOPED_TRACE(Hex(bytes));
+        EXPECT_EQ(Utf8ToNarrow(bytes), "") << "not UTF-8: no narrow form";
+    }
+    EXPECT_EQ(Utf8ToNarrow("\xee\x9e\x8d"), "") << "U+E78D, which the C library's GB18030 maps no longer";
+    EXPECT_EQ(Utf8ToNarrow(std::string("a\0b", 3)), "");
+    EXPECT_EQ(NarrowToUtf8(std::string("a\0b", 3)), "");
+    EXPECT_EQ(NarrowToUtf8("\xa2\xe3"), "") << "GB18030's euro sign";
+}
+
+// ASCII is never handed to a converter: it must be what every converter makes of it, next to a character that is
+// converted.
+TEST(Encoding, AsciiIsItsOwnFormInEveryConverter) {
+    for (int c = 1; c < 0x80; ++c) {
+        SCOPED_TRACE(c);
+        const std::wstring wide = std::wstring(L"\u4e2d") + static_cast<wchar_t>(c);
+        const std::string utf8 = std::string("\xe4\xb8\xad") + static_cast<char>(c);
+        const std::string narrow = std::string("\xd6\xd0") + static_cast<char>(c);
+        EXPECT_EQ(WideToNarrow(wide), narrow);
+        EXPECT_EQ(NarrowToWide(narrow), wide);
+        EXPECT_EQ(Utf8ToNarrow(utf8), narrow);
+        EXPECT_EQ(NarrowToUtf8(narrow), utf8);
+        EXPECT_EQ(WideToUtf8(wide), utf8);
+        EXPECT_EQ(Utf8ToWide(utf8), wide);
+    }
+}
+
+TEST(Encoding, ConversionsAreCountedAndAsciiCostsNone) {
+    const std::uint64_t before = ConversionCount();
+    EXPECT_EQ(Utf8ToNarrow("/videos/a.mp4"), "/videos/a.mp4");
+    EXPECT_EQ(Utf8ToWide("/videos/a.mp4"), L"/videos/a.mp4");
+    EXPECT_EQ(ConversionCount(), before);
+    EXPECT_EQ(Utf8ToNarrow("/\xe4\xb8\xad.mp4"), "/\xd6\xd0.mp4");
+    EXPECT_EQ(ConversionCount(), before + 2) << "made, and checked by reading it back";
 }
 
 TEST(Encoding, NamesThatAreNotUtf8ShowEachBadByteAsAReplacement) {
