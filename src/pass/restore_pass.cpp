@@ -34,8 +34,8 @@ PassResult CRestorePass::Run() {
     result.kind = PassKind::Restore;
     result.root = folder_;
     CFileOperations& files = context_.files;
-    std::wstring wideFolder;
-    if (!files.Exists(folder_) || !Utf8ToWide(folder_, wideFolder))
+    // The log's lines are UTF-8, and are judged against the folder's path: a path that is not is no folder of theirs.
+    if (!files.Exists(folder_) || !IsUtf8(folder_))
         return result;
     // Nothing below the folder is reached through a link planted in it: a log line that leads through one names
     // nothing.
@@ -71,11 +71,11 @@ PassResult CRestorePass::Run() {
         // A log is outside input: only a line whose two paths lie inside this folder is acted on. The others stay
         // in the log, untouched.
         // A line of more than two paths was not written by a sort: the line check refuses it as a whole.
-        std::wstring old;
-        std::wstring present;
-        const RestoreLineVerdict verdict =
-            line.raw.empty() ? CheckRestoreLine(wideFolder, Utf8ToWide(line.old), Utf8ToWide(line.present))
-                             : CheckRestoreLine(wideFolder, NarrowToWide(line.raw), old, present);
+        std::string old;
+        std::string present;
+        const RestoreLineVerdict verdict = line.raw.empty()
+                                               ? CheckRestoreLine(folder_, line.old, line.present)
+                                               : CheckRestoreLine(folder_, NarrowToUtf8(line.raw), old, present);
         if (verdict != RestoreLineVerdict::Accepted) {
             const bool elsewhere = verdict == RestoreLineVerdict::OutsideFolder && !result.writtenFor.empty();
             refused_.emplace_back(index, elsewhere ? kAnotherPlace : RestoreLineReason(verdict));
@@ -160,7 +160,6 @@ PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
         record_ = nullptr;
         return result;
     }
-    std::wstring wideFolder = Utf8ToWide(folder_);
     // The files the run moved, found through the lines that record them where it put them; the last move first,
     // so that a file moved onto a place another one had just left goes back before that one returns.
     std::unordered_map<std::string_view, std::uint32_t> lineOf;
@@ -179,10 +178,10 @@ PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
         if (line == lineOf.end())
             continue; // no longer recorded there: put back or moved on since
         const RecordLine& recorded = (*lines_)[line->second];
-        RestoreLineVerdict verdict =
-            CheckRestoreLine(wideFolder, Utf8ToWide(recorded.old), Utf8ToWide(recorded.present));
+        RestoreLineVerdict verdict = CheckRestoreLine(folder_, recorded.old, recorded.present);
+        // The runs' record is bytes: a place there that is no UTF-8 is none the log could have named.
         if (verdict == RestoreLineVerdict::Accepted)
-            verdict = CheckRestoreLine(wideFolder, Utf8ToWide(back), Utf8ToWide(present));
+            verdict = IsUtf8(back) ? CheckRestoreLine(folder_, back, present) : RestoreLineVerdict::NotAbsolute;
         if (verdict != RestoreLineVerdict::Accepted) {
             refused.emplace_back(present, RestoreLineReason(verdict));
             continue;

@@ -492,8 +492,8 @@ void CMoveRecord::NormaliseLines() {
     for (RecordLine& line : lines_) {
         if (!line.raw.empty())
             continue;
-        line.old = WideToUtf8(LexicallyNormal(Utf8ToWide(line.old)));
-        line.present = WideToUtf8(LexicallyNormal(Utf8ToWide(line.present)));
+        line.old = LexicallyNormal(line.old);
+        line.present = LexicallyNormal(line.present);
     }
 }
 

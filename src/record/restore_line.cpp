@@ -1,37 +1,35 @@
 #include "record/restore_line.h"
 
-#include "util/path.h"
-
 namespace {
 
 /// The folder of the move log, as MoveLogPath names it.
-constexpr std::wstring_view kMoveLogFolder = L"merrowin";
-constexpr std::wstring_view kArrow = L"->";
+constexpr std::string_view kMoveLogFolder = "merrowin";
+constexpr std::string_view kArrow = "->";
 
 /// folder without trailing separators; the root stays "/".
-std::wstring_view WithoutTrailingSeparators(std::wstring_view folder) {
-    while (folder.size() > 1 && folder.back() == kSeparator)
+std::string_view WithoutTrailingSeparators(std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/')
         folder.remove_suffix(1);
     return folder;
 }
 
-bool IsAbsolute(std::wstring_view path) {
-    return !path.empty() && path.front() == kSeparator;
+bool IsAbsolute(std::string_view path) {
+    return !path.empty() && path.front() == '/';
 }
 
-bool HasUnusableCharacter(std::wstring_view path) {
+bool HasUnusableCharacter(std::string_view path) {
     // A NUL would cut the path short at the system call; CR and LF cannot be written back to the log.
-    return path.find_first_of(std::wstring_view(L"\0\r\n", 3)) != std::wstring_view::npos;
+    return path.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
 }
 
 /// folder (without trailing separators) is path or lies above it.
-bool IsAtOrBelow(std::wstring_view path, std::wstring_view folder) {
+bool IsAtOrBelow(std::string_view path, std::string_view folder) {
     if (!path.starts_with(folder))
         return false;
-    return path.size() == folder.size() || folder.back() == kSeparator || path[folder.size()] == kSeparator;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
 
-RestoreLineVerdict CheckPath(std::wstring_view path, std::wstring_view folder, std::wstring_view logFolder) {
+RestoreLineVerdict CheckPath(std::string_view path, std::string_view folder, std::string_view logFolder) {
     if (HasUnusableCharacter(path))
         return RestoreLineVerdict::UnusableCharacter;
     if (!IsAbsolute(path))
@@ -48,49 +46,49 @@ RestoreLineVerdict CheckPath(std::wstring_view path, std::wstring_view folder, s
 
 } // namespace
 
-bool IsNormalisedPath(std::wstring_view path) {
+bool IsNormalisedPath(std::string_view path) {
     if (path.empty())
         return false;
-    if (path == std::wstring_view(&kSeparator, 1))
+    if (path == "/")
         return true;
-    std::wstring_view rest = IsAbsolute(path) ? path.substr(1) : path;
+    std::string_view rest = IsAbsolute(path) ? path.substr(1) : path;
     for (;;) {
-        std::size_t end = rest.find(kSeparator);
-        std::wstring_view piece = rest.substr(0, end);
-        if (piece.empty() || piece == L"." || piece == L"..")
+        std::size_t end = rest.find('/');
+        std::string_view piece = rest.substr(0, end);
+        if (piece.empty() || piece == "." || piece == "..")
             return false;
-        if (end == std::wstring_view::npos)
+        if (end == std::string_view::npos)
             return true;
         rest = rest.substr(end + 1);
     }
 }
 
-bool IsStrictlyInside(std::wstring_view path, std::wstring_view folder) {
+bool IsStrictlyInside(std::string_view path, std::string_view folder) {
     folder = WithoutTrailingSeparators(folder);
     if (folder.empty() || path.size() <= folder.size() || !IsAtOrBelow(path, folder))
         return false;
     // "/v/" is not strictly inside "/v": nothing follows the separator.
-    return !(path.size() == folder.size() + 1 && path.back() == kSeparator);
+    return !(path.size() == folder.size() + 1 && path.back() == '/');
 }
 
-RestoreLineVerdict CheckRestoreLine(std::wstring_view folder, std::wstring_view old, std::wstring_view present) {
+RestoreLineVerdict CheckRestoreLine(std::string_view folder, std::string_view old, std::string_view present) {
     folder = WithoutTrailingSeparators(folder);
     if (HasUnusableCharacter(folder) || !IsAbsolute(folder) || !IsNormalisedPath(folder))
         return RestoreLineVerdict::FolderUnusable;
-    const std::wstring logFolder = AppendSeparator(folder) + std::wstring(kMoveLogFolder);
+    const std::string logFolder = std::string(folder) + (folder == "/" ? "" : "/") + std::string(kMoveLogFolder);
     RestoreLineVerdict verdict = CheckPath(old, folder, logFolder);
     if (verdict != RestoreLineVerdict::Accepted)
         return verdict;
     return CheckPath(present, folder, logFolder);
 }
 
-RestoreLineVerdict CheckRestoreLine(std::wstring_view folder, std::wstring_view line, std::wstring& old,
-                                    std::wstring& present) {
+RestoreLineVerdict CheckRestoreLine(std::string_view folder, std::string_view line, std::string& old,
+                                    std::string& present) {
     old.clear();
     present.clear();
     // The sort never logs a path holding "->", so a line with a second arrow was not written by it.
     std::size_t arrow = line.find(kArrow);
-    if (arrow == std::wstring_view::npos || line.find(kArrow, arrow + kArrow.size()) != std::wstring_view::npos)
+    if (arrow == std::string_view::npos || line.find(kArrow, arrow + kArrow.size()) != std::string_view::npos)
         return RestoreLineVerdict::Malformed;
     old = line.substr(0, arrow);
     present = line.substr(arrow + kArrow.size());
@@ -119,22 +117,22 @@ const char* RestoreLineReason(RestoreLineVerdict verdict) {
     return "unknown";
 }
 
-std::wstring LexicallyNormal(std::wstring_view path) {
-    if (path.empty() || path.front() != L'/')
-        return std::wstring(path);
-    std::wstring normal;
+std::string LexicallyNormal(std::string_view path) {
+    if (path.empty() || path.front() != '/')
+        return std::string(path);
+    std::string normal;
     std::size_t start = 0;
     while (start < path.size()) {
-        std::size_t end = path.find(L'/', start);
-        if (end == std::wstring_view::npos)
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
             end = path.size();
-        const std::wstring_view piece = path.substr(start, end - start);
-        if (piece == L"..") {
-            const std::size_t slash = normal.rfind(L'/');
-            normal.erase(slash == std::wstring::npos ? 0 : slash);
-        } else if (!piece.empty() && piece != L".")
-            normal.append(L"/").append(piece);
+        const std::string_view piece = path.substr(start, end - start);
+        if (piece == "..") {
+            const std::size_t slash = normal.rfind('/');
+            normal.erase(slash == std::string::npos ? 0 : slash);
+        } else if (!piece.empty() && piece != ".")
+            normal.append("/").append(piece);
         start = end + 1;
     }
-    return normal.empty() ? std::wstring(L"/") : normal;
+    return normal.empty() ? std::string("/") : normal;
 }

@@ -305,6 +305,11 @@ bool Utf8ToWide(std::string_view bytes, std::wstring& out) {
     return ConverterFor(kUtf8ToWide).Append(bytes, out) == Stop::End;
 }
 
+bool IsUtf8(std::string_view bytes) {
+    thread_local std::wstring ignored;
+    return Utf8ToWide(bytes, ignored);
+}
+
 std::wstring Utf8ToWide(std::string_view bytes) {
     std::wstring out;
     return Utf8ToWide(bytes, out) ? out : std::wstring();

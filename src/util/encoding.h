@@ -38,6 +38,9 @@ std::uint64_t ConversionCount();
 bool WideToUtf8(std::wstring_view text, std::string& out);
 std::string WideToUtf8(std::wstring_view text);
 
+/// True when bytes are valid UTF-8.
+bool IsUtf8(std::string_view bytes);
+
 /// UTF-8 bytes to wide text. Returns false when the bytes are not valid UTF-8.
 bool Utf8ToWide(std::string_view bytes, std::wstring& out);
 std::wstring Utf8ToWide(std::string_view bytes);
