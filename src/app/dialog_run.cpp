@@ -416,7 +416,8 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     const std::wstring historyFolder = files.historyFolder.empty() ? ExecutableFolder() : files.historyFolder;
     if (!AppendRunHistory(timeText, result.lastRoot, host, historyFolder))
         return;
-    SaveSettings(files.settingsFile.empty() ? SettingsFilePath() : files.settingsFile, settings);
+    if (!files.keepSettingsFile)
+        SaveSettings(files.settingsFile.empty() ? SettingsFilePath() : files.settingsFile, settings);
     progress.reset();
     const RunEnd end = FinalMessage(result, timeText);
     host.ShowRunEnd(end.text, end.caption, end.warning, end.details);

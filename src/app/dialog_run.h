@@ -15,6 +15,8 @@ struct SortSettings;
 struct RunFiles {
     std::wstring settingsFile;  ///< the settings file; empty: SettingsFilePath()
     std::wstring historyFolder; ///< the folder of the day's history file; empty: the executable's folder
+    /// The settings file could not be read: the run leaves it as it is rather than replace what it holds.
+    bool keepSettingsFile = false;
 };
 
 /// The request of the dialog's two fields: each text split at '|' (an empty text gives one empty piece, which
@@ -24,10 +26,10 @@ RunRequest RequestFromFields(const std::wstring& fileText, const std::wstring& f
 
 /// The run started by the OK button: reads the fields through host, asks (naming the folders with the number of
 /// files found in each, and saying so when one is the home folder or the top of a file system), executes the run,
-/// then writes the history line, saves settings and reports the time and what the run did: files sorted or put
-/// back, folders missing or without a log, a stop, files that could not be moved and why. A stop asked for while
-/// the files are counted ends the run before the question.
-/// While gate is held, no file starts to move.
+/// then writes the history line, saves settings (unless files keeps the settings file) and reports the time and what
+/// the run did: files sorted or put back, folders missing or without a log, a stop, files that could not be moved and
+/// why. A stop asked for while the files are counted ends the run before the question. While gate is held, no file
+/// starts to move.
 void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files, CMediaInfoLibrary& library,
                 const std::atomic<bool>* stop = nullptr, const CMoveGate* gate = nullptr);
 

@@ -10,6 +10,7 @@
 #include "app/task_bar_progress.h"
 #include "app/translation.h"
 #include "platform/file_system.h"
+#include "platform/system_error.h"
 #include "util/encoding.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <type_traits>
 
 namespace {
@@ -54,6 +56,12 @@ const char* const kFolderTitle = QT_TRANSLATE_NOOP("CQuadrelDlg", "请选择文�
 const char* const kOpenFilter = QT_TRANSLATE_NOOP("CQuadrelDlg", "所有文件(*.*)");
 const char* const kFilesHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "文件，多个用 | 分隔");
 const char* const kFoldersHint = QT_TRANSLATE_NOOP("CQuadrelDlg", "文件夹，多个用 | 分隔");
+// The settings file that could not be read: why, then what follows from it.
+const char* const kSettingsTooLarge = QT_TRANSLATE_NOOP("CQuadrelDlg", "设置文件大于 1 MiB，没有读取。");
+const char* const kSettingsUnread = QT_TRANSLATE_NOOP("CQuadrelDlg", "设置文件无法读取：%1");
+const char* const kSettingsKept = QT_TRANSLATE_NOOP(
+    "CQuadrelDlg", "本次使用默认设置。此文件保持原样，不会被自动改写；在“选项”中按确定，才会用其中显示的设置替换它。");
+static_assert(kMostSettingsBytes == 1 << 20, "the message names the limit");
 
 QString Q(const std::wstring& text) {
     return QString::fromStdWString(text);
@@ -146,10 +154,17 @@ void CQuadrelDlg::SetArguments(std::vector<std::wstring> arguments) {
 bool CQuadrelDlg::OnInitDialog() {
     setWindowIcon(icon_);
 
-    if (FileExists(settingsPath_))
-        LoadSettings(settingsPath_, settings_);
-    else
+    if (!FileExists(settingsPath_)) {
         SaveSettings(settingsPath_, settings_);
+    } else if (const int error = LoadSettings(settingsPath_, settings_); error != 0) {
+        // What the file holds is unknown, so no save of this session replaces it unless the user chooses to in the
+        // options. Told over the dialog on screen, before anything else.
+        files_.keepSettingsFile = true;
+        show();
+        const QString reason =
+            error == EFBIG ? tr(kSettingsTooLarge) : tr(kSettingsUnread).arg(Q(SystemErrorText(error)));
+        CModalCalls::ShowFileError(this, reason + QLatin1Char('\n') + tr(kSettingsKept), Q(settingsPath_));
+    }
 
     if (settings_.rememberPaths) {
         if (!settings_.folders.empty())
@@ -306,7 +321,9 @@ void CQuadrelDlg::OnOptionsButton() {
     if (running_)
         return;
     COptionsDlg dialog(settings_, settingsPath_, this);
-    dialog.exec();
+    // OK wrote the settings the user saw: the file is the program's own again, even one that could not be read.
+    if (dialog.exec() == QDialog::Accepted)
+        files_.keepSettingsFile = false;
 }
 
 void CQuadrelDlg::FocusPathField() {

@@ -41,8 +41,9 @@ public:
     void SetArguments(std::vector<std::wstring> arguments);
 
     /// Loads or writes the settings, puts the remembered paths into the fields, then takes the command line, which
-    /// may run at once: the dialog is then shown first, so its questions and the run have a window. Call once,
-    /// before the dialog is first shown. Returns true.
+    /// may run at once: the dialog is then shown first, so its questions and the run have a window. A settings file
+    /// that cannot be read is named in a message over the dialog, shown first for it; the defaults are used and no
+    /// run replaces the file (OK in the options does). Call once, before the dialog is first shown. Returns true.
     bool OnInitDialog();
 
     void OnOpenButton();

@@ -2,6 +2,7 @@
 #include "app/modal_calls.h"
 #include "app/options_dlg.h"
 #include "app/quadrel_dlg.h"
+#include "app/translation.h"
 #include "settings/sort_settings.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
@@ -22,10 +23,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
@@ -110,6 +113,8 @@ private slots:
     void wholeRunOnRealVideos();
     void stripNamesEachPass();
     void optionsWriteTheSettingsThatTheNextRunFollows();
+    void unreadSettingsFileIsNamedAndKept_data();
+    void unreadSettingsFileIsNamedAndKept();
     void closingDuringARunAsksToStop_data();
     void closingDuringARunAsksToStop();
 
@@ -814,6 +819,84 @@ void TestQuadrelDlg::optionsWriteTheSettingsThatTheNextRunFollows() {
     QVERIFY(fs::exists(folder / "360p" / "640x360" / "a.mp4"));
     QVERIFY(fs::exists(folder / "240p" / "320x240" / "h.mkv"));
     QVERIFY(fs::exists(folder / "keep" / "k.mkv"));
+}
+
+void TestQuadrelDlg::unreadSettingsFileIsNamedAndKept_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("optionsOk");
+    QTest::newRow("a run leaves it as it is") << false << false;
+    QTest::newRow("in English") << true << false;
+    QTest::newRow("OK in the options replaces it") << false << true;
+}
+
+void TestQuadrelDlg::unreadSettingsFileIsNamedAndKept() {
+    QFETCH(bool, english);
+    QFETCH(bool, optionsOk);
+    // A file the program wrote itself, made too large to read by a long suffix list none of the videos matches.
+    SortSettings stored;
+    stored.folders = {L"/remembered"};
+    stored.suffixes.clear();
+    for (int i = 0; i < 150000; ++i)
+        stored.suffixes.push_back(L".x" + std::to_wstring(i));
+    QCOMPARE(SaveSettings(settingsPath_, stored), 0);
+    const std::string before = ReadFile(FromWide(settingsPath_));
+    QVERIFY(before.size() > static_cast<std::size_t>(kMostSettingsBytes));
+    fs::path folder = temp_->path() / "videos";
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    const auto chinese = qScopeGuard([] { InstallTranslations(*qApp, UiLanguage::Chinese); });
+    if (english)
+        QVERIFY(InstallTranslations(*qApp, UiLanguage::English));
+    QList<bool> shownAtCall;
+    CQuadrelDlg* made = nullptr;
+
+    auto dialog = MakeDialog({}, [&](CQuadrelDlg& toBe) {
+        made = &toBe;
+        script_->onCall = [&](const CModalCalls::Call&) { shownAtCall += made->isVisible(); };
+    });
+
+    // Told once, over the dialog on screen, naming the file; the defaults are used.
+    QCOMPARE(script_->calls.size(), std::size_t{1});
+    const CModalCalls::Call& told = script_->calls.front();
+    QCOMPARE(told.kind, CModalCalls::Kind::FileError);
+    QCOMPARE(told.caption, QString::fromStdWString(settingsPath_));
+    QCOMPARE(told.text, english
+                            ? QStringLiteral("The settings file is larger than 1 MiB and was not read.\nThe "
+                                             "defaults are used this time. The file is left as it is and never "
+                                             "written on its own; only OK in the Options replaces it with the "
+                                             "settings shown there.")
+                            : QStringLiteral("设置文件大于 1 MiB，没有读取。\n本次使用默认设置。此文件保持原样，不会"
+                                             "被自动改写；在“选项”中按确定，才会用其中显示的设置替换它。"));
+    QCOMPARE(told.parent, dialog.get());
+    QCOMPARE(shownAtCall, QList<bool>{true});
+    QCOMPARE(Edit(*dialog, "IDC_DIRS_EDIT")->text(), QString());
+
+    if (optionsOk) {
+        QTimer::singleShot(0, this, [] {
+            if (auto* options = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget()))
+                QTest::mouseClick(options->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->findChild<QToolButton*>("IDC_OPTIONS_BUTTON"), Qt::LeftButton);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+    // A whole run on the defaults, which sort every file.
+    Edit(*dialog, "IDC_DIRS_EDIT")->setText(QString::fromStdWString(ToWide(folder)));
+    script_->answers = {true};
+    QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+    QVERIFY(!dialog->IsRunning());
+    QVERIFY(fs::exists(folder / "640_360" / "a.mp4"));
+    QCOMPARE(script_->calls.size(), std::size_t{3});
+    QCOMPARE(script_->calls.back().kind, CModalCalls::Kind::Information);
+
+    const std::string after = ReadFile(FromWide(settingsPath_));
+    if (!optionsOk) {
+        QVERIFY(after == before);
+        return;
+    }
+    // The user chose to write what the options showed; from then on the run keeps the file as usual.
+    SortSettings loaded;
+    QCOMPARE(LoadSettings(settingsPath_, loaded), 0);
+    QCOMPARE(loaded.suffixes, std::vector<std::wstring>{L"*"});
+    QCOMPARE(loaded.folders, std::vector<std::wstring>{ToWide(folder)});
 }
 
 #include "quadrel_dlg_test.moc"

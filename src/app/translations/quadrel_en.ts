@@ -238,6 +238,18 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <source>停 止(&amp;S)</source>
         <translation>&amp;Stop</translation>
     </message>
+    <message>
+        <source>设置文件大于 1 MiB，没有读取。</source>
+        <translation>The settings file is larger than 1 MiB and was not read.</translation>
+    </message>
+    <message>
+        <source>设置文件无法读取：%1</source>
+        <translation>The settings file could not be read: %1</translation>
+    </message>
+    <message>
+        <source>本次使用默认设置。此文件保持原样，不会被自动改写；在“选项”中按确定，才会用其中显示的设置替换它。</source>
+        <translation>The defaults are used this time. The file is left as it is and never written on its own; only OK in the Options replaces it with the settings shown there.</translation>
+    </message>
 </context>
 <context>
     <name>RunText</name>
