@@ -14,6 +14,7 @@
 #include "run/intake.h"
 #include "run/run.h"
 #include "run/run_history.h"
+#include "run/worker_policy.h"
 #include "settings/sort_settings.h"
 #include "util/encoding.h"
 #include "util/file_path.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -406,8 +408,8 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     const std::int64_t start = MillisecondClock();
     host.DescribeRun(restoreRun, !AcceptedFiles(disk, request.files).empty());
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
-    // Four threads unless the settings file names another count.
-    const int workers = settings.workers > 0 ? settings.workers : 4;
+    // The settings file's count, else each pass chooses from where its folder lies and what its files cost.
+    const int workers = GivenWorkers(std::nullopt, settings.workers);
     const RunResult result =
         ExecuteRun(request, RunContext{host, disk, library, progress.get(), workers, stop, false, gate});
 

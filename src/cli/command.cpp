@@ -215,7 +215,7 @@ int CCommand::Confirm(bool asks) {
 }
 
 int CCommand::Workers() const {
-    return ChosenWorkers(options_.jobs, input_.settings.workers, input_.intake);
+    return ChosenWorkers(options_.jobs, input_.settings.workers);
 }
 
 CMediaInfoLibrary& CCommand::Library() {

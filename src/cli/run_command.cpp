@@ -3,6 +3,7 @@
 #include "cli/exit_code.h"
 #include "cli/messages.h"
 #include "cli/run_summary.h"
+#include "cli/worker_count.h"
 #include "pass/progress_interface.h"
 #include "platform/clock.h"
 #include "platform/disk_operations.h"
@@ -147,8 +148,10 @@ void PrintResult(const RunResult& result, const CliOptions& options, std::int64_
     } else {
         if (options.verbose || options.dryRun)
             PrintMoves(out, result);
-        if (options.verbose)
+        if (options.verbose) {
             PrintLeftAlone(out, result);
+            PrintWorkers(out, result, options.jobs);
+        }
         if (!options.quiet)
             PrintSummary(out, result, options.restore, DurationText(elapsed), options.dryRun);
     }

@@ -1,26 +1,34 @@
 #include "cli/worker_count.h"
 
-#include "platform/storage_kind.h"
+#include "cli/messages.h"
+#include "run/worker_policy.h"
 #include "util/encoding.h"
 
-namespace {
+int ChosenWorkers(const std::optional<int>& jobs, int settingsWorkers) {
+    return GivenWorkers(jobs, settingsWorkers);
+}
 
-// Files measured at a time when neither the command line nor the settings file says: on a local disk the library's
-// work is what counts, and four threads keep it busy; where each read waits for a round trip, more reads in flight
-// hide the wait (see docs/performance.md).
-constexpr int kLocalWorkers = 4;
-constexpr int kRemoteWorkers = 8;
-
-} // namespace
-
-int ChosenWorkers(const std::optional<int>& jobs, int settingsWorkers, const PathIntake& intake) {
-    if (jobs)
-        return *jobs;
-    if (settingsWorkers > 0)
-        return settingsWorkers;
-    for (const auto* paths : {&intake.folders, &intake.files})
-        for (const std::wstring& path : *paths)
-            if (OnRemoteFileSystem(WideToUtf8(path)))
-                return kRemoteWorkers;
-    return kLocalWorkers;
+void PrintWorkers(std::ostream& out, const RunResult& result, const std::optional<int>& jobs) {
+    for (const PassResult& pass : result.passes) {
+        const WorkerReport& workers = pass.workers;
+        if (pass.kind != PassKind::Sorting || pass.files.empty() || workers.first == 0)
+            continue;
+        const std::string root = EscapeInvalidUtf8(pass.root);
+        if (workers.given) {
+            out << Format(jobs ? Tr("%s: %d files measured at a time (--jobs)")
+                               : Tr("%s: %d files measured at a time (INI_WORKERS in the settings file)"),
+                          root.c_str(), workers.first)
+                << '\n';
+            continue;
+        }
+        out << Format(workers.remote ? Tr("%s: up to %d files measured at a time, %d at the end: %d to start with on a "
+                                          "network or FUSE file system, then chosen from how long %llu files waited "
+                                          "for the storage (%d%% of their time)")
+                                     : Tr("%s: up to %d files measured at a time, %d at the end: %d to start with on a "
+                                          "local file system, then chosen from how long %llu files waited for the "
+                                          "storage (%d%% of their time)"),
+                      root.c_str(), workers.most, workers.last, workers.first,
+                      static_cast<unsigned long long>(workers.measured), workers.waitPercent)
+            << '\n';
+    }
 }

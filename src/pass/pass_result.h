@@ -52,6 +52,17 @@ struct FolderError {
     int error = 0;      ///< the system's error
 };
 
+/// How many files a sorting pass measured at a time, and why.
+struct WorkerReport {
+    bool given = true;          ///< a count chosen by the user (the command line or the settings file)
+    bool remote = false;        ///< the folder lies on a network or user-space file system (the first guess)
+    int first = 0;              ///< the count the pass started with
+    int most = 0;               ///< the most it had at work at once
+    int last = 0;               ///< the count it wanted at the end
+    std::uint64_t measured = 0; ///< files whose cost the choice was made from
+    int waitPercent = 0;        ///< the share of those files' time spent waiting for the storage
+};
+
 /// What one pass did.
 struct PassResult {
     PassKind kind = PassKind::Sorting;
@@ -63,11 +74,13 @@ struct PassResult {
     int recordError = 0;    ///< the record could not be opened, written or removed: the system's error
     std::string recordErrorPath;              ///< the file of the record that recordError concerns (empty: recordPath)
     std::vector<FolderError> unlistedFolders; ///< sorting: folders whose files could not be listed, in walk order
+    WorkerReport workers;                     ///< sorting: how many files were measured at a time
 };
 
 class CFileOperations;
 class CMoveGate;
 class CProgressInterface;
+class CThreadGauge;
 
 /// What every pass is handed by its run.
 struct PassContext {
@@ -78,6 +91,7 @@ struct PassContext {
     bool waitForLock = false;                       ///< wait while another run works on the folder, instead of failing
     const std::atomic<bool>* stopWaiting = nullptr; ///< once set (as stop), a pass waiting for the folder gives up
     const CMoveGate* gate = nullptr; ///< while held, no move starts; with a gate, a stop ends the moves too
+    CThreadGauge* gauge = nullptr;   ///< sorting: when set, grows or shrinks the thread count from what files cost
 };
 
 /// Opens a pass's record with open(wait). A pass that waits for its folder tries again every tenth of a second

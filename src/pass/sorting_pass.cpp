@@ -121,7 +121,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         [this](const std::string& path, const std::string& second, const std::uint64_t& number) {
             return SortOneFile(path, second, number);
         },
-        context_.progress, context_.threads, context_.stop);
+        context_.progress, context_.threads, context_.stop, context_.gauge);
     {
         // A stopped run leaves files that were never handed out: the files measured after them are placed still,
         // unless the run's gate says that a stop ends the moves.

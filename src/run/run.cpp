@@ -13,6 +13,7 @@
 #include "run/intake.h"
 #include "run/run_history.h"
 #include "run/run_host.h"
+#include "run/worker_policy.h"
 #include "settings/sort_settings.h"
 #include "util/encoding.h"
 #include "util/file_path.h"
@@ -80,8 +81,12 @@ PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunCont
     if (!accepted.empty()) {
         const std::string root = SystemForm(CommonParentFolder(acceptedWide));
         if (root != "/") {
-            CSortingPass pass(root, passContext, context.library, choices);
+            CPassWorkers workers(context.threads, root);
+            PassContext sortingContext = passContext;
+            workers.Apply(sortingContext);
+            CSortingPass pass(root, sortingContext, context.library, choices);
             result = pass.Run(std::move(accepted));
+            result.workers = workers.Report();
         } else {
             for (std::string& file : accepted)
                 result.files.push_back(FileOutcome{std::move(file), {}, Outcome::NoCommonFolder, 0});
@@ -135,8 +140,13 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         // Two spellings of one folder are one folder.
         if (!roots.insert(root).second)
             continue;
+        CPassWorkers workers(context.threads, root);
+        PassContext folderContext = passContext;
+        workers.Apply(folderContext);
         if (request.restore) {
-            CRestorePass pass(root, passContext, request.lastRun ? RestoreScope::LastRun : RestoreScope::Everything);
+            // A restore moves files back without measuring them: the first guess is its count.
+            folderContext.gauge = nullptr;
+            CRestorePass pass(root, folderContext, request.lastRun ? RestoreScope::LastRun : RestoreScope::Everything);
             PassResult restored = pass.Run();
             // A folder without a log was not restored at all: no pass to show, but the front ends say so.
             if (restored.recordPath.empty()) {
@@ -147,7 +157,7 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
             FinishPass(result.passes.back(), context);
             continue;
         }
-        CSortingPass pass(root, passContext, context.library, request.sorting);
+        CSortingPass pass(root, folderContext, context.library, request.sorting);
         std::vector<FolderError> unlisted;
         result.passes.push_back(pass.Run([&] {
             std::vector<std::string> files =
@@ -156,6 +166,7 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
             return files;
         }));
         result.passes.back().unlistedFolders = std::move(unlisted);
+        result.passes.back().workers = workers.Report();
         FinishPass(result.passes.back(), context);
     }
     result.stopped = stopped();

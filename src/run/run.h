@@ -17,11 +17,11 @@ class CRunHost;
 
 /// What the passes of a run work with.
 struct RunContext {
-    CRunHost& host;                          ///< flashed after each pass; told when a move record fails
-    CFileOperations& files;                  ///< the disk, or a dry overlay of it
-    CMediaInfoLibrary& library;              ///< measures the files
-    CProgressInterface* progress = nullptr;  ///< the run's progress object; may be null
-    int threads = 4;                         ///< the runner's thread count
+    CRunHost& host;                         ///< flashed after each pass; told when a move record fails
+    CFileOperations& files;                 ///< the disk, or a dry overlay of it
+    CMediaInfoLibrary& library;             ///< measures the files
+    CProgressInterface* progress = nullptr; ///< the run's progress object; may be null
+    int threads = 0; ///< files measured at a time, as the user chose; 0: each pass chooses (CPassWorkers)
     const std::atomic<bool>* stop = nullptr; ///< once set, the run hands out no further file and starts no pass
     bool waitForLock = false;                ///< wait while another run works on a folder, instead of passing it by
     const CMoveGate* gate = nullptr;         ///< while held, no file starts to move; with it, a stop starts no new move

@@ -3,6 +3,7 @@
 #include "pass/sorting_pass.h"
 #include "platform/tree_watch.h"
 #include "run/file_discovery.h"
+#include "run/worker_policy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -393,6 +394,8 @@ void CWatch::Sort(const std::string& root, std::vector<std::string> files, bool 
     // folder's lock at a stop.
     PassContext passContext{context_.files, nullptr, request_.threads, first ? context_.stop : nullptr, true};
     passContext.stopWaiting = context_.stop;
+    CPassWorkers workers(request_.threads, root);
+    workers.Apply(passContext);
     CSortingPass pass(root, passContext, context_.library, request_.sorting);
     const PassResult result = pass.Run(std::move(files));
     const Clock::time_point now = Now();

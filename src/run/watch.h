@@ -25,7 +25,7 @@ struct WatchRequest {
     DiscoveryOptions discovery;             ///< which folders and files are passed by
     SortingChoices sorting;                 ///< how size folders are named and pictures measured
     std::chrono::milliseconds settle{5000}; ///< how long a file must stay unchanged before it is sorted
-    int threads = 4;
+    int threads = 0; ///< files measured at a time, as the user chose; 0: each pass chooses (CPassWorkers)
 };
 
 /// What became of a watched folder that is no longer the folder the watch began with.

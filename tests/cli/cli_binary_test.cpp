@@ -704,6 +704,23 @@ TEST_F(CliBinaryTest, FivePreviewsOfSameNamedFilesOnAnyThreadsAreTheRunLineForLi
     EXPECT_EQ(MoveLines(Run({"-y", "-v", same.string()}).out), planned);
 }
 
+// -v says how many files were measured at a time and why: the count given, or the pass's own choice.
+TEST_F(CliBinaryTest, VerboseOutputNamesTheWorkerCountAndWhereItCameFrom) {
+    const std::string v = videos().string();
+    const Result given = Run({"-n", "-v", "-j", "3", v});
+    ASSERT_EQ(given.code, 0) << given.err;
+    const std::vector<std::string> lines = Lines(given.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), v + ": 3 files measured at a time (--jobs)"), lines.end())
+        << given.out;
+    const Result chosen = Run({"-n", "-v", v});
+    ASSERT_EQ(chosen.code, 0) << chosen.err;
+    EXPECT_NE(chosen.out.find(v + ": up to "), std::string::npos) << chosen.out;
+    EXPECT_NE(chosen.out.find("to start with on a local file system, then chosen from how long 5 files waited"),
+              std::string::npos)
+        << chosen.out;
+    EXPECT_EQ(Run({"-n", v}).out.find("at a time"), std::string::npos);
+}
+
 // -v names every file left alone with its reason, a name that is not UTF-8 with its bad bytes escaped; --json
 // names them with their outcomes, under its format version.
 TEST_F(CliBinaryTest, FilesLeftAloneAreNamedWithTheirReasons) {

@@ -201,4 +201,105 @@ TEST(ProcessVector, HandsOutNothingOnceStoppedAndLetsTheItemsInFlightFinish) {
     EXPECT_EQ(succeeded, calls.load());
 }
 
+/// A gauge that answers a fixed count, and counts the items it was told of.
+class FixedGauge : public CThreadGauge {
+public:
+    explicit FixedGauge(int wanted) : wanted_(wanted) {}
+    int Observe(const ItemCost& cost) override {
+        ++observed;
+        sane = sane && cost.wall >= 0 && cost.cpu >= 0 && cost.queued >= 0;
+        return wanted_;
+    }
+    int observed = 0;
+    bool sane = true;
+
+private:
+    const int wanted_;
+};
+
+// Started on one thread, the runner starts more as the gauge asks: four items meet, which one thread alone never
+// lets happen.
+TEST(ProcessVector, StartsTheThreadsTheGaugeWants) {
+    arrived = 0;
+    allArrived = false;
+    FixedGauge gauge(4);
+    Reset(8);
+    const std::vector<std::string> items = Items(8);
+    // The first item finishes at once, and tells the gauge; the next four wait until all four have arrived.
+    const int succeeded = ProcessVector(
+        items, items,
+        [](const std::string& item, const std::string& second, const std::uint64_t& number) {
+            Record(item, second, number);
+            if (number >= 1 && number <= 4)
+                WaitForOthers(item, second, number);
+            return 0;
+        },
+        nullptr, 1, nullptr, &gauge);
+    EXPECT_TRUE(allArrived);
+    EXPECT_EQ(succeeded, 8);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(callsPerItem[i], 1) << "item " << i;
+    EXPECT_LE(threadIds.size(), 4u);
+    EXPECT_EQ(gauge.observed, 8);
+    EXPECT_TRUE(gauge.sane);
+}
+
+// The gauge asks for one: once each worker has finished an item, all but one stop, and the rest of the items go
+// one at a time.
+TEST(ProcessVector, StopsThreadsTheGaugeNoLongerWants) {
+    FixedGauge gauge(1);
+    std::mutex lock;
+    int inFlight = 0;
+    int mostLater = 0;
+    std::set<std::thread::id> later;
+    const std::vector<std::string> items = Items(60);
+    const int succeeded = ProcessVector(
+        items, items,
+        [&](const std::string&, const std::string&, const std::uint64_t& number) {
+            {
+                std::lock_guard guard(lock);
+                ++inFlight;
+                if (number >= 8) {
+                    mostLater = std::max(mostLater, inFlight);
+                    later.insert(std::this_thread::get_id());
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            std::lock_guard guard(lock);
+            --inFlight;
+            return 0;
+        },
+        nullptr, 4, nullptr, &gauge);
+    EXPECT_EQ(succeeded, 60);
+    EXPECT_EQ(gauge.observed, 60);
+    EXPECT_EQ(mostLater, 1);
+    EXPECT_EQ(later.size(), 1u);
+}
+
+// A gauge that asks for more threads than there are items left starts no idle ones, and a stop still ends the
+// hand-out.
+TEST(ProcessVector, AGrowingRunnerStartsNoThreadWithoutAnItemAndStops) {
+    FixedGauge gauge(64);
+    Reset(3);
+    const std::vector<std::string> three = Items(3);
+    EXPECT_EQ(ProcessVector(three, three, Record, nullptr, 1, nullptr, &gauge), 2);
+    EXPECT_LE(threadIds.size(), 3u);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    const std::vector<std::string> many(500, "item");
+    FixedGauge wide(16);
+    ProcessVector(
+        many, many,
+        [&](const std::string&, const std::string&, const std::uint64_t&) {
+            if (++calls == 50)
+                stop.store(true);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            return 0;
+        },
+        nullptr, 2, &stop, &wide);
+    EXPECT_GE(calls.load(), 50);
+    EXPECT_LE(calls.load(), 50 + 16);
+}
+
 } // namespace

@@ -305,7 +305,8 @@ TEST(SameNamedFiles, TakeTheSameNamesOnEveryRunAndEveryNumberOfWorkers) {
         return Describe(ExecuteRun(request, RunContext{host, files, library, nullptr, threads}), root.path());
     };
     std::string reference;
-    for (int threads : {1, 2, 4, 8}) {
+    // 0: each pass chooses, and may change the count as it goes.
+    for (int threads : {1, 2, 4, 8, 0}) {
         SCOPED_TRACE(threads);
         for (int repeat = 0; repeat < 5; ++repeat) {
             CDryOperations dry;
