@@ -48,6 +48,12 @@ std::size_t CFileReader::Read(std::uint8_t* buffer, std::size_t size, std::uint6
     return count;
 }
 
+bool CFileReader::Holds(std::uint64_t offset) const {
+    return std::any_of(spans_.begin(), spans_.end(), [offset](const Span& span) {
+        return offset >= span.offset && offset < span.offset + span.bytes.size();
+    });
+}
+
 const CFileReader::Span* CFileReader::Fetch(std::uint64_t offset, std::size_t size, std::uint64_t reach) {
     for (const Span& span : spans_)
         if (offset >= span.offset && offset + size <= span.offset + span.bytes.size())

@@ -27,6 +27,9 @@ public:
     /// (at least size, at most up to the end of the file).
     std::size_t Read(std::uint8_t* buffer, std::size_t size, std::uint64_t offset, std::uint64_t reach);
 
+    /// Whether a read from offset would be answered from bytes kept from an earlier read, with no request.
+    bool Holds(std::uint64_t offset) const;
+
     /// The preads made so far.
     std::uint64_t Requests() const { return requests_; }
 

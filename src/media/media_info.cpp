@@ -80,15 +80,17 @@ private:
 struct LimitedRead {
     std::uint64_t given = 0;
     bool cut = false;               ///< stopped by the budget, not by the parser or the end of the file
+    bool leftBehind = false;        ///< stopped where the parser asked for a place not read yet
     std::vector<std::uint8_t> head; ///< the bytes given from the start of the file before any seek
 };
 
 /// Gives the library the parts of file it asks for, from the start, following its seeks, until it has seen
 /// all it wants at parse speed 0, the file ends or budget bytes were given. Every read from the disk asks for all
 /// that the library may still be given from there, so a parse that stays in one place costs one request, and one
-/// more per place it seeks to (an MP4 index at the end).
+/// more per place it seeks to (an MP4 index at the end). With stayInPlace, a seek to bytes not read yet ends the
+/// feed instead: the parser then answers from what it has seen.
 LimitedRead FeedLimited(const MediaInfoApi& api, void* handle, CFileReader& file, std::uint64_t fileSize,
-                        std::uint64_t budget) {
+                        std::uint64_t budget, bool stayInPlace) {
     LimitedRead read;
     std::vector<std::uint8_t> buffer(kFeedSize);
     std::uint64_t offset = 0;
@@ -119,6 +121,9 @@ LimitedRead FeedLimited(const MediaInfoApi& api, void* handle, CFileReader& file
         std::uint64_t target = api.bufferGoTo(handle);
         if (target == kNoSeek) {
             offset += got;
+        } else if (stayInPlace && target < fileSize && !file.Holds(target)) {
+            read.leftBehind = true;
+            break;
         } else {
             fromStart = false;
             offset = target;
@@ -344,18 +349,8 @@ void ReadSize(CHandle& handle, const MeasureChoice& choice, VideoSize& size) {
 
 enum class LimitedOutcome { Measured, ReadMore, ReadInFull };
 
-/// One limited read of file with budget: size holds what the library found, given the bytes it was given.
-LimitedOutcome MeasureLimited(const MediaInfoApi& api, CFileReader& file, std::uint64_t fileSize, std::uint64_t budget,
-                              const MeasureChoice& choice, VideoSize& size, std::uint64_t& given) {
-    CHandle handle(api);
-    if (!handle.Valid())
-        return LimitedOutcome::ReadInFull;
-    // A handle's own option: parse only what a first answer needs. Every other option stays as the library's
-    // default, and this handle's reads are ours, so it never probes neighbouring file names.
-    api.option(handle.Get(), L"File_ParseSpeed", L"0");
-    LimitedRead read = FeedLimited(api, handle.Get(), file, fileSize, budget);
-    given = read.given;
-    ReadSize(handle, choice, size);
+/// What a limited read's answer in size is worth, from the handle that gave it.
+LimitedOutcome Judge(CHandle& handle, const LimitedRead& read, const VideoSize& size) {
     std::wstring format = handle.Text(kStreamGeneral, L"Format");
     if (!size.width.empty() && !size.height.empty()) {
         if (format != L"MPEG-TS" && format != L"BDAV")
@@ -371,6 +366,31 @@ LimitedOutcome MeasureLimited(const MediaInfoApi& api, CFileReader& file, std::u
     // A longer read may reach a large index or a video stream that starts late; a file the parser finished
     // with, or did not recognise, gains nothing from it.
     return read.cut && !format.empty() ? LimitedOutcome::ReadMore : LimitedOutcome::ReadInFull;
+}
+
+/// One limited read of file with budget: size holds what the library found, given the bytes it was given.
+/// Where the parser asks for another place of the file, it first answers from the place it was read at (AVI's
+/// index, an MXF footer and Ogg's last page hold no picture size that the start lacks), and only when that gives
+/// no size is the file parsed again with its seeks followed (an MP4 index at the end): a seek costs a request,
+/// parsing again what was read costs none.
+LimitedOutcome MeasureLimited(const MediaInfoApi& api, CFileReader& file, std::uint64_t fileSize, std::uint64_t budget,
+                              const MeasureChoice& choice, VideoSize& size, std::uint64_t& given) {
+    given = 0;
+    for (bool stayInPlace : {true, false}) {
+        CHandle handle(api);
+        if (!handle.Valid())
+            return LimitedOutcome::ReadInFull;
+        // A handle's own option: parse only what a first answer needs. Every other option stays as the library's
+        // default, and this handle's reads are ours, so it never probes neighbouring file names.
+        api.option(handle.Get(), L"File_ParseSpeed", L"0");
+        LimitedRead read = FeedLimited(api, handle.Get(), file, fileSize, budget, stayInPlace);
+        given += read.given;
+        ReadSize(handle, choice, size);
+        if (read.leftBehind && (size.width.empty() || size.height.empty()))
+            continue;
+        return Judge(handle, read, size);
+    }
+    return LimitedOutcome::ReadInFull;
 }
 
 } // namespace

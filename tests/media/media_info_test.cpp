@@ -166,6 +166,63 @@ TEST(MeasureReads, AnIndexAtTheEndIsReadInOneMoreRequest) {
     EXPECT_EQ(library.Counts().fullReads, 0u);
 }
 
+/// The offset of the first chunk or list of the given four-character code in an AVI's bytes at or after from, or
+/// npos. Lists are entered: their content is searched too.
+std::size_t AviChunk(const std::string& bytes, const char* code, std::size_t from) {
+    for (std::size_t at = from; at + 8 <= bytes.size();) {
+        if (bytes.compare(at, 4, code) == 0 ||
+            (bytes.compare(at, 4, "LIST") == 0 && bytes.compare(at + 8, 4, code) == 0))
+            return at;
+        std::size_t size = 0;
+        for (int i = 3; i >= 0; --i)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + 4 + static_cast<std::size_t>(i)]);
+        if (bytes.compare(at, 4, "RIFF") == 0 || bytes.compare(at, 4, "LIST") == 0)
+            at += 12;
+        else
+            at += 8 + size + (size & 1);
+    }
+    return std::string::npos;
+}
+
+void AddToLittleEndian(std::string& bytes, std::size_t at, std::size_t added) {
+    std::size_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    value += added;
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+TEST(MeasureReads, AnIndexAtTheEndThatHoldsNoSizeCostsNoRequest) {
+    // An AVI keeps its picture size in the header and its index after the media data: 4 MB of padding at the end
+    // of the media data puts the index far beyond the first read, where the library would seek to it. The index's
+    // offsets count from the media data's start, so they stay right.
+    std::string bytes = ReadFile(TestMedia("video_176x144.avi"));
+    const std::size_t movi = AviChunk(bytes, "movi", 0);
+    ASSERT_NE(movi, std::string::npos);
+    ASSERT_NE(AviChunk(bytes, "idx1", movi), std::string::npos);
+    std::size_t moviSize = 0;
+    for (int i = 3; i >= 0; --i)
+        moviSize = moviSize << 8 | static_cast<unsigned char>(bytes[movi + 4 + static_cast<std::size_t>(i)]);
+    const std::size_t padding = 4 * 1024 * 1024;
+    std::string junk = "JUNK";
+    for (std::size_t i = 0; i < 4; ++i)
+        junk += static_cast<char>(padding >> (8 * i) & 0xFF);
+    junk.append(padding, '\0');
+    bytes.insert(movi + 8 + moviSize, junk);
+    AddToLittleEndian(bytes, movi + 4, junk.size());
+    AddToLittleEndian(bytes, 4, junk.size());
+    TempFolder folder;
+    WriteFile(folder.path() / "index_at_end.avi", bytes);
+
+    CMediaInfoLibrary library;
+    const std::string path = (folder.path() / "index_at_end.avi").string();
+    EXPECT_EQ(MeasuredSize(library, path), "176x144");
+    EXPECT_EQ(MeasuredSize(library, path), DefaultSize(ToWide(path)));
+    EXPECT_EQ(library.Counts().requests, 2u) << "one request for each of the two measurements";
+    EXPECT_EQ(library.Counts().fullReads, 0u);
+}
+
 struct ChoiceCase {
     const char* media;
     MeasureChoice choice;
