@@ -180,11 +180,12 @@ std::wstring Shown(const std::string& path) {
 }
 
 /// One thing that went wrong: the file or folder it concerns, why, and the system's own words when it has them.
-void AddFailure(std::vector<std::wstring>& lines, const std::string& path, const std::wstring& reason, int error) {
+void AddFailure(std::vector<std::wstring>& lines, const std::string& path, const std::wstring& reason,
+                const FileError& error) {
     lines.push_back(Shown(path));
     lines.push_back(reason);
-    if (error != 0)
-        lines.push_back(Fill(kRunSystemSays, SystemErrorText(error)));
+    if (error)
+        lines.push_back(Fill(kRunSystemSays, SystemErrorText(error, path)));
 }
 
 /// The final message of a run and how it is shown.
@@ -219,17 +220,18 @@ RunEnd FinalMessage(const RunResult& result, const std::wstring& timeText) {
             if (++failedFiles <= kFailuresNamed)
                 AddFailure(named, file.from, Fill(reason), file.error);
         }
-        if (pass.recordError != 0) {
+        if (pass.recordError) {
             if (!details.empty())
                 details.emplace_back();
-            AddFailure(details, pass.recordPath.empty() ? pass.root : pass.recordPath,
-                       RecordErrorText(pass.recordError), 0);
+            // Named by the file of the record it concerns: the journal, say, rather than the log.
+            AddFailure(details, pass.recordError.path.empty() ? pass.root : pass.recordError.path,
+                       RecordErrorText(pass.recordError.code), {});
             trouble = true;
         }
-        for (const FolderError& folder : pass.unlistedFolders) {
+        for (const FileError& folder : pass.unlistedFolders) {
             if (!details.empty())
                 details.emplace_back();
-            AddFailure(details, folder.folder, Fill(kRunUnlisted), folder.error);
+            AddFailure(details, folder.path, Fill(kRunUnlisted), folder);
             trouble = true;
         }
     }
@@ -312,7 +314,7 @@ bool SomeRecordKeepsRuns(CFileOperations& disk, const std::vector<std::wstring>&
     return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& folder) {
         std::string root;
         std::vector<RecordRun> runs;
-        return !folder.empty() && ResolveFolder(folder, root) == 0 && RecordedRuns(disk, root, runs) == 0 &&
+        return !folder.empty() && ResolveFolder(folder, root) == 0 && !RecordedRuns(disk, root, runs) &&
                runs.size() > 1;
     });
 }

@@ -410,8 +410,8 @@ std::wstring CQuadrelDlg::PickFolder(const std::wstring& title) {
     return OnGuiThread([this, &title] { return W(CModalCalls::PickFolder(this, RunText(title))); });
 }
 
-void CQuadrelDlg::RecordFailed(const std::string& logPath, int error) {
-    ShowFileError(RecordErrorText(error), Utf8ToWideReplacing(logPath));
+void CQuadrelDlg::RecordFailed(const FileError& error) {
+    ShowFileError(RecordErrorText(error.code), Utf8ToWideReplacing(error.path));
 }
 
 void CQuadrelDlg::Flash() {

@@ -75,7 +75,7 @@ public:
     std::wstring PickFolder(const std::wstring& title) override;
     void Flash() override;
     /// The file-error box for the move log, with the reason in the dialog's words.
-    void RecordFailed(const std::string& logPath, int error) override;
+    void RecordFailed(const FileError& error) override;
     void Focus() override;
     std::unique_ptr<CProgressInterface> CreateProgress() override;
     void DescribeRun(bool restore, bool singleFiles) override;

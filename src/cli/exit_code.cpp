@@ -6,7 +6,7 @@ namespace {
 
 /// True when a file or folder of a pass could not be handled; files left alone on purpose are no failure.
 bool PassFailed(const PassResult& pass) {
-    if (pass.recordError != 0 || pass.noRuns || !pass.unlistedFolders.empty())
+    if (pass.recordError || pass.noRuns || !pass.unlistedFolders.empty())
         return true;
     for (const FileOutcome& file : pass.files) {
         if (pass.kind == PassKind::Restore

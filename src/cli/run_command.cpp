@@ -80,14 +80,14 @@ void ReportSortFailures(const RunResult& result, std::ostream& err) {
             err << "quadrel-cli: " << EscapeInvalidUtf8(file.from) << ": "
                 << (file.outcome == Outcome::MoveFailed ? Tr("the move failed")
                                                         : Tr("the size folder could not be made"));
-            if (file.error != 0)
-                err << ": " << WideToUtf8(SystemErrorText(file.error));
+            if (file.error)
+                err << ": " << WideToUtf8(SystemErrorText(file.error, file.from));
             err << '\n';
         }
         // A folder that could not be listed hid its files from the run: named as find and rsync name one.
-        for (const FolderError& folder : pass.unlistedFolders)
-            err << "quadrel-cli: " << EscapeInvalidUtf8(folder.folder) << ": "
-                << WideToUtf8(SystemErrorText(folder.error)) << '\n';
+        for (const FileError& folder : pass.unlistedFolders)
+            err << "quadrel-cli: " << EscapeInvalidUtf8(folder.path) << ": " << WideToUtf8(SystemErrorText(folder.code))
+                << '\n';
     }
     if (noCommonFolder)
         err << "quadrel-cli: "

@@ -73,8 +73,8 @@ std::string ReasonText(const FileOutcome& file, PassKind kind) {
     }
     if (file.reason != nullptr)
         text = Tr(file.reason);
-    if (file.error != 0)
-        text += (text.empty() ? "" : ": ") + WideToUtf8(SystemErrorText(file.error));
+    if (file.error)
+        text += (text.empty() ? "" : ": ") + WideToUtf8(SystemErrorText(file.error, file.from));
     return text;
 }
 
@@ -193,9 +193,9 @@ void PrintLeftAlone(std::ostream& out, const RunResult& result) {
             const char* format = pass.kind == PassKind::Sorting ? Tr("left alone: %s: %s") : Tr("not restored: %s: %s");
             out << Format(format, EscapeInvalidUtf8(file.from).c_str(), ReasonText(file, pass.kind).c_str()) << '\n';
         }
-        for (const FolderError& folder : pass.unlistedFolders)
-            out << Format(Tr("not searched: %s: %s"), EscapeInvalidUtf8(folder.folder).c_str(),
-                          WideToUtf8(SystemErrorText(folder.error)).c_str())
+        for (const FileError& folder : pass.unlistedFolders)
+            out << Format(Tr("not searched: %s: %s"), EscapeInvalidUtf8(folder.path).c_str(),
+                          WideToUtf8(SystemErrorText(folder.code)).c_str())
                 << '\n';
     }
     out << std::flush;
@@ -211,8 +211,8 @@ nlohmann::json PassJson(const PassResult& pass) {
         json item = {{"from", EscapeInvalidUtf8(file.from)}, {"outcome", OutcomeName(file.outcome)}};
         if (!file.to.empty())
             item["to"] = EscapeInvalidUtf8(file.to);
-        if (file.error != 0)
-            item["error"] = WideToUtf8(SystemErrorText(file.error));
+        if (file.error)
+            item["error"] = WideToUtf8(SystemErrorText(file.error, file.from));
         if (file.reason != nullptr)
             item["reason"] = file.reason;
         if (file.width != 0 && file.height != 0) {
@@ -225,16 +225,16 @@ nlohmann::json PassJson(const PassResult& pass) {
                  {"folder", EscapeInvalidUtf8(pass.root)},
                  {"log", EscapeInvalidUtf8(pass.recordPath)},
                  {"files", std::move(files)}};
-    if (pass.recordError != 0)
-        item["logError"] = WideToUtf8(SystemErrorText(pass.recordError));
+    if (pass.recordError)
+        item["logError"] = WideToUtf8(SystemErrorText(pass.recordError, pass.recordPath));
     if (!pass.writtenFor.empty())
         item["writtenFor"] = EscapeInvalidUtf8(pass.writtenFor);
     if (pass.noRuns)
         item["noRuns"] = true;
     json unlisted = json::array();
-    for (const FolderError& folder : pass.unlistedFolders)
+    for (const FileError& folder : pass.unlistedFolders)
         unlisted.push_back(
-            {{"folder", EscapeInvalidUtf8(folder.folder)}, {"error", WideToUtf8(SystemErrorText(folder.error))}});
+            {{"folder", EscapeInvalidUtf8(folder.path)}, {"error", WideToUtf8(SystemErrorText(folder.code))}});
     item["unlistedFolders"] = std::move(unlisted);
     return item;
 }

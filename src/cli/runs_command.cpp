@@ -49,9 +49,10 @@ int CRunsCommand::Execute() {
             continue;
         }
         std::vector<RecordRun> runs;
-        const int error = RecordedRuns(disk, root, runs);
-        if (error != 0 && error != ENOENT) {
-            err << "quadrel-cli: " << EscapeInvalidUtf8(root) << ": " << WideToUtf8(SystemErrorText(error)) << '\n';
+        const FileError error = RecordedRuns(disk, root, runs);
+        if (error && error.code != ENOENT) {
+            err << "quadrel-cli: " << EscapeInvalidUtf8(error.path) << ": " << WideToUtf8(SystemErrorText(error.code))
+                << '\n';
             code = kExitEndedEarly;
             continue;
         }

@@ -70,9 +70,10 @@ void CTerminalHost::ShowFileError(const std::wstring& reason, const std::wstring
     err_ << "quadrel-cli: " << WideToUtf8(fileName) << ": " << WideToUtf8(reason) << '\n' << std::flush;
 }
 
-void CTerminalHost::RecordFailed(const std::string& logPath, int error) {
+void CTerminalHost::RecordFailed(const FileError& error) {
     failed_ = true;
-    err_ << "quadrel-cli: " << logPath << ": " << RecordErrorText(error) << '\n' << std::flush;
+    err_ << "quadrel-cli: " << EscapeInvalidUtf8(error.path) << ": " << RecordErrorText(error.code) << '\n'
+         << std::flush;
 }
 
 std::wstring CTerminalHost::PickFolder(const std::wstring&) {

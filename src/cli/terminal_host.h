@@ -32,7 +32,7 @@ public:
     std::wstring PickFolder(const std::wstring& title) override;
     /// Counts the passes done: the run flashes the window after each.
     void Flash() override;
-    void RecordFailed(const std::string& logPath, int error) override;
+    void RecordFailed(const FileError& error) override;
     void Focus() override {}
     std::unique_ptr<CProgressInterface> CreateProgress() override;
 

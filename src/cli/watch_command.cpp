@@ -113,8 +113,9 @@ int CWatchCommand::Watch() {
             }
             out << std::flush;
         }
-        if (pass.recordError != 0)
-            err << "quadrel-cli: " << pass.recordPath << ": " << WideToUtf8(SystemErrorText(pass.recordError)) << '\n';
+        if (pass.recordError)
+            err << "quadrel-cli: " << EscapeInvalidUtf8(pass.recordError.path) << ": "
+                << WideToUtf8(SystemErrorText(pass.recordError.code)) << '\n';
     };
     context.rescan = [&](const std::string& folder) {
         if (!options.quiet)

@@ -18,15 +18,15 @@ bool LeftAlone(Outcome outcome) {
     }
 }
 
-int OpenWhenFree(const PassContext& context, const std::function<int(bool wait)>& open) {
+FileError OpenWhenFree(const PassContext& context, const std::function<FileError(bool wait)>& open) {
     const auto set = [](const std::atomic<bool>* flag) { return flag != nullptr && flag->load(); };
     for (;;) {
-        const int error = open(false);
-        if (error != EWOULDBLOCK || !context.waitForLock)
+        FileError error = open(false);
+        if (error.code != EWOULDBLOCK || !context.waitForLock)
             return error;
         // A lock held elsewhere is waited for in steps, never in one wait that no stop could end.
         if (set(context.stop) || set(context.stopWaiting))
-            return ECANCELED;
+            return {ECANCELED, error.path};
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

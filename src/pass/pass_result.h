@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_error.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -36,7 +38,7 @@ struct FileOutcome {
     std::string from; ///< sorting: the path as found; restore: the present path from the log (system bytes)
     std::string to;   ///< sorting: the chosen target, empty when none was chosen; restore: the old path
     Outcome outcome = Outcome::Moved;
-    int error = 0;                ///< the system's error number, when a system call failed
+    FileError error;              ///< when a system call failed: why, and the path it concerns
     const char* reason = nullptr; ///< for Refused: why the line was not acted on
     /// Sorting: the picture size the file was measured at, from which its size folder's name was made; 0 when it
     /// was not measured (or a side is no number).
@@ -45,12 +47,6 @@ struct FileOutcome {
 };
 
 enum class PassKind { Sorting, Restore };
-
-/// A folder below a pass's folder whose files could not be listed: none of them was handed to the pass.
-struct FolderError {
-    std::string folder; ///< system bytes
-    int error = 0;      ///< the system's error
-};
 
 /// How many files a sorting pass measured at a time, and why.
 struct WorkerReport {
@@ -71,10 +67,11 @@ struct PassResult {
     std::string recordPath;         ///< the move log the pass wrote or read, when it got that far
     std::string writtenFor; ///< the folder the log's lines were written for, when it was elsewhere then (system bytes)
     bool noRuns = false;    ///< restore of the last run: the record keeps no runs (written before it kept them)
-    int recordError = 0;    ///< the record could not be opened, written or removed: the system's error
-    std::string recordErrorPath;              ///< the file of the record that recordError concerns (empty: recordPath)
-    std::vector<FolderError> unlistedFolders; ///< sorting: folders whose files could not be listed, in walk order
-    WorkerReport workers;                     ///< sorting: how many files were measured at a time
+    FileError recordError;  ///< the record could not be opened, written or removed: why, and the file it concerns
+    /// Sorting: the folders below the pass's folder whose files could not be listed (none of them was handed to
+    /// the pass), in walk order.
+    std::vector<FileError> unlistedFolders;
+    WorkerReport workers; ///< sorting: how many files were measured at a time
 };
 
 class CFileOperations;
@@ -95,8 +92,9 @@ struct PassContext {
 };
 
 /// Opens a pass's record with open(wait). A pass that waits for its folder tries again every tenth of a second
-/// while another run holds it, so that a stop (or stopWaiting) still ends the wait: ECANCELED then.
-int OpenWhenFree(const PassContext& context, const std::function<int(bool wait)>& open);
+/// while another run holds it, so that a stop (or stopWaiting) still ends the wait: ECANCELED then, for the file
+/// waited for.
+FileError OpenWhenFree(const PassContext& context, const std::function<FileError(bool wait)>& open);
 
 /// Called before each move: waits while the context's gate is held, then says whether the move may start. With a
 /// gate, once the run is stopped no new move starts and the file stays where it is (Stopped); without one, the

@@ -41,18 +41,17 @@ PassResult CRestorePass::Run() {
     // nothing.
     const CConfinement confinement(files, folder_);
     CMoveRecord record(folder_, files);
-    const int opened = confinement.error() != 0
+    FileError opened = confinement.error()
                            ? confinement.error()
                            : OpenWhenFree(context_, [&record](bool wait) { return record.OpenForRestore(wait); });
-    if (opened == ENOENT)
+    if (opened.code == ENOENT)
         return result;
     result.recordPath = record.logPath();
     // A pass stopped while it waited for its folder did nothing, and nothing failed.
-    if (opened == ECANCELED)
+    if (opened.code == ECANCELED)
         return result;
-    if (opened != 0) {
-        result.recordError = opened;
-        result.recordErrorPath = record.errorPath();
+    if (opened) {
+        result.recordError = std::move(opened);
         return result;
     }
     result.writtenFor = record.writtenFor();
@@ -117,7 +116,7 @@ PassResult CRestorePass::Run() {
             return outcome != Outcome::Restored && outcome != Outcome::Unchanged;
         },
         &lines);
-    if (result.recordError == 0) {
+    if (!result.recordError) {
         // The folders the files went back from go when they are empty, unless a line kept still points into one;
         // with the last line the record goes as well.
         std::set<std::string> emptied;
@@ -136,18 +135,19 @@ PassResult CRestorePass::Run() {
     lines_ = nullptr;
     record_ = nullptr;
     result.files.reserve(entries_.size() + refused_.size());
-    for (const Entry& entry : entries_) {
-        RecordLine& line = lines[entry.line];
-        result.files.push_back(FileOutcome{std::move(line.present), std::move(line.old), entry.outcome, entry.error});
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        RecordLine& line = lines[entries_[index].line];
+        result.files.push_back(
+            FileOutcome{std::move(line.present), std::move(line.old), entries_[index].outcome, TakeError(index)});
     }
     for (const auto& [index, reason] : refused_) {
         RecordLine& line = lines[index];
         // A line that is no pair of paths is named by its own bytes.
         if (!line.raw.empty())
-            result.files.push_back(FileOutcome{std::move(line.raw), {}, Outcome::Refused, 0, reason});
+            result.files.push_back(FileOutcome{std::move(line.raw), {}, Outcome::Refused, {}, reason});
         else
             result.files.push_back(
-                FileOutcome{std::move(line.present), std::move(line.old), Outcome::Refused, 0, reason});
+                FileOutcome{std::move(line.present), std::move(line.old), Outcome::Refused, {}, reason});
     }
     return result;
 }
@@ -221,7 +221,7 @@ PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
     outcomes.reserve(entries_.size() + refused.size());
     for (std::size_t entry = 0; entry < entries_.size(); ++entry)
         outcomes.push_back(
-            FileOutcome{LineOf(entry).present, targets_[entry], entries_[entry].outcome, entries_[entry].error});
+            FileOutcome{LineOf(entry).present, targets_[entry], entries_[entry].outcome, TakeError(entry)});
     byPresent_.clear();
     lines_ = nullptr;
     record_ = nullptr;
@@ -236,15 +236,15 @@ PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
     // The run leaves the record last, once the folders it emptied are gone: an undo stopped at any point before is
     // finished by the next one, and one stopped after it has nothing left to do, so that neither is taken for the
     // undo of the run before.
-    if (result.recordError == 0)
+    if (!result.recordError)
         record.RemoveMadeFolders();
-    if (result.recordError == 0 && finished)
+    if (!result.recordError && finished)
         result.recordError = record.DropLastRun();
-    if (result.recordError == 0)
+    if (!result.recordError)
         record.RemoveEmptyRecord();
     result.files = std::move(outcomes);
     for (auto& [present, reason] : refused)
-        result.files.push_back(FileOutcome{std::move(present), {}, Outcome::Refused, 0, reason});
+        result.files.push_back(FileOutcome{std::move(present), {}, Outcome::Refused, {}, reason});
     return result;
 }
 
@@ -310,27 +310,41 @@ int CRestorePass::Restore(std::size_t index) {
     const std::size_t slash = trimmed.rfind('/');
     const std::string oldFolder(slash == std::string_view::npos ? std::string_view() : trimmed.substr(0, slash));
     if (!oldFolder.empty() && !files.Exists(oldFolder)) {
-        if (int error = files.CreateDirectories(oldFolder); error != 0) {
+        if (FileError error = files.CreateDirectories(oldFolder)) {
             entry.outcome = Outcome::FolderFailed;
-            entry.error = error;
+            Failed(index, std::move(error));
             return -1;
         }
     }
-    if (int error = record_->IntendReturn(present, target); error != 0) {
+    if (FileError error = record_->IntendReturn(present, target)) {
         entry.outcome = Outcome::MoveFailed;
-        entry.error = error;
+        Failed(index, std::move(error));
         return 0;
     }
-    const int error = files.Move(present, target);
-    if (error == 0)
+    FileError error = files.Move(present, target);
+    if (!error)
         entry.outcome = Outcome::Restored;
-    else if (error == EEXIST)
+    else if (error.code == EEXIST)
         entry.outcome = Outcome::PlaceTaken;
-    else if (error == ENOENT && files.Lookup(present) != EntryKind::File)
+    else if (error.code == ENOENT && files.Lookup(present) != EntryKind::File)
         entry.outcome = Outcome::Missing;
     else {
         entry.outcome = Outcome::MoveFailed;
-        entry.error = error;
+        Failed(index, std::move(error));
     }
     return 0;
+}
+
+void CRestorePass::Failed(std::size_t entry, FileError error) {
+    std::lock_guard lock(errorsLock_);
+    errors_[entry] = std::move(error);
+}
+
+FileError CRestorePass::TakeError(std::size_t entry) {
+    const auto found = errors_.find(entry);
+    if (found == errors_.end())
+        return {};
+    FileError error = std::move(found->second);
+    errors_.erase(found);
+    return error;
 }

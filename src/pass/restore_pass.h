@@ -4,6 +4,7 @@
 #include "record/move_record.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,7 +41,6 @@ private:
     struct Entry {
         std::uint32_t line = 0;
         Outcome outcome = Outcome::Stopped;
-        int error = 0;
     };
 
     const RecordLine& LineOf(std::size_t entry) const { return (*lines_)[entries_[entry].line]; }
@@ -57,6 +57,13 @@ private:
     CMoveRecord* record_ = nullptr;
     std::unordered_map<std::string_view, std::uint32_t> byPresent_;
     std::vector<Entry> entries_;
+    /// Why the entries that failed failed, by entry: few fail, and a log may hold a great many lines.
+    std::mutex errorsLock_;
+    std::unordered_map<std::size_t, FileError> errors_;
+    /// Keeps why entry failed.
+    void Failed(std::size_t entry, FileError error);
+    /// Why entry failed, taken out of errors_; no error when it did not.
+    FileError TakeError(std::size_t entry);
     std::vector<std::uint32_t> work_;
     std::vector<std::pair<std::uint32_t, const char*>> refused_;
 };

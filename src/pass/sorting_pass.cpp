@@ -80,14 +80,12 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     // recorded.
     const CConfinement confinement(context_.files, root_);
     result.recordError = confinement.error();
-    if (result.recordError == 0) {
+    if (!result.recordError)
         result.recordError = OpenWhenFree(context_, [this](bool wait) { return record_.OpenForSorting(wait); });
-        result.recordErrorPath = record_.errorPath();
-    }
     // The list is made once the folder is held, so that a run that waited sees what the run before it left.
     files_ = listFiles();
     // Each path is held once while the pass works, in files_; it goes to its outcome when the pass is over.
-    outcomes_.assign(files_.size(), FileOutcome{{}, {}, Outcome::Stopped, 0});
+    outcomes_.assign(files_.size(), FileOutcome{{}, {}, Outcome::Stopped, {}});
     // The list and the items go before the record is written, which is when a pass holds most.
     const auto takePaths = [this] {
         for (std::size_t index = 0; index < files_.size(); ++index)
@@ -96,13 +94,13 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
         std::vector<Item>().swap(items_);
     };
     result.writtenFor = record_.writtenFor();
-    if (result.recordError != 0) {
+    if (result.recordError) {
         // A pass stopped while it waited for its folder did nothing, and nothing failed.
-        const bool stopped = result.recordError == ECANCELED;
+        const bool stopped = result.recordError.code == ECANCELED;
         for (FileOutcome& outcome : outcomes_)
             outcome.outcome = stopped ? Outcome::Stopped : Outcome::NotRecorded;
         if (stopped)
-            result.recordError = 0;
+            result.recordError = {};
         takePaths();
         result.files = std::move(outcomes_);
         return result;
@@ -135,13 +133,13 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     result.files = std::move(outcomes_);
     result.recordError = record_.Commit(choices_.folderName);
     // Moves that could not be recorded were not made; the record's trouble is the pass's, and is reported.
-    if (result.recordError == 0)
-        result.recordError = intentError_ != 0 ? intentError_ : folderError_.load();
+    if (!result.recordError)
+        result.recordError = intentError_ ? intentError_ : folderError_;
     return result;
 }
 
 int CSortingPass::SortOneFile(const std::string& path, const std::string& /*second*/, const std::uint64_t& number) {
-    FileOutcome outcome{{}, {}, Outcome::UnloggableName, 0};
+    FileOutcome outcome{{}, {}, Outcome::UnloggableName, {}};
     // The narrow form of the path is made once: it is the check that the log can hold the path, and the journal's
     // line for the move is made of it and of the size folder's.
     std::string narrow = NarrowForLog(path);
@@ -156,7 +154,7 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
     case MeasureStatus::NoVideoSize:
         // A file that cannot even be opened says why, rather than that it holds no picture.
         outcome.error = context_.files.CheckReadable(path);
-        outcome.outcome = outcome.error != 0 ? Outcome::Unreadable : Outcome::NoVideoSize;
+        outcome.outcome = outcome.error ? Outcome::Unreadable : Outcome::NoVideoSize;
         return Finish(number, std::move(outcome), Item::State::Done);
     case MeasureStatus::Measured:
         break;
@@ -178,7 +176,7 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         // The front ends refuse such a template before a run; the pass never makes a folder outside its root.
         if (folder.problem != FolderNameProblem::None) {
             outcome.outcome = Outcome::FolderFailed;
-            outcome.error = EINVAL;
+            outcome.error = {EINVAL, root_ + (root_.ends_with('/') ? "" : "/") + WideToUtf8(folderName)};
         } else if (!folder.narrow.empty()) {
             sizeFolder = folder.path;
         }
@@ -194,7 +192,7 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
     // Another worker may create either folder between the test and the creation; CreateFolder counts that as made.
     // A size folder that exists stands in its root, so the root is looked at only when the size folder is missing.
     if (files.Lookup(sizeFolder) != EntryKind::Folder) {
-        int error = 0;
+        FileError error;
         if (!files.Exists(root_))
             error = files.CreateFolder(root_);
         // A nested size folder is made one piece at a time, each below the one before, confined to the root. Each
@@ -202,21 +200,22 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         // passes made, whenever the pass is stopped.
         const auto make = [&](const std::string& folder) {
             if (files.Lookup(folder) == EntryKind::Missing) {
-                if (int recorded = record_.WillMakeFolder(folder); recorded != 0) {
+                if (FileError recorded = record_.WillMakeFolder(folder)) {
                     outcome.outcome = Outcome::NotRecorded;
-                    int none = 0;
-                    folderError_.compare_exchange_strong(none, recorded);
+                    std::lock_guard lock(folderErrorLock_);
+                    if (!folderError_)
+                        folderError_ = recorded;
                     return recorded;
                 }
             }
             return files.CreateFolder(folder);
         };
-        for (std::size_t slash = sizeFolder.find('/', root_.size() + 1); error == 0 && slash != std::string::npos;
+        for (std::size_t slash = sizeFolder.find('/', root_.size() + 1); !error && slash != std::string::npos;
              slash = sizeFolder.find('/', slash + 1))
             error = make(sizeFolder.substr(0, slash));
-        if (error == 0)
+        if (!error)
             error = make(sizeFolder);
-        if (error != 0) {
+        if (error) {
             if (outcome.outcome != Outcome::NotRecorded)
                 outcome.outcome = Outcome::FolderFailed;
             outcome.error = error;
@@ -296,7 +295,7 @@ void CSortingPass::Place(std::size_t index, const SizeFolder& folder, const std:
     const std::string& path = files_[index];
     std::string target;
     std::uint64_t number = 0;
-    if (int error = FreeName(folder.path, path, target, number); error != 0) {
+    if (FileError error = FreeName(folder.path, path, target, number)) {
         // No name can be examined there (too long a name, a folder that may not be searched): the file stays.
         outcome.outcome = Outcome::MoveFailed;
         outcome.error = error;
@@ -311,20 +310,20 @@ void CSortingPass::Place(std::size_t index, const SizeFolder& folder, const std:
         return;
     }
     // The record holds the move before it is made, so that a pass killed at any instant can be undone.
-    if (int error = record_.Intend(narrow, narrowTarget); error != 0) {
+    if (FileError error = record_.Intend(narrow, narrowTarget)) {
         outcome.outcome = Outcome::NotRecorded;
-        outcome.error = error;
-        if (intentError_ == 0)
+        if (!intentError_)
             intentError_ = error;
+        outcome.error = std::move(error);
         return;
     }
     CFileOperations& files = context_.files;
-    int error = files.Move(path, target);
-    if (error != 0)
+    FileError error = files.Move(path, target);
+    if (error)
         error = files.Move(path, target);
-    if (error != 0) {
+    if (error) {
         outcome.outcome = Outcome::MoveFailed;
-        outcome.error = error;
+        outcome.error = std::move(error);
         return;
     }
     // Only a move that happened is recorded: a target left free may be taken by a later file.
@@ -332,8 +331,8 @@ void CSortingPass::Place(std::size_t index, const SizeFolder& folder, const std:
     outcome.outcome = Outcome::Moved;
 }
 
-int CSortingPass::FreeName(const std::string& folder, const std::string& path, std::string& target,
-                           std::uint64_t& number) {
+FileError CSortingPass::FreeName(const std::string& folder, const std::string& path, std::string& target,
+                                 std::uint64_t& number) {
     CFileOperations& files = context_.files;
     const std::string_view name = NamePart(path);
     number = 0;
@@ -341,7 +340,7 @@ int CSortingPass::FreeName(const std::string& folder, const std::string& path, s
     // Anything at all under the name takes it: a folder, a link or an unreadable file would make the move fail,
     // leaving the file unsorted while a free name exists. A name that cannot be examined ends the search.
     EntryKind kind = EntryKind::Other;
-    if (int error = files.Examine(target, kind); error != 0 || kind == EntryKind::Missing)
+    if (FileError error = files.Examine(target, kind); error || kind == EntryKind::Missing)
         return error;
     const std::size_t dot = name.rfind('.');
     const std::string_view stem = name.substr(0, dot);
@@ -352,9 +351,9 @@ int CSortingPass::FreeName(const std::string& folder, const std::string& path, s
     do {
         ++n;
         target = NumberedName(folder, name, n);
-        if (int error = files.Examine(target, kind); error != 0)
+        if (FileError error = files.Examine(target, kind))
             return error;
     } while (kind != EntryKind::Missing);
     number = n;
-    return 0;
+    return {};
 }

@@ -76,7 +76,7 @@ private:
     void Place(std::size_t index, const SizeFolder& folder, const std::string& narrow);
     /// The first free name for the file in folder, or the lookup's error; number is the one added to its stem (0
     /// for none). By the placing worker only.
-    int FreeName(const std::string& folder, const std::string& path, std::string& target, std::uint64_t& number);
+    FileError FreeName(const std::string& folder, const std::string& path, std::string& target, std::uint64_t& number);
 
     const std::string root_;
     const PassContext context_;
@@ -100,6 +100,7 @@ private:
     /// so the search goes on from there instead of testing every candidate again for each file.
     std::map<std::string, std::uint64_t> lastNumber_;
     std::vector<FileOutcome> outcomes_;
-    int intentError_ = 0;             ///< the first failure to record a move; written by the placing worker
-    std::atomic<int> folderError_{0}; ///< the first failure to record a folder about to be made; by any worker
+    FileError intentError_; ///< the first failure to record a move; written by the placing worker
+    std::mutex folderErrorLock_;
+    FileError folderError_; ///< the first failure to record a folder about to be made; by any worker
 };

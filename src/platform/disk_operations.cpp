@@ -26,7 +26,7 @@ int LastError() {
 CDiskOperations::CDiskOperations() = default;
 CDiskOperations::~CDiskOperations() = default;
 
-int CDiskOperations::Confine(const std::string& root) {
+int CDiskOperations::DoConfine(const std::string& root) {
     root_.reset();
     rootPrefix_.clear();
     if (root.empty())
@@ -57,7 +57,7 @@ int CDiskOperations::Open(const std::string& path, int flags, mode_t mode) const
     return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
 }
 
-int CDiskOperations::Examine(const std::string& path, EntryInfo& info) {
+int CDiskOperations::DoExamine(const std::string& path, EntryInfo& info) {
     info = EntryInfo();
     if (int error = CheckPathNames(path); error != 0)
         return error;
@@ -112,7 +112,7 @@ bool CDiskOperations::IsReadableFile(const std::string& path) {
     return regular;
 }
 
-int CDiskOperations::CreateFolder(const std::string& path) {
+int CDiskOperations::DoCreateFolder(const std::string& path) {
     std::string_view relative;
     if (Beneath(path, relative)) {
         errno = 0;
@@ -125,7 +125,7 @@ int CDiskOperations::CreateFolder(const std::string& path) {
     return error == EEXIST && Lookup(path) == EntryKind::Folder ? 0 : error;
 }
 
-int CDiskOperations::Move(const std::string& from, const std::string& to) {
+int CDiskOperations::DoMove(const std::string& from, const std::string& to) {
     std::string_view relativeFrom;
     std::string_view relativeTo;
     const bool fromBeneath = Beneath(from, relativeFrom);
@@ -140,7 +140,7 @@ int CDiskOperations::Move(const std::string& from, const std::string& to) {
     return MoveWithoutReplacing(from, to);
 }
 
-int CDiskOperations::RemoveFile(const std::string& path) {
+int CDiskOperations::DoRemoveFile(const std::string& path) {
     std::string_view relative;
     if (Beneath(path, relative)) {
         errno = 0;
@@ -149,7 +149,7 @@ int CDiskOperations::RemoveFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-int CDiskOperations::RemoveFolder(const std::string& path) {
+int CDiskOperations::DoRemoveFolder(const std::string& path) {
     std::string_view relative;
     if (Beneath(path, relative)) {
         errno = 0;
@@ -158,7 +158,7 @@ int CDiskOperations::RemoveFolder(const std::string& path) {
     return ::rmdir(path.c_str()) == 0 ? 0 : errno;
 }
 
-int CDiskOperations::CheckReadable(const std::string& path) {
+int CDiskOperations::DoCheckReadable(const std::string& path) {
     std::string_view relative;
     const int fd = Beneath(path, relative) ? Open(path, O_RDONLY | O_NONBLOCK)
                                            : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
@@ -168,7 +168,7 @@ int CDiskOperations::CheckReadable(const std::string& path) {
     return 0;
 }
 
-int CDiskOperations::List(const std::string& folder, std::vector<Entry>& entries) {
+int CDiskOperations::DoList(const std::string& folder, std::vector<Entry>& entries) {
     entries.clear();
     std::string_view relative;
     DIR* opened = nullptr;
@@ -226,7 +226,7 @@ int CDiskOperations::OpenRegularFile(const std::string& path, int& fd, std::uint
     return error;
 }
 
-int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
+int CDiskOperations::DoReadFile(const std::string& path, std::string& content) {
     content.clear();
     int fd = -1;
     std::uint64_t size = 0;
@@ -251,7 +251,7 @@ int CDiskOperations::ReadFile(const std::string& path, std::string& content) {
     return error;
 }
 
-int CDiskOperations::ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) {
+int CDiskOperations::DoReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) {
     bytes.clear();
     int fd = -1;
     std::uint64_t size = 0;
@@ -275,7 +275,7 @@ int CDiskOperations::ReadBytes(const std::string& path, std::uint64_t offset, st
     return error;
 }
 
-int CDiskOperations::ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) {
+int CDiskOperations::DoReplaceFileInPieces(const std::string& path, const BytePieces& pieces) {
     std::string_view relative;
     errno = 0;
     if (Beneath(path, relative))
@@ -283,7 +283,7 @@ int CDiskOperations::ReplaceFileInPieces(const std::string& path, const BytePiec
     return ReplaceFileContentAt(AT_FDCWD, path, pieces) ? 0 : LastError();
 }
 
-int CDiskOperations::Append(const std::string& path, std::string_view bytes) {
+int CDiskOperations::DoAppend(const std::string& path, std::string_view bytes) {
     const int fd = Open(path, O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0)
         return LastError();
@@ -296,10 +296,10 @@ int CDiskOperations::Append(const std::string& path, std::string_view bytes) {
         // the record gets a file of its own instead, and the other file keeps every byte.
         ::close(fd);
         std::string content;
-        if (int readError = ReadFile(path, content); readError != 0)
+        if (int readError = DoReadFile(path, content); readError != 0)
             return readError;
         content += bytes;
-        return ReplaceFile(path, std::move(content));
+        return DoReplaceFileInPieces(path, OnePiece(std::move(content)));
     }
     if (error == 0 && !WriteAll(fd, bytes)) {
         error = errno != 0 ? errno : EIO;
@@ -312,7 +312,7 @@ int CDiskOperations::Append(const std::string& path, std::string_view bytes) {
     return error;
 }
 
-int CDiskOperations::Lock(const std::string& path, bool wait, int& descriptor) {
+int CDiskOperations::DoLock(const std::string& path, bool wait, int& descriptor) {
     // The run that holds the lock may remove its file before it lets go (a restore that leaves nothing behind). A
     // lock on a file no longer in place guards nothing: the file in place is locked instead, and when its folder
     // is gone too, the open says so (ENOENT).

@@ -149,10 +149,10 @@ int CDryOperations::RawExamine(const std::string& path, EntryInfo& info) {
     const Node* node = Find(path);
     int error = 0;
     if (node == nullptr) {
-        error = disk_.Examine(path, info);
+        error = disk_.Examine(path, info).code;
     } else if (node->kind == EntryKind::File && !node->written && node->originFolder != nullptr) {
         // A file moved in the overlay is still the one on the disk at its origin.
-        error = disk_.Examine(OriginOf(*node), info);
+        error = disk_.Examine(OriginOf(*node), info).code;
         info.kind = EntryKind::File;
     } else {
         info = EntryInfo{node->kind};
@@ -202,13 +202,13 @@ EntryKind CDryOperations::LookupLocked(const std::string& path) {
     return ExamineLocked(path, info) == 0 ? info.kind : EntryKind::Other;
 }
 
-int CDryOperations::Confine(const std::string& root) {
+int CDryOperations::DoConfine(const std::string& root) {
     std::lock_guard lock(lock_);
     rootPrefix_ = root.empty() ? std::string() : Key(root) + (Key(root) == "/" ? "" : "/");
     return 0;
 }
 
-int CDryOperations::Examine(const std::string& path, EntryInfo& info) {
+int CDryOperations::DoExamine(const std::string& path, EntryInfo& info) {
     std::lock_guard lock(lock_);
     return ExamineLocked(Key(path), info);
 }
@@ -241,7 +241,7 @@ std::string CDryOperations::ContentPath(const std::string& path) {
                                                                                             : std::string();
 }
 
-int CDryOperations::CheckReadable(const std::string& path) {
+int CDryOperations::DoCheckReadable(const std::string& path) {
     std::unique_lock lock(lock_);
     const std::string key = Key(path);
     std::string origin = key;
@@ -255,7 +255,7 @@ int CDryOperations::CheckReadable(const std::string& path) {
         origin = OriginOf(*node);
     }
     lock.unlock();
-    return disk_.CheckReadable(origin);
+    return disk_.CheckReadable(origin).code;
 }
 
 int CDryOperations::CanMakeEntry(const std::string& path) {
@@ -282,7 +282,7 @@ int CDryOperations::CanMakeEntry(const std::string& path) {
     return 0;
 }
 
-int CDryOperations::CreateFolder(const std::string& given) {
+int CDryOperations::DoCreateFolder(const std::string& given) {
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
     EntryInfo info;
@@ -302,7 +302,7 @@ int CDryOperations::CreateFolder(const std::string& given) {
     return 0;
 }
 
-int CDryOperations::Move(const std::string& givenFrom, const std::string& givenTo) {
+int CDryOperations::DoMove(const std::string& givenFrom, const std::string& givenTo) {
     const std::string from = Key(givenFrom);
     const std::string to = Key(givenTo);
     std::lock_guard lock(lock_);
@@ -331,7 +331,7 @@ int CDryOperations::Move(const std::string& givenFrom, const std::string& givenT
     return 0;
 }
 
-int CDryOperations::RemoveFile(const std::string& given) {
+int CDryOperations::DoRemoveFile(const std::string& given) {
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
     EntryInfo info;
@@ -349,7 +349,7 @@ int CDryOperations::RemoveFile(const std::string& given) {
     return 0;
 }
 
-int CDryOperations::RemoveFolder(const std::string& given) {
+int CDryOperations::DoRemoveFolder(const std::string& given) {
     const std::string path = Key(given);
     {
         std::lock_guard lock(lock_);
@@ -368,12 +368,12 @@ int CDryOperations::RemoveFolder(const std::string& given) {
     return 0;
 }
 
-int CDryOperations::List(const std::string& given, std::vector<Entry>& entries) {
+int CDryOperations::DoList(const std::string& given, std::vector<Entry>& entries) {
     const std::string folder = Key(given);
     std::lock_guard lock(lock_);
     entries.clear();
     if (const Node* node = Find(folder); node == nullptr) {
-        if (int error = disk_.List(folder, entries); error != 0)
+        if (int error = disk_.List(folder, entries).code; error != 0)
             return error;
     } else if (node->kind != EntryKind::Folder)
         return node->kind == EntryKind::Missing ? ENOENT : ENOTDIR;
@@ -388,13 +388,13 @@ int CDryOperations::List(const std::string& given, std::vector<Entry>& entries) 
     return 0;
 }
 
-int CDryOperations::ReadFile(const std::string& given, std::string& content) {
+int CDryOperations::DoReadFile(const std::string& given, std::string& content) {
     const std::string path = Key(given);
     std::unique_lock lock(lock_);
     const Node* node = Find(path);
     if (node == nullptr) {
         lock.unlock();
-        return disk_.ReadFile(path, content);
+        return disk_.ReadFile(path, content).code;
     }
     if (node->kind != EntryKind::File)
         return node->kind == EntryKind::Missing ? ENOENT : EINVAL;
@@ -402,10 +402,10 @@ int CDryOperations::ReadFile(const std::string& given, std::string& content) {
         return node->written->Read(content);
     const std::string origin = OriginOf(*node);
     lock.unlock();
-    return disk_.ReadFile(origin, content);
+    return disk_.ReadFile(origin, content).code;
 }
 
-int CDryOperations::ReadBytes(const std::string& given, std::uint64_t offset, std::size_t count, std::string& bytes) {
+int CDryOperations::DoReadBytes(const std::string& given, std::uint64_t offset, std::size_t count, std::string& bytes) {
     const std::string path = Key(given);
     std::unique_lock lock(lock_);
     bytes.clear();
@@ -425,10 +425,10 @@ int CDryOperations::ReadBytes(const std::string& given, std::uint64_t offset, st
     }
     const std::string origin = node == nullptr ? path : OriginOf(*node);
     lock.unlock();
-    return disk_.ReadBytes(origin, offset, count, bytes);
+    return disk_.ReadBytes(origin, offset, count, bytes).code;
 }
 
-int CDryOperations::ReplaceFileInPieces(const std::string& given, const BytePieces& pieces) {
+int CDryOperations::DoReplaceFileInPieces(const std::string& given, const BytePieces& pieces) {
     const std::string path = Key(given);
     std::lock_guard lock(lock_);
     const EntryKind kind = LookupLocked(path);
@@ -443,7 +443,7 @@ int CDryOperations::ReplaceFileInPieces(const std::string& given, const BytePiec
     return 0;
 }
 
-int CDryOperations::Append(const std::string& given, std::string_view bytes) {
+int CDryOperations::DoAppend(const std::string& given, std::string_view bytes) {
     const std::string path = Key(given);
     std::unique_lock lock(lock_);
     const EntryKind kind = LookupLocked(path);
@@ -457,7 +457,7 @@ int CDryOperations::Append(const std::string& given, std::string_view bytes) {
         if (kind == EntryKind::File) {
             const std::string origin = node == nullptr ? path : OriginOf(*node);
             lock.unlock();
-            if (int error = disk_.ReadFile(origin, content); error != 0)
+            if (int error = disk_.ReadFile(origin, content).code; error != 0)
                 return error;
             lock.lock();
         }
@@ -469,7 +469,7 @@ int CDryOperations::Append(const std::string& given, std::string_view bytes) {
     return 0;
 }
 
-int CDryOperations::Lock(const std::string& given, bool /*wait*/, int& descriptor) {
+int CDryOperations::DoLock(const std::string& given, bool /*wait*/, int& descriptor) {
     // A preview takes no lock: it changes nothing that another run could trip over. The lock file it would make
     // joins the overlay, as it would join the folder.
     descriptor = -1;

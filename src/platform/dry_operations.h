@@ -17,27 +17,26 @@
 /// copy of it. Safe on several threads at once.
 class CDryOperations final : public CFileOperations {
 public:
-    using CFileOperations::Examine;
-    int Examine(const std::string& path, EntryInfo& info) override;
     bool Exists(const std::string& path) override;
     bool IsReadableFile(const std::string& path) override;
     std::string ContentPath(const std::string& path) override;
-    int CheckReadable(const std::string& path) override;
-    int CreateFolder(const std::string& path) override;
-    int Move(const std::string& from, const std::string& to) override;
-    int RemoveFile(const std::string& path) override;
-    int RemoveFolder(const std::string& path) override;
-    using CFileOperations::List;
-    int List(const std::string& folder, std::vector<Entry>& entries) override;
-    int ReadFile(const std::string& path, std::string& content) override;
-    int ReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) override;
-    int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override;
-    int Append(const std::string& path, std::string_view bytes) override;
-    int Lock(const std::string& path, bool wait, int& descriptor) override;
     void Unlock(int descriptor) override;
-    int Confine(const std::string& root) override;
 
 private:
+    int DoExamine(const std::string& path, EntryInfo& info) override;
+    int DoCheckReadable(const std::string& path) override;
+    int DoCreateFolder(const std::string& path) override;
+    int DoMove(const std::string& from, const std::string& to) override;
+    int DoRemoveFile(const std::string& path) override;
+    int DoRemoveFolder(const std::string& path) override;
+    int DoList(const std::string& folder, std::vector<Entry>& entries) override;
+    int DoReadFile(const std::string& path, std::string& content) override;
+    int DoReadBytes(const std::string& path, std::uint64_t offset, std::size_t count, std::string& bytes) override;
+    int DoReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override;
+    int DoAppend(const std::string& path, std::string_view bytes) override;
+    int DoLock(const std::string& path, bool wait, int& descriptor) override;
+    int DoConfine(const std::string& root) override;
+
     /// The bytes of a file written in the overlay. A preview's record grows by a line for every move it would make,
     /// and is held until the preview ends: its bytes are packed (zlib, fastest level) a block at a time as they
     /// come, so that a preview of many files holds little more of them than the run would hold on the disk. Only

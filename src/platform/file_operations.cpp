@@ -23,25 +23,32 @@ std::vector<CFileOperations::Entry> CFileOperations::List(const std::string& fol
     return entries;
 }
 
-int CFileOperations::ReplaceFile(const std::string& path, std::string content) {
+FileError CFileOperations::Move(const std::string& from, const std::string& to) {
+    const int code = DoMove(from, to);
+    // Nothing missing at from, the way to to is what is missing.
+    const bool atTarget = code == EEXIST || ((code == ENOENT || code == ENOTDIR) && Lookup(from) == EntryKind::File);
+    return {code, atTarget ? to : from};
+}
+
+FileError CFileOperations::ReplaceFile(const std::string& path, std::string content) {
     return ReplaceFileInPieces(path, OnePiece(std::move(content)));
 }
 
-int CFileOperations::Examine(const std::string& path, EntryKind& kind) {
+FileError CFileOperations::Examine(const std::string& path, EntryKind& kind) {
     EntryInfo info;
-    const int error = Examine(path, info);
+    FileError error = Examine(path, info);
     kind = info.kind;
     return error;
 }
 
 EntryKind CFileOperations::Lookup(const std::string& path) {
     EntryKind kind = EntryKind::Other;
-    return Examine(path, kind) == 0 ? kind : EntryKind::Other;
+    return Examine(path, kind) ? EntryKind::Other : kind;
 }
 
-int CFileOperations::CreateDirectories(const std::string& path) {
+FileError CFileOperations::CreateDirectories(const std::string& path) {
     if (path.empty())
-        return 0;
+        return {};
     // An absolute path is walked from the root, which is always there; a relative one from the current folder.
     std::size_t end = path.front() == '/' ? 0 : std::string::npos;
     if (end == std::string::npos)
@@ -56,19 +63,19 @@ int CFileOperations::CreateDirectories(const std::string& path) {
         case EntryKind::Folder:
             break;
         case EntryKind::Missing:
-            if (int error = CreateFolder(prefix); error != 0)
+            if (FileError error = CreateFolder(prefix))
                 return error;
             break;
         case EntryKind::File:
-            return ENOTDIR;
+            return {ENOTDIR, prefix};
         case EntryKind::Other:
             // A link above the folders to make is the user's own way to a folder; a dangling one leads nowhere.
             if (!Exists(prefix))
-                return ENOTDIR;
+                return {ENOTDIR, prefix};
             break;
         }
         if (end == std::string::npos || end + 1 >= path.size())
-            return 0;
+            return {};
         end = path.find('/', end + 1);
     }
 }

@@ -13,3 +13,11 @@ std::wstring SystemErrorText(int error) {
         return L"error " + std::to_wstring(error);
     return wide;
 }
+
+std::wstring SystemErrorText(const FileError& error, std::string_view subject) {
+    if (!error)
+        return {};
+    if (error.path.empty() || error.path == subject)
+        return SystemErrorText(error.code);
+    return Utf8ToWide(EscapeInvalidUtf8(error.path)) + L": " + SystemErrorText(error.code);
+}

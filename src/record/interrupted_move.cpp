@@ -17,7 +17,7 @@ std::string TemporaryBeside(const std::string& target) {
 
 /// What is at path when it is a regular file; false for anything else, and when it cannot be examined.
 bool ExamineFile(CFileOperations& files, const std::string& path, EntryInfo& info) {
-    return files.Examine(path, info) == 0 && info.kind == EntryKind::File;
+    return !files.Examine(path, info) && info.kind == EntryKind::File;
 }
 
 bool SameFile(const EntryInfo& a, const EntryInfo& b) {
@@ -40,7 +40,7 @@ bool SameStart(CFileOperations& files, const std::string& part, const std::strin
     std::uint64_t at = 0;
     do {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - at));
-        if (files.ReadBytes(part, at, count, left) != 0 || files.ReadBytes(whole, at, count, right) != 0 ||
+        if (files.ReadBytes(part, at, count, left) || files.ReadBytes(whole, at, count, right) ||
             left.size() != count || left != right)
             return false;
         at += count;
@@ -58,7 +58,7 @@ bool RemoveMoveLeftover(CFileOperations& files, const std::string& from, const s
     // Linked into place, its temporary name not yet gone: the file has its own name already.
     EntryInfo placed;
     if (ExamineFile(files, to, placed) && SameFile(placed, copy))
-        return files.RemoveFile(temporary) == 0;
+        return !files.RemoveFile(temporary);
     // A copy cut short is a file of its own holding the start of the source, which is still whole. Anything else
     // under the name is not the copy of this move, whatever it is called, and stays.
     EntryInfo source;
@@ -66,7 +66,7 @@ bool RemoveMoveLeftover(CFileOperations& files, const std::string& from, const s
         !SameStart(files, temporary, from, copy.size) || !Unchanged(files, temporary, copy) ||
         !Unchanged(files, from, source))
         return false;
-    return files.RemoveFile(temporary) == 0;
+    return !files.RemoveFile(temporary);
 }
 
 bool RemoveCopyOfSource(CFileOperations& files, const std::string& from, const std::string& to) {
@@ -78,5 +78,5 @@ bool RemoveCopyOfSource(CFileOperations& files, const std::string& from, const s
     if (SameFile(source, copy) || source.size != copy.size || !SameStart(files, to, from, copy.size) ||
         !Unchanged(files, to, copy) || !Unchanged(files, from, source))
         return false;
-    return files.RemoveFile(to) == 0;
+    return !files.RemoveFile(to);
 }

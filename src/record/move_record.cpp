@@ -152,61 +152,60 @@ CMoveRecord::~CMoveRecord() {
     files_.Unlock(lock_);
 }
 
-int CMoveRecord::OpenForSorting(bool wait) {
+FileError CMoveRecord::OpenForSorting(bool wait) {
     return Open(wait, true);
 }
 
-int CMoveRecord::OpenForRestore(bool wait) {
+FileError CMoveRecord::OpenForRestore(bool wait) {
     return Open(wait, false);
 }
 
-int CMoveRecord::Open(bool wait, bool create) {
-    if (int error = CheckPathNames(log_); error != 0)
+FileError CMoveRecord::Open(bool wait, bool create) {
+    if (FileError error{CheckPathNames(log_), log_})
         return error;
     // A run that held the folder may remove the whole record as it lets go, lock included, while this one waits:
     // a sorting pass then makes it anew, and a restore finds none.
-    int locked = ENOENT;
-    errorPath_ = recordFolder_;
-    for (int attempt = 0; attempt < 100 && locked == ENOENT; ++attempt) {
+    const std::string lockPath = recordFolder_ + "/lock";
+    FileError locked{ENOENT, recordFolder_};
+    for (int attempt = 0; attempt < 100 && locked.code == ENOENT; ++attempt) {
         switch (files_.Lookup(recordFolder_)) {
         case EntryKind::Folder:
             break;
         case EntryKind::Missing:
             if (!create)
-                return ENOENT;
-            if (int error = files_.CreateFolder(recordFolder_); error != 0)
+                return {ENOENT, recordFolder_};
+            if (FileError error = files_.CreateFolder(recordFolder_))
                 return error;
             break;
         case EntryKind::File:
-            return ENOTDIR;
+            return {ENOTDIR, recordFolder_};
         case EntryKind::Other:
             // A link in the record's place could lead the record, and the files it names, anywhere.
-            return ELOOP;
+            return {ELOOP, recordFolder_};
         }
         if (!create && !HoldsRecord())
-            return ENOENT;
-        errorPath_ = recordFolder_ + "/lock";
-        locked = files_.Lock(errorPath_, wait, lock_);
-        if (locked == ENOENT)
-            errorPath_ = recordFolder_;
+            return {ENOENT, recordFolder_};
+        locked = files_.Lock(lockPath, wait, lock_);
+        // The lock's file went with its folder meanwhile: the folder is what is missing.
+        if (locked.code == ENOENT)
+            locked.path = recordFolder_;
     }
-    if (locked != 0)
+    if (locked)
         return locked;
     if (!create && !HoldsRecord()) {
         // The run waited for removed the record: none is left, and this one leaves nothing of its own behind.
         RemoveEmptyRecord();
-        return ENOENT;
+        return {ENOENT, recordFolder_};
     }
     // A run killed while it replaced the log left the new one half written beside it; the log itself is whole.
     for (const CFileOperations::Entry& entry : files_.List(recordFolder_)) {
         const std::string path = recordFolder_ + "/" + entry.name;
         std::string content;
-        if (!entry.isFolder && entry.name.starts_with("log.log.tmp-") && files_.ReadFile(path, content) == 0 &&
+        if (!entry.isFolder && entry.name.starts_with("log.log.tmp-") && !files_.ReadFile(path, content) &&
             MayBeRecord(content))
             files_.RemoveFile(path);
     }
-    errorPath_ = log_;
-    if (int error = ReadLog(); error != 0)
+    if (FileError error = ReadLog())
         return error;
     // Each file of the record is carried over on its own: a run killed while the folder had one path and opened
     // again under another may have left a log and a journal written for different places.
@@ -215,45 +214,41 @@ int CMoveRecord::Open(bool wait, bool create) {
     bool journalThere = false;
     bool returnsThere = false;
     std::string journalPlace;
-    errorPath_ = journal_;
-    if (int error = ReadLines(journal_, journal, journalThere, &journalPlace); error != 0)
+    if (FileError error = ReadLines(journal_, journal, journalThere, &journalPlace))
         return error;
-    errorPath_ = returns_;
-    if (int error = ReadLines(returns_, returns, returnsThere); error != 0)
+    if (FileError error = ReadLines(returns_, returns, returnsThere))
         return error;
     if (place_.empty())
         place_ = journalPlace;
     RemoveInterruptedMoves(journal, returns);
     if (journalThere) {
-        errorPath_ = journal_;
-        if (int error = FoldJournal(std::move(journal)); error != 0)
+        if (FileError error = FoldJournal(std::move(journal)))
             return error;
     }
     if (returnsThere) {
-        errorPath_ = returns_;
-        if (int error = FoldReturns(returns); error != 0)
+        if (FileError error = FoldReturns(returns))
             return error;
     }
-    errorPath_ = log_;
-    return 0;
+    return {};
 }
 
-int CMoveRecord::ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists, std::string* place) {
+FileError CMoveRecord::ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists,
+                                 std::string* place) {
     lines.clear();
     exists = files_.Lookup(path) != EntryKind::Missing;
     if (!exists)
-        return 0;
+        return {};
     std::string content;
-    if (int error = files_.ReadFile(path, content); error != 0)
+    if (FileError error = files_.ReadFile(path, content))
         return error;
     if (!MayBeRecord(content))
-        return EBADMSG;
+        return {EBADMSG, path};
     lines = ParseRecordLines(content);
     const std::string found = PlaceOfLines(lines, root_);
     RelocateLines(lines, found, root_);
     if (place != nullptr)
         *place = found;
-    return 0;
+    return {};
 }
 
 bool CMoveRecord::HoldsMoves() {
@@ -299,7 +294,7 @@ void CMoveRecord::RemoveInterruptedMoves(const std::vector<RecordLine>& journal,
     clean(returns, true);
 }
 
-int CMoveRecord::FoldReturns(const std::vector<RecordLine>& returns) {
+FileError CMoveRecord::FoldReturns(const std::vector<RecordLine>& returns) {
     Compact();
     // A restore killed part-way: the files that went back before it died lose their lines, as they would have; a
     // file that an undo of the last run took back to where that run found it is recorded there.
@@ -319,15 +314,15 @@ int CMoveRecord::FoldReturns(const std::vector<RecordLine>& returns) {
         line.present = entry->second;
         return false;
     });
-    if (int error = WriteContent(RecordBytes(AllLines())); error != 0)
+    if (FileError error = WriteContent(RecordBytes(AllLines())))
         return error;
     return files_.RemoveFile(returns_);
 }
 
-int CMoveRecord::IntendReturn(const std::string& present, const std::string& old) {
+FileError CMoveRecord::IntendReturn(const std::string& present, const std::string& old) {
     const std::string line = Utf8ToNarrow(old + "->" + present);
     if (line.empty())
-        return EILSEQ;
+        return {EILSEQ, returns_};
     std::lock_guard lock(returnsLock_);
     return files_.Append(returns_, line + "\r\n");
 }
@@ -340,36 +335,36 @@ std::vector<const RecordLine*> CMoveRecord::AllLines() const {
     return lines;
 }
 
-int CMoveRecord::ReadLog() {
+FileError CMoveRecord::ReadLog() {
     dropped_ = 0;
     Compact();
     lines_.clear();
     switch (files_.Lookup(log_)) {
     case EntryKind::Missing:
-        return 0;
+        return {};
     case EntryKind::File:
         break;
     default:
-        return EINVAL;
+        return {EINVAL, log_};
     }
     std::string content;
-    if (int error = files_.ReadFile(log_, content); error != 0)
+    if (FileError error = files_.ReadFile(log_, content))
         return error;
     if (!MayBeRecord(content))
-        return EBADMSG;
+        return {EBADMSG, log_};
     lines_ = ParseRecordLines(content);
     place_ = PlaceOfLines(lines_, root_);
     RelocateLines(lines_, place_, root_);
-    return 0;
+    return {};
 }
 
-int CMoveRecord::FoldJournal(std::vector<RecordLine> journal) {
+FileError CMoveRecord::FoldJournal(std::vector<RecordLine> journal) {
     // A journal that ends in the mark of the log it was folded into, when that log is in place, is in it already:
     // the run that folded it stopped before the journal went.
     bool folded = false;
     if (!journal.empty() && journal.back().raw.starts_with(kFoldedMark)) {
         std::string log;
-        if (files_.Lookup(log_) == EntryKind::File && files_.ReadFile(log_, log) != 0)
+        if (files_.Lookup(log_) == EntryKind::File && files_.ReadFile(log_, log))
             log.clear();
         // The mark of a log's lines, or of its bytes as an earlier version marked it.
         const std::string mark = journal.back().raw + "\r\n";
@@ -405,56 +400,56 @@ int CMoveRecord::FoldJournal(std::vector<RecordLine> journal) {
         if (!run.moves.empty()) {
             run.time = static_cast<std::int64_t>(std::time(nullptr));
             run.count = run.moves.size();
-            if (int error = AddRun(RunBytes(run)); error != 0)
+            if (FileError error = AddRun(RunBytes(run)))
                 return error;
         }
-        if (int error = WriteLogAfterJournalMark(InTableOrder(AllLines())); error != 0)
+        if (FileError error = WriteLogAfterJournalMark(InTableOrder(AllLines())))
             return error;
     }
     return files_.RemoveFile(journal_);
 }
 
-int CMoveRecord::AddRun(std::string_view bytes) {
+FileError CMoveRecord::AddRun(std::string_view bytes) {
     std::string content;
-    if (files_.Lookup(runs_) == EntryKind::File && files_.ReadFile(runs_, content) == 0 &&
+    if (files_.Lookup(runs_) == EntryKind::File && !files_.ReadFile(runs_, content) &&
         LastRunMoves(content, bytes.substr(std::min(bytes.size(), bytes.find('\n') + 1))))
-        return 0;
+        return {};
     return files_.Append(runs_, bytes);
 }
 
 std::vector<RecordRun> CMoveRecord::Runs() {
     std::string content;
-    if (files_.Lookup(runs_) != EntryKind::File || files_.ReadFile(runs_, content) != 0)
+    if (files_.Lookup(runs_) != EntryKind::File || files_.ReadFile(runs_, content))
         return {};
     return ParseRuns(content);
 }
 
-int CMoveRecord::DropLastRun() {
+FileError CMoveRecord::DropLastRun() {
     std::vector<RecordRun> runs = Runs();
     if (runs.empty())
-        return 0;
+        return {};
     runs.pop_back();
     std::string content;
     for (const RecordRun& run : runs)
         content += RunBytes(run);
     if (content.empty()) {
-        const int error = files_.RemoveFile(runs_);
-        return error == ENOENT ? 0 : error;
+        FileError error = files_.RemoveFile(runs_);
+        return error.code == ENOENT ? FileError() : error;
     }
     return files_.ReplaceFile(runs_, std::move(content));
 }
 
-int CMoveRecord::WillMakeFolder(const std::string& folder) {
+FileError CMoveRecord::WillMakeFolder(const std::string& folder) {
     const std::string relative = Relative(folder);
     if (relative.empty() || relative.find_first_of("\r\n") != std::string::npos)
-        return EINVAL;
+        return {EINVAL, folder};
     std::lock_guard lock(foldersLock_);
     return files_.Append(folders_, relative + "\n");
 }
 
 void CMoveRecord::RemoveMadeFolders(const std::set<std::string>& kept) {
     std::string content;
-    if (files_.Lookup(folders_) != EntryKind::File || files_.ReadFile(folders_, content) != 0)
+    if (files_.Lookup(folders_) != EntryKind::File || files_.ReadFile(folders_, content))
         return;
     std::set<std::string> made;
     for (std::size_t start = 0; start < content.size();) {
@@ -477,7 +472,7 @@ void CMoveRecord::RemoveMadeFolders(const std::set<std::string>& kept) {
     std::string stay;
     for (const std::string& folder : order) {
         // A folder gone, or something else in its place, is no longer one the passes made.
-        if (files_.Lookup(folder) != EntryKind::Folder || (!kept.contains(folder) && files_.RemoveFolder(folder) == 0))
+        if (files_.Lookup(folder) != EntryKind::Folder || (!kept.contains(folder) && !files_.RemoveFolder(folder)))
             continue;
         stay += Relative(folder) + "\n";
     }
@@ -497,9 +492,9 @@ void CMoveRecord::NormaliseLines() {
     }
 }
 
-int CMoveRecord::Intend(std::string_view narrowFrom, std::string_view narrowTo) {
+FileError CMoveRecord::Intend(std::string_view narrowFrom, std::string_view narrowTo) {
     if (narrowFrom.empty() || narrowTo.empty())
-        return EILSEQ;
+        return {EILSEQ, journal_};
     std::string line;
     line.reserve(narrowFrom.size() + narrowTo.size() + 4);
     line.append(narrowFrom).append("->").append(narrowTo).append("\r\n");
@@ -585,7 +580,7 @@ void CMoveRecord::Compact() {
     dropped_ = 0;
 }
 
-int CMoveRecord::Commit(const std::wstring& folderName) {
+FileError CMoveRecord::Commit(const std::wstring& folderName) {
     Compact();
     // The pass's moves become a run before the log holds them: a run killed in between records them once, as the
     // journal folded then finds the run in place.
@@ -604,37 +599,37 @@ int CMoveRecord::Commit(const std::wstring& folderName) {
             bytes += std::exchange(block, std::string());
         moves_.clear();
         moveCount_ = 0;
-        if (int error = AddRun(bytes); error != 0)
+        if (FileError error = AddRun(bytes))
             return error;
     }
     // The log is made once, as it is written, a piece at a time: a pass of many files never holds it whole.
     const std::vector<const RecordLine*> ordered = InTableOrder(AllLines());
-    int error = 0;
+    FileError error;
     if (files_.Lookup(journal_) == EntryKind::Missing) {
         error = WriteLog(ordered);
     } else {
         error = WriteLogAfterJournalMark(ordered);
-        if (error == 0)
+        if (!error)
             error = files_.RemoveFile(journal_);
     }
     // A record without a line can restore nothing: it goes, with the empty folders the passes made, and leaves
     // the folder as it found it.
-    if (error == 0 && ordered.empty()) {
+    if (!error && ordered.empty()) {
         RemoveMadeFolders();
         RemoveEmptyRecord();
     }
     return error;
 }
 
-int CMoveRecord::WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered) {
+FileError CMoveRecord::WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered) {
     // The journal is marked with the log that holds its moves before that log is written, so that a run stopped
     // between the two steps never composes the same moves twice.
-    if (int error = files_.Append(journal_, FoldedMark(ordered)); error != 0)
+    if (FileError error = files_.Append(journal_, FoldedMark(ordered)))
         return error;
     return WriteLog(ordered);
 }
 
-int CMoveRecord::WriteLog(const std::vector<const RecordLine*>& ordered) {
+FileError CMoveRecord::WriteLog(const std::vector<const RecordLine*>& ordered) {
     return ordered.empty() ? WriteContent({}) : files_.ReplaceFileInPieces(log_, LogPieces(ordered));
 }
 
@@ -650,10 +645,10 @@ void CMoveRecord::RemoveEmptyRecord() {
     // is someone else's.
     const std::string lock = recordFolder_ + "/lock";
     std::string content;
-    if (files_.ReadFile(lock, content) == 0 && !content.empty())
+    if (!files_.ReadFile(lock, content) && !content.empty())
         return;
-    const int error = files_.RemoveFile(lock);
-    if (error == 0 || error == ENOENT)
+    const FileError error = files_.RemoveFile(lock);
+    if (!error || error.code == ENOENT)
         files_.RemoveFolder(recordFolder_);
 }
 
@@ -828,17 +823,17 @@ BytePieces LogPieces(const std::vector<const RecordLine*>& ordered) {
     };
 }
 
-int CMoveRecord::Finish(std::string content) {
-    if (int error = WriteContent(std::move(content)); error != 0)
+FileError CMoveRecord::Finish(std::string content) {
+    if (FileError error = WriteContent(std::move(content)))
         return error;
-    const int error = files_.RemoveFile(returns_);
-    return error == ENOENT ? 0 : error;
+    FileError error = files_.RemoveFile(returns_);
+    return error.code == ENOENT ? FileError() : error;
 }
 
-int CMoveRecord::WriteContent(std::string content) {
+FileError CMoveRecord::WriteContent(std::string content) {
     if (content.empty()) {
-        const int error = files_.RemoveFile(log_);
-        return error == ENOENT ? 0 : error;
+        FileError error = files_.RemoveFile(log_);
+        return error.code == ENOENT ? FileError() : error;
     }
     return files_.ReplaceFile(log_, std::move(content));
 }

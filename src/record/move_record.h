@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_error.h"
 #include "platform/file_io.h"
 #include "record/move_table.h"
 
@@ -76,19 +77,20 @@ public:
     CMoveRecord& operator=(const CMoveRecord&) = delete;
 
     /// Makes "merrowin" when it is missing (it must be a real folder, not a link or a file), takes the lock (waiting
-    /// for it when wait is set), folds a left journal and reads the log. Returns 0, EWOULDBLOCK when another run
-    /// holds the folder, or the system's error: nothing may be moved then.
-    int OpenForSorting(bool wait);
+    /// for it when wait is set), folds a left journal and reads the log. An error (EWOULDBLOCK when another run holds
+    /// the folder, or the system's) names the file of the record it concerns: nothing may be moved then. Every error
+    /// of the record names its file so.
+    FileError OpenForSorting(bool wait);
     /// The same for a restore, which makes nothing: ENOENT when the folder has no record at all.
-    int OpenForRestore(bool wait);
+    FileError OpenForRestore(bool wait);
 
     /// Writes old->new to the journal, before the move is made, given the narrow forms of the two paths
     /// (Utf8ToNarrow: the pass has them at hand); EILSEQ when either is empty. The move must not be made when this
     /// fails.
-    int Intend(std::string_view narrowFrom, std::string_view narrowTo);
+    FileError Intend(std::string_view narrowFrom, std::string_view narrowTo);
     /// Writes old->present to the restore's own journal before the file at present goes back to old, so that a
     /// restore killed part-way loses no line and keeps none of a file that went back. Safe on several threads.
-    int IntendReturn(const std::string& present, const std::string& old);
+    FileError IntendReturn(const std::string& present, const std::string& old);
     /// Composes a move that happened into the lines, for Commit: a file logged O->X that moved X->Y is recorded
     /// O->Y. Takes the same time whatever the number of lines.
     void Moved(const std::string& from, const std::string& to);
@@ -98,10 +100,10 @@ public:
     /// Writes the lines, with the moves composed, to the log in table order, and the pass's moves as a run with the
     /// given folder-name template; then the journal goes. On failure the journal stays, for the next run to fold.
     /// A record left without a line goes, with the empty folders the passes made.
-    int Commit(const std::wstring& folderName = {});
+    FileError Commit(const std::wstring& folderName = {});
     /// Writes folder (a path below the folder) to the record of the folders the passes made, before the pass makes
     /// it. Safe on several threads.
-    int WillMakeFolder(const std::string& folder);
+    FileError WillMakeFolder(const std::string& folder);
 
     /// When the record holds no move more, removes the rest of it, the lock and "merrowin" itself unless something
     /// else lies in it.
@@ -109,7 +111,7 @@ public:
     /// The runs of the record, oldest first (none for a log written before runs were kept).
     std::vector<RecordRun> Runs();
     /// Takes the last run out of the record.
-    int DropLastRun();
+    FileError DropLastRun();
     /// Removes every folder the passes made that is now empty, deepest first, and forgets it; a folder that holds
     /// anything, or one of kept (where lines still in the log point), stays recorded.
     void RemoveMadeFolders(const std::set<std::string>& kept = {});
@@ -131,7 +133,7 @@ public:
     const std::vector<RecordLine>& Lines() const { return lines_; }
     /// Keeps only the lines for which keep is true: rewrites the log with them, or removes it when none is left.
     /// The record's lines are handed to taken afterwards (when given), so that their text need not be copied.
-    template <typename Keep> int Retain(Keep keep, std::vector<RecordLine>* taken = nullptr) {
+    template <typename Keep> FileError Retain(Keep keep, std::vector<RecordLine>* taken = nullptr) {
         Compact();
         std::vector<const RecordLine*> kept;
         for (const RecordLine& line : lines_) {
@@ -147,7 +149,7 @@ public:
 
     /// Rewrites the log with every line edit keeps (edit may change a line, and returns false to drop it), or
     /// removes it when none is left; then the restore's journal goes.
-    template <typename Edit> int Rewrite(Edit edit) {
+    template <typename Edit> FileError Rewrite(Edit edit) {
         Compact();
         std::vector<const RecordLine*> kept;
         for (RecordLine& line : lines_) {
@@ -160,21 +162,19 @@ public:
 
     /// The path of the move log (system bytes).
     const std::string& logPath() const { return log_; }
-    /// The file of the record that the last failure of an opening concerns: the record's folder, the log, the
-    /// journal or the restore's journal (the log when none failed).
-    const std::string& errorPath() const { return errorPath_; }
 
 private:
-    int Open(bool wait, bool create);
+    FileError Open(bool wait, bool create);
     /// True when the log, the journal or the restore's journal is there.
     bool HoldsMoves();
     /// The same, or the record of the folders made.
     bool HoldsRecord();
     /// The lines of the record file at path, carried over to where the folder is now: wholly written for another
     /// place, they are read for this one. exists tells whether there is such a file.
-    int ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists, std::string* place = nullptr);
+    FileError ReadLines(const std::string& path, std::vector<RecordLine>& lines, bool& exists,
+                        std::string* place = nullptr);
     /// Appends bytes, one run as RunBytes makes it, to the runs, unless the last run there has the same moves.
-    int AddRun(std::string_view bytes);
+    FileError AddRun(std::string_view bytes);
     /// path relative to the folder, or empty when it does not lie strictly inside.
     std::string Relative(std::string_view path) const;
     /// True when path is the record's folder or lies in it: no move of a pass ever leads there.
@@ -182,13 +182,13 @@ private:
     /// Removes what moves across file systems that a killed run made left behind: temporary files, and a whole
     /// copy at the new place of a file whose source is still in place.
     void RemoveInterruptedMoves(const std::vector<RecordLine>& journal, const std::vector<RecordLine>& returns);
-    int ReadLog();
+    FileError ReadLog();
     /// Composes the moves of a journal that a killed pass left into the lines: the same lines as the pass would
     /// have written, a line its file moved away from dropped, a line whose old place was taken since kept.
-    int FoldJournal(std::vector<RecordLine> journal);
-    int FoldReturns(const std::vector<RecordLine>& returns);
+    FileError FoldJournal(std::vector<RecordLine> journal);
+    FileError FoldReturns(const std::vector<RecordLine>& returns);
     /// Writes content as the log (removing it when empty), then lets the restore's journal go.
-    int Finish(std::string content);
+    FileError Finish(std::string content);
     std::vector<const RecordLine*> AllLines() const;
     /// Composes one move into the lines: a line whose present place the file now takes goes, and the first line
     /// whose file it is follows it (or a new line records it). Uses the index, which it makes when there is none.
@@ -196,11 +196,11 @@ private:
     /// Takes out the lines Compose dropped, and the index with them: positions change.
     void Compact();
     /// Replaces the log with content, or removes it when content is empty.
-    int WriteContent(std::string content);
+    FileError WriteContent(std::string content);
     /// Marks the journal with the log of ordered (lines in table order), then writes that log.
-    int WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered);
+    FileError WriteLogAfterJournalMark(const std::vector<const RecordLine*>& ordered);
     /// Writes the log of ordered in pieces, or removes it when ordered is empty.
-    int WriteLog(const std::vector<const RecordLine*>& ordered);
+    FileError WriteLog(const std::vector<const RecordLine*>& ordered);
 
     CFileOperations& files_;
     std::string root_;
@@ -216,7 +216,6 @@ private:
     std::string log_;
     std::string journal_;
     std::string returns_;
-    std::string errorPath_ = log_;
     std::mutex returnsLock_;
     int lock_ = -1;
     /// The readable lines by their present path, as positions in lines_, so that composing a move looks at the

@@ -22,12 +22,12 @@ struct Found {
 /// Appends the files of folder that rules take, then walks the sub-folders rules enter. Links and special files never
 /// appear in a listing, so the walk cannot run in circles.
 void Walk(CFileOperations& files, const std::string& folder, std::vector<Found>& result, bool recurse,
-          const CWalkRules& rules, int depth, std::vector<FolderError>* unlisted) {
+          const CWalkRules& rules, int depth, std::vector<FileError>* unlisted) {
     const std::string base = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
     const std::string listed = base.size() > 1 && base.ends_with('/') ? base.substr(0, base.size() - 1) : base;
     std::vector<CFileOperations::Entry> entries;
-    if (int error = files.List(listed, entries); error != 0 && unlisted != nullptr)
-        unlisted->push_back(FolderError{listed, error});
+    if (FileError error = files.List(listed, entries); error && unlisted != nullptr)
+        unlisted->push_back(std::move(error));
     for (const CFileOperations::Entry& entry : entries) {
         if (entry.isFolder || rules.PassesByFile(entry.name))
             continue;
@@ -50,7 +50,7 @@ void Walk(CFileOperations& files, const std::string& folder, std::vector<Found>&
 /// Every file below folder that rules take, in the order of one complete walk per pattern: the files of the first
 /// pattern in walk order, then those of the second that the first did not take, and so on. One walk finds them all.
 std::size_t FindFiles(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
-                      const CWalkRules& rules, bool recurse, std::vector<FolderError>* unlisted) {
+                      const CWalkRules& rules, bool recurse, std::vector<FileError>* unlisted) {
     std::vector<Found> found;
     Walk(files, folder, found, recurse, rules, 0, unlisted);
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.pattern < b.pattern; });
@@ -160,7 +160,7 @@ bool PassedBy(const std::string& name, bool isFolder, const DiscoveryOptions& op
 
 std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
                               const std::vector<std::wstring>& suffixes, bool includeSubfolders,
-                              const DiscoveryOptions& options, std::vector<FolderError>* unlisted) {
+                              const DiscoveryOptions& options, std::vector<FileError>* unlisted) {
     return FindFiles(files, folder, result, CWalkRules(suffixes, options).WithRecord(), includeSubfolders, unlisted);
 }
 
@@ -170,12 +170,12 @@ bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suf
 
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
                                      const std::vector<std::wstring>& suffixes, const DiscoveryOptions& options,
-                                     std::vector<FolderError>* unlisted) {
+                                     std::vector<FileError>* unlisted) {
     return FilesToSort(files, folder, CWalkRules(suffixes, options), unlisted);
 }
 
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder, const CWalkRules& rules,
-                                     std::vector<FolderError>* unlisted) {
+                                     std::vector<FileError>* unlisted) {
     std::vector<std::string> found;
     FindFiles(files, folder, found, rules, true, unlisted);
     found.shrink_to_fit();
@@ -184,7 +184,7 @@ std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& 
 
 std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
                        const std::wstring& pattern, bool recurse, const DiscoveryOptions& options, int depth,
-                       std::vector<FolderError>* unlisted) {
+                       std::vector<FileError>* unlisted) {
     std::vector<Found> found;
     Walk(files, folder, found, recurse, CWalkRules({pattern}, options).WithRecord(), depth, unlisted);
     for (Found& file : found)

@@ -70,7 +70,7 @@ bool PassedBy(const std::string& name, bool isFolder, const DiscoveryOptions& op
 /// of entries in result.
 std::size_t FindFilesBySuffix(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
                               const std::vector<std::wstring>& suffixes, bool includeSubfolders,
-                              const DiscoveryOptions& options = {}, std::vector<FolderError>* unlisted = nullptr);
+                              const DiscoveryOptions& options = {}, std::vector<FileError>* unlisted = nullptr);
 
 /// True when a file of this name is one the suffix list selects.
 bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suffixes);
@@ -79,10 +79,10 @@ bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suf
 /// ("merrowin"), which is no video and must stay where it is. Folders that cannot be listed go to unlisted.
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
                                      const std::vector<std::wstring>& suffixes, const DiscoveryOptions& options = {},
-                                     std::vector<FolderError>* unlisted = nullptr);
+                                     std::vector<FileError>* unlisted = nullptr);
 /// The same, for rules made beforehand.
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder, const CWalkRules& rules,
-                                     std::vector<FolderError>* unlisted = nullptr);
+                                     std::vector<FileError>* unlisted = nullptr);
 
 /// Appends the files of folder matching pattern, then walks its sub-folders when recurse is set: the files of a
 /// folder before those of its sub-folders, names in byte order. What options pass by is neither listed nor walked;
@@ -90,4 +90,4 @@ std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& 
 /// unlisted (when given) with the system's error. Returns the number of entries in result.
 std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
                        const std::wstring& pattern, bool recurse, const DiscoveryOptions& options = {}, int depth = 0,
-                       std::vector<FolderError>* unlisted = nullptr);
+                       std::vector<FileError>* unlisted = nullptr);

@@ -31,9 +31,8 @@ namespace {
 /// Flashes the window after a pass and reports a move record that could not be used.
 void FinishPass(const PassResult& pass, const RunContext& context) {
     context.host.Flash();
-    if (pass.recordError != 0)
-        context.host.RecordFailed(pass.recordErrorPath.empty() ? pass.recordPath : pass.recordErrorPath,
-                                  pass.recordError);
+    if (pass.recordError)
+        context.host.RecordFailed(pass.recordError);
 }
 
 /// The wide text of a real path, for the history line; its bytes shown as well as they can be when it has none.
@@ -61,17 +60,17 @@ PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunCont
         switch (kind) {
         case GivenKind::File:
             if (!Utf8ToWide(real, wide)) {
-                refused.push_back(FileOutcome{real, {}, Outcome::UnloggableName, 0});
+                refused.push_back(FileOutcome{real, {}, Outcome::UnloggableName, {}});
                 break;
             }
             accepted.push_back(std::move(real));
             acceptedWide.push_back(std::move(wide));
             break;
         case GivenKind::Link:
-            refused.push_back(FileOutcome{real, {}, Outcome::Link, 0});
+            refused.push_back(FileOutcome{real, {}, Outcome::Link, {}});
             break;
         case GivenKind::Other:
-            refused.push_back(FileOutcome{real, {}, Outcome::NotRegular, 0});
+            refused.push_back(FileOutcome{real, {}, Outcome::NotRegular, {}});
             break;
         default:
             break; // nothing there, or a folder: no file
@@ -89,7 +88,7 @@ PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunCont
             result.workers = workers.Report();
         } else {
             for (std::string& file : accepted)
-                result.files.push_back(FileOutcome{std::move(file), {}, Outcome::NoCommonFolder, 0});
+                result.files.push_back(FileOutcome{std::move(file), {}, Outcome::NoCommonFolder, {}});
         }
     }
     result.files.insert(result.files.end(), std::make_move_iterator(refused.begin()),
@@ -158,7 +157,7 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
             continue;
         }
         CSortingPass pass(root, folderContext, context.library, request.sorting);
-        std::vector<FolderError> unlisted;
+        std::vector<FileError> unlisted;
         result.passes.push_back(pass.Run([&] {
             std::vector<std::string> files =
                 FilesToSort(context.files, root, request.suffixes, request.discovery, &unlisted);
@@ -173,14 +172,14 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
     return result;
 }
 
-int RecordedRuns(CFileOperations& files, const std::string& folder, std::vector<RecordRun>& runs) {
+FileError RecordedRuns(CFileOperations& files, const std::string& folder, std::vector<RecordRun>& runs) {
     runs.clear();
     const CConfinement confinement(files, folder);
-    if (confinement.error() != 0)
+    if (confinement.error())
         return confinement.error();
     CMoveRecord record(folder, files);
     runs = record.Runs();
-    return runs.empty() ? ENOENT : 0;
+    return {runs.empty() ? ENOENT : 0, folder};
 }
 
 std::wstring TimeTakenText(std::int32_t milliseconds) {

@@ -33,8 +33,8 @@ struct RunContext {
 RunResult ExecuteRun(const RunRequest& request, const RunContext& context);
 
 /// The runs recorded for folder (its real, clean path), oldest first, read beneath it without following any link:
-/// 0, ENOENT when it holds no record of runs, or the system's error.
-int RecordedRuns(CFileOperations& files, const std::string& folder, std::vector<RecordRun>& runs);
+/// ENOENT (for folder) when it holds no record of runs, or the system's error.
+FileError RecordedRuns(CFileOperations& files, const std::string& folder, std::vector<RecordRun>& runs);
 
 /// "%d分%d秒" for a duration in milliseconds: the time taken as the history file records it.
 std::wstring TimeTakenText(std::int32_t milliseconds);

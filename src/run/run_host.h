@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_error.h"
+
 #include <memory>
 #include <string>
 
@@ -24,10 +26,11 @@ public:
 
     /// Flashes the window once at the end of a pass.
     virtual void Flash() = 0;
-    /// A folder's move record could not be opened or written (error: the system's error number, EWOULDBLOCK when
-    /// another run holds the folder, EFBIG for a log too large to be ours, ELOOP for a record folder that is a
-    /// link): the moves of that pass were not made, or are recorded only in its journal.
-    virtual void RecordFailed(const std::string& logPath, int error) = 0;
+    /// A folder's move record could not be opened or written (error: the file of the record it concerns and the
+    /// system's error number, EWOULDBLOCK when another run holds the folder, EFBIG for a log too large to be ours,
+    /// ELOOP for a record folder that is a link): the moves of that pass were not made, or are recorded only in its
+    /// journal.
+    virtual void RecordFailed(const FileError& error) = 0;
     /// Gives the keyboard focus back to the window.
     virtual void Focus() = 0;
 

@@ -20,7 +20,7 @@ std::uint64_t RunResult::LeftAloneCount() const {
 
 bool RunResult::RecordFailed() const {
     for (const PassResult& pass : passes) {
-        if (pass.recordError != 0)
+        if (pass.recordError)
             return true;
     }
     return false;

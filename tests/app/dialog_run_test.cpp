@@ -499,7 +499,12 @@ TEST_P(FinalMessage, SaysWhatHappened) {
     EXPECT_EQ(done.details, expand(GetParam().details));
 }
 
-const std::wstring kSizeFolderFailed = L"无法创建所需的文件夹\n系统报告：" + SystemErrorText(EEXIST);
+/// Why a file stayed when a file lies where its size folder (named as the cases name it) belongs: the system's words
+/// name that folder.
+std::wstring SizeFolderFailed(const std::wstring& sizeFolder = L"{work}/640_360") {
+    return L"无法创建所需的文件夹\n系统报告：" + sizeFolder + L": " + SystemErrorText(EEXIST);
+}
+const std::wstring kSizeFolderFailed = SizeFolderFailed();
 
 const FinalMessageCase kFinalMessages[] = {
     {"Sorted",
@@ -575,13 +580,30 @@ const FinalMessageCase kFinalMessages[] = {
          run.host.answers = {true};
      },
      L"完成，但有问题", true,
-     L"1个文件已移动，但有的事没有做成。\n{time}\n1个文件无法移动：\n{work}/bad/b.mp4\n" + kSizeFolderFailed +
+     L"1个文件已移动，但有的事没有做成。\n{time}\n1个文件无法移动：\n{work}/bad/b.mp4\n" +
+         SizeFolderFailed(L"{work}/bad/640_360") +
          L"\n有1个文件读不出画面尺寸，留在原处。\n撤销这些移动：在文件夹栏填入 {work}/ok，勾选“根据log恢复”，按确定。",
-     L"{work}/bad/b.mp4\n" + kSizeFolderFailed},
+     L"{work}/bad/b.mp4\n" + SizeFolderFailed(L"{work}/bad/640_360")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FinalMessage, ::testing::ValuesIn(kFinalMessages),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A file of the record that is in the way is named itself, not the move log beside it.
+TEST_F(SortingRun, AJournalThatIsAFolderIsNamedInTheDetails) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    fs::create_directories(work / "merrowin" / "journal.log");
+    host.folders = ToWide(work);
+    host.answers = {true};
+    Run();
+
+    ASSERT_FALSE(host.messages.empty());
+    const std::wstring journal = ToWide(work / "merrowin" / "journal.log");
+    EXPECT_NE(host.messages.back().details.find(L"\n\n" + journal + L"\n"), std::wstring::npos)
+        << host.messages.back().details;
+    EXPECT_EQ(host.messages.back().details.find(ToWide(work / "merrowin" / "log.log")), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(work / "a.mp4"));
+}
 
 TEST_F(SortingRun, NoGivenPathExistingAsksNothingAndWritesNothing) {
     host.folders = ToWide(work / "missing");

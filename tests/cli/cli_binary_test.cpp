@@ -667,7 +667,10 @@ TEST_F(CliBinaryTest, AnUnsearchableSizeFolderEndsTheRunWithItsError) {
     EXPECT_EQ(code, 1) << run;
     for (const std::string& output : {preview, run})
         EXPECT_NE(output.find("the move failed: 3"), std::string::npos) << output;
-    EXPECT_NE(run.find("a.mp4: the move failed: Permission denied"), std::string::npos) << run;
+    // The error names the path that could not be examined, in the folder that may not be searched.
+    EXPECT_NE(run.find("a.mp4: the move failed: " + (videos() / "640_360" / "a.mp4").string() + ": Permission denied"),
+              std::string::npos)
+        << run;
     EXPECT_TRUE(fs::exists(videos() / "a.mp4"));
     EXPECT_TRUE(fs::exists(videos() / "b" / "a.mp4"));
     (void)previewCode;

@@ -19,7 +19,7 @@ RunResult OnePass(PassKind kind, std::initializer_list<Outcome> outcomes) {
     pass.kind = kind;
     pass.root = "/v";
     for (Outcome outcome : outcomes)
-        pass.files.push_back({"/v/a.mp4", "/v/640_360/a.mp4", outcome});
+        pass.files.push_back({"/v/a.mp4", "/v/640_360/a.mp4", outcome, {}});
     RunResult result;
     result.passes.push_back(pass);
     return result;
@@ -70,11 +70,16 @@ std::vector<ExitCase> ExitCases() {
         {"FilesSharingNoFolder", OnePass(PassKind::Sorting, {Outcome::NoCommonFolder}), {}, 1},
         {"AFolderNotListed",
          Sorted([](RunResult& r) {
-             r.passes[0].unlistedFolders.push_back({"/v/closed", EACCES});
+             r.passes[0].unlistedFolders.push_back({EACCES, "/v/closed"});
          }),
          {},
          1},
-        {"AMoveLogNotWritten", Sorted([](RunResult& r) { r.passes[0].recordError = ENOSPC; }), {}, 1},
+        {"AMoveLogNotWritten",
+         Sorted([](RunResult& r) {
+             r.passes[0].recordError = {ENOSPC, "/v/merrowin/log.log"};
+         }),
+         {},
+         1},
         {"AFileNotRestored", OnePass(PassKind::Restore, {Outcome::Restored, Outcome::PlaceTaken}), {}, 1},
         {"TheLastRunOfALogWithoutRuns", Restored([](RunResult& r) { r.passes[0].noRuns = true; }), {}, 1},
         {"AFolderMissing", Sorted([](RunResult& r) { r.missingFolders.push_back(L"/w"); }), {}, 1},

@@ -656,21 +656,30 @@ TEST_F(RecordSafetyTest, UnderNohupAHangUpStaysIgnored) {
     ExpectRestoreGives(before);
 }
 
-/// Something other than a folder named "merrowin", and the reason the run gives.
+/// Something in the record's way (other than a folder named "merrowin", or a folder in the place of one of its
+/// files), the file the run names for it and the reason it gives.
 struct RecordBlocker {
     const char* name;
     void (*make)(const fs::path& v, const fs::path& elsewhere);
+    const char* concerns; ///< relative to v
     const char* reason;
 };
 
 const RecordBlocker kRecordBlockers[] = {
-    {"PlainFile", [](const fs::path& v, const fs::path&) { WriteFile(v / "merrowin", ""); }, "Not a directory"},
+    {"PlainFile", [](const fs::path& v, const fs::path&) { WriteFile(v / "merrowin", ""); }, "merrowin",
+     "Not a directory"},
     {"LinkToAFolder",
      [](const fs::path& v, const fs::path& elsewhere) {
          fs::create_directories(elsewhere);
          fs::create_directory_symlink(elsewhere, v / "merrowin");
      },
-     "\"merrowin\" is a link"},
+     "merrowin", "the record's folder \"merrowin\" is a link"},
+    {"AJournalThatIsAFolder",
+     [](const fs::path& v, const fs::path&) { fs::create_directories(v / "merrowin" / "journal.log"); },
+     "merrowin/journal.log", "Invalid argument"},
+    {"ALogThatIsAFolder",
+     [](const fs::path& v, const fs::path&) { fs::create_directories(v / "merrowin" / "log.log"); }, "merrowin/log.log",
+     "Invalid argument"},
 };
 
 void PrintTo(const RecordBlocker& blocker, std::ostream* out) {
@@ -687,16 +696,36 @@ TEST_P(RecordBlockerTest, NothingMovesAndTheRunSaysWhy) {
 
     Result sort = Run({"-y", V()});
     EXPECT_EQ(sort.code, 1);
-    // The error names what is in the record folder's way.
-    EXPECT_NE(sort.err.find((v() / "merrowin").string() + ": "), std::string::npos) << sort.err;
-    EXPECT_NE(sort.err.find(GetParam().reason), std::string::npos) << sort.err;
+    // The error names what is in the record's way, whichever run meets it.
+    const std::string named = "quadrel-cli: " + (v() / GetParam().concerns).string() + ": " + GetParam().reason;
+    EXPECT_NE(sort.err.find(named), std::string::npos) << sort.err;
     EXPECT_NE(sort.out.find("Moved: 0 files\n"), std::string::npos) << sort.out;
+    Result restore = Run({"--restore", V()});
+    EXPECT_NE(restore.err.find(named), std::string::npos) << restore.err;
     EXPECT_EQ(TreeDifference(before, Snapshot(v())), "");
     EXPECT_TRUE(!fs::exists(elsewhere) || fs::is_empty(elsewhere));
 }
 
 INSTANTIATE_TEST_SUITE_P(Blockers, RecordBlockerTest, ::testing::ValuesIn(kRecordBlockers),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A link where a size folder belongs leads out of the folder: the file stays, and the error names the link, in the
+// preview as in the run.
+TEST_F(RecordSafetyTest, ASizeFolderThatIsALinkIsNamed) {
+    MakeVideo("video_640x360.mp4", "a.mp4", "a");
+    const fs::path elsewhere = temp.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, v() / "640_360");
+    const std::string named = "quadrel-cli: " + (v() / "a.mp4").string() +
+                              ": the size folder could not be made: " + (v() / "640_360").string() + ": File exists";
+    for (const char* mode : {"-n", "-y"}) {
+        Result sort = Run({mode, V()});
+        EXPECT_EQ(sort.code, 1) << mode;
+        EXPECT_NE(sort.err.find(named), std::string::npos) << mode << "\n" << sort.err;
+    }
+    EXPECT_TRUE(fs::exists(v() / "a.mp4"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
 
 /// Runs over one folder one after the other, with or without a new file coming in after the first.
 struct RunsCase {

@@ -68,7 +68,7 @@ protected:
         std::vector<std::string> files;
         FindFilesBySuffix(disk, folder.string(), files, {L"*"}, true);
         PassResult sorted = CSortingPass(folder.string(), {disk, nullptr}, library).Run(files);
-        ASSERT_EQ(sorted.recordError, 0);
+        ASSERT_EQ(sorted.recordError.code, 0);
     }
 
     TempFolder root;
@@ -420,7 +420,7 @@ TEST_F(RestorePass, ALogLargerThanOneGibibyteIsRefusedBeforeAnythingMoves) {
     // A sparse file: its size is all that counts.
     fs::resize_file(logPath, (std::uintmax_t{1} << 30) + 1);
     const PassResult result = Restore();
-    EXPECT_EQ(result.recordError, EFBIG);
+    EXPECT_EQ(result.recordError.code, EFBIG);
     EXPECT_TRUE(result.files.empty());
     EXPECT_EQ(ReadFile(folder / "s/a"), "A");
     EXPECT_EQ(fs::file_size(logPath), (std::uintmax_t{1} << 30) + 1) << "the log stays as it was";

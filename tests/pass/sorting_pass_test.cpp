@@ -243,7 +243,7 @@ TEST_F(SortWorker, RootWithTrailingSeparatorGivesNoDoubledSeparator) {
 TEST_F(SortWorker, WithoutARecordNothingMoves) {
     fs::path file = Incoming("video_640x360.mp4", "clip.mp4");
     const PassResult result = SortAll({file}, (temp.path() / "missing/deeper").string());
-    EXPECT_EQ(result.recordError, ENOENT);
+    EXPECT_EQ(result.recordError.code, ENOENT);
     EXPECT_EQ(result.files.at(0).outcome, Outcome::NotRecorded);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Entries(temp.path()), std::vector<std::string>{"in"});
@@ -350,7 +350,7 @@ TEST_F(SortWorker, SizeFolderThatCannotBeMadeLeavesTheFile) {
     WriteFile(temp.path() / "640_360", "a file in the size folder's place");
     const FileOutcome outcome = Sort(file);
     EXPECT_EQ(outcome.outcome, Outcome::FolderFailed);
-    EXPECT_EQ(outcome.error, EEXIST);
+    EXPECT_EQ(outcome.error.code, EEXIST);
     EXPECT_TRUE(fs::exists(file));
 }
 
@@ -440,14 +440,14 @@ public:
         changed_.notify_all();
         return ForwardingOperations::ContentPath(path);
     }
-    int Move(const std::string& from, const std::string& to) override {
+    int DoMove(const std::string& from, const std::string& to) override {
         std::unique_lock lock(mutex_);
         if (!heldBack_) {
             heldBack_ = true;
             allTaken_ = changed_.wait_for(lock, std::chrono::seconds(30), [this] { return taken_ == files_; });
         }
         lock.unlock();
-        return ForwardingOperations::Move(from, to);
+        return ForwardingOperations::DoMove(from, to);
     }
     /// Whether every file was taken up while the first move waited.
     bool AllTakenDuringFirstMove() {

@@ -50,7 +50,7 @@ protected:
         FindFilesBySuffix(disk, where.string(), files, {L"*"}, true);
         PassResult sorted =
             CSortingPass(where.string(), {disk, nullptr}, library, SortingChoices{folderName, {}}).Run(files);
-        EXPECT_EQ(sorted.recordError, 0);
+        EXPECT_EQ(sorted.recordError.code, 0);
         return sorted;
     }
     PassResult Restore(const fs::path& where, RestoreScope scope = RestoreScope::Everything) {
@@ -255,17 +255,17 @@ TEST_F(Undo, ALogWithoutRunsIsRestoredOnlyWhole) {
 class DyingOperations : public ForwardingOperations {
 public:
     DyingOperations(CFileOperations& inner, int dieAt) : ForwardingOperations(inner), dieAt_(dieAt) {}
-    int CreateFolder(const std::string& path) override { return Step(), ForwardingOperations::CreateFolder(path); }
-    int Move(const std::string& from, const std::string& to) override {
-        return Step(), ForwardingOperations::Move(from, to);
+    int DoCreateFolder(const std::string& path) override { return Step(), ForwardingOperations::DoCreateFolder(path); }
+    int DoMove(const std::string& from, const std::string& to) override {
+        return Step(), ForwardingOperations::DoMove(from, to);
     }
-    int RemoveFile(const std::string& path) override { return Step(), ForwardingOperations::RemoveFile(path); }
-    int RemoveFolder(const std::string& path) override { return Step(), ForwardingOperations::RemoveFolder(path); }
-    int ReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override {
-        return Step(), ForwardingOperations::ReplaceFileInPieces(path, pieces);
+    int DoRemoveFile(const std::string& path) override { return Step(), ForwardingOperations::DoRemoveFile(path); }
+    int DoRemoveFolder(const std::string& path) override { return Step(), ForwardingOperations::DoRemoveFolder(path); }
+    int DoReplaceFileInPieces(const std::string& path, const BytePieces& pieces) override {
+        return Step(), ForwardingOperations::DoReplaceFileInPieces(path, pieces);
     }
-    int Append(const std::string& path, std::string_view bytes) override {
-        return Step(), ForwardingOperations::Append(path, bytes);
+    int DoAppend(const std::string& path, std::string_view bytes) override {
+        return Step(), ForwardingOperations::DoAppend(path, bytes);
     }
 
     static constexpr int kKilled = 3;

@@ -38,64 +38,72 @@ void MakeTree(const fs::path& root) {
     WriteFile(root / "bad\xff.mp4", "not UTF-8");
 }
 
-/// One step of a sequence and the error it must give, on the disk and in the overlay alike.
+/// One step of a sequence and the error it must give, on the disk and in the overlay alike: its number and the
+/// path it names, relative to the root.
 struct Step {
     const char* what;
-    std::function<int(CFileOperations&, const std::string&)> act;
+    std::function<FileError(CFileOperations&, const std::string&)> act;
     int error;
+    const char* concerns = "";
 };
 
 const Step kSteps[] = {
     {"move into a free name",
      [](CFileOperations& f, const std::string& r) { return f.Move(r + "/a.mp4", r + "/640_360/a.mp4"); }, 0},
     {"move onto a file",
-     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/b.mp4"); }, EEXIST},
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/b.mp4"); }, EEXIST,
+     "640_360/b.mp4"},
     {"move onto a folder",
-     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/folder.mp4"); }, EEXIST},
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/folder.mp4"); }, EEXIST,
+     "640_360/folder.mp4"},
     {"move onto a link",
-     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/link.mp4"); }, EEXIST},
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/640_360/link.mp4"); }, EEXIST,
+     "640_360/link.mp4"},
     {"move what moved away",
-     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/a.mp4", r + "/x.mp4"); }, ENOENT},
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/a.mp4", r + "/x.mp4"); }, ENOENT, "a.mp4"},
     {"move into a missing folder",
-     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/none/b.mp4"); }, ENOENT},
+     [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/none/b.mp4"); }, ENOENT,
+     "none/b.mp4"},
     {"move back", [](CFileOperations& f, const std::string& r) { return f.Move(r + "/640_360/a.mp4", r + "/a.mp4"); },
      0},
     {"make a folder", [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/320_240"); }, 0},
     {"make it again", [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/320_240"); }, 0},
     {"make a folder over a file", [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/file"); },
-     EEXIST},
+     EEXIST, "file"},
     {"make a folder under a file",
-     [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/file/x"); }, ENOTDIR},
+     [](CFileOperations& f, const std::string& r) { return f.CreateFolder(r + "/file/x"); }, ENOTDIR, "file/x"},
     {"make a chain", [](CFileOperations& f, const std::string& r) { return f.CreateDirectories(r + "/p/q/r"); }, 0},
     {"make a chain through a file",
-     [](CFileOperations& f, const std::string& r) { return f.CreateDirectories(r + "/file/q"); }, ENOTDIR},
+     [](CFileOperations& f, const std::string& r) { return f.CreateDirectories(r + "/file/q"); }, ENOTDIR, "file"},
     {"move into the chain",
      [](CFileOperations& f, const std::string& r) { return f.Move(r + "/b.mp4", r + "/p/q/r/b.mp4"); }, 0},
     {"read the moved file",
      [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/p/q/r/b.mp4"); }, 0},
     {"read where it was", [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/b.mp4"); },
-     ENOENT},
+     ENOENT, "b.mp4"},
     {"read a folder made", [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/320_240"); }, 0},
     {"read through a link",
-     [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/640_360/link.mp4"); }, ELOOP},
+     [](CFileOperations& f, const std::string& r) { return f.CheckReadable(r + "/640_360/link.mp4"); }, ELOOP,
+     "640_360/link.mp4"},
     {"list a missing folder",
      [](CFileOperations& f, const std::string& r) {
          std::vector<CFileOperations::Entry> entries;
          return f.List(r + "/none", entries);
      },
-     ENOENT},
+     ENOENT, "none"},
     {"list a file",
      [](CFileOperations& f, const std::string& r) {
          std::vector<CFileOperations::Entry> entries;
          return f.List(r + "/file", entries);
      },
-     ENOTDIR},
+     ENOTDIR, "file"},
     {"remove a file", [](CFileOperations& f, const std::string& r) { return f.RemoveFile(r + "/file"); }, 0},
-    {"remove it again", [](CFileOperations& f, const std::string& r) { return f.RemoveFile(r + "/file"); }, ENOENT},
+    {"remove it again", [](CFileOperations& f, const std::string& r) { return f.RemoveFile(r + "/file"); }, ENOENT,
+     "file"},
     {"write a file",
      [](CFileOperations& f, const std::string& r) { return f.ReplaceFile(r + "/320_240/log", "x\r\n"); }, 0},
     {"write under a missing folder",
-     [](CFileOperations& f, const std::string& r) { return f.ReplaceFile(r + "/none/log", "x"); }, ENOENT},
+     [](CFileOperations& f, const std::string& r) { return f.ReplaceFile(r + "/none/log", "x"); }, ENOENT, "none/log"},
 };
 
 /// What the operations show of the tree after the steps.
@@ -106,7 +114,7 @@ std::vector<std::string> Picture(CFileOperations& files, const std::string& root
         for (const CFileOperations::Entry& entry : files.List(folder)) {
             const std::string path = folder + "/" + entry.name;
             std::string content;
-            if (!entry.isFolder && files.ReadFile(path, content) != 0)
+            if (!entry.isFolder && files.ReadFile(path, content))
                 content = "?";
             picture.push_back(shown + entry.name + (entry.isFolder ? "/" : "=" + content));
             if (entry.isFolder)
@@ -128,9 +136,16 @@ TEST(FileOperations, DryOverlayAnswersAsTheDiskDoes) {
     CDryOperations overlay;
     const std::vector<std::string> before = Picture(disk, dry.path().string());
 
+    const auto concerns = [](const Step& step, const fs::path& root) {
+        return *step.concerns == '\0' ? std::string() : (root / step.concerns).string();
+    };
     for (const Step& step : kSteps) {
-        EXPECT_EQ(step.act(disk, real.path().string()), step.error) << "disk: " << step.what;
-        EXPECT_EQ(step.act(overlay, dry.path().string()), step.error) << "overlay: " << step.what;
+        const FileError onDisk = step.act(disk, real.path().string());
+        const FileError inOverlay = step.act(overlay, dry.path().string());
+        EXPECT_EQ(onDisk.code, step.error) << "disk: " << step.what;
+        EXPECT_EQ(inOverlay.code, step.error) << "overlay: " << step.what;
+        EXPECT_EQ(onDisk.path, concerns(step, real.path())) << "disk: " << step.what;
+        EXPECT_EQ(inOverlay.path, concerns(step, dry.path())) << "overlay: " << step.what;
     }
     EXPECT_EQ(Picture(overlay, dry.path().string()), Picture(disk, real.path().string()));
     EXPECT_EQ(Picture(disk, dry.path().string()), before) << "the dry operations changed the disk";
@@ -177,13 +192,13 @@ TEST(FileOperations, DryWritesAreReadBackWithoutTouchingTheDisk) {
     WriteFile(temp.path() / "log", "old");
     CDryOperations dry;
     const std::string log = (temp.path() / "log").string();
-    ASSERT_EQ(dry.ReplaceFile(log, "new"), 0);
+    ASSERT_EQ(dry.ReplaceFile(log, "new").code, 0);
     std::string content;
-    EXPECT_EQ(dry.ReadFile(log, content), 0);
+    EXPECT_EQ(dry.ReadFile(log, content).code, 0);
     EXPECT_EQ(content, "new");
     EXPECT_EQ(ReadFile(temp.path() / "log"), "old");
-    ASSERT_EQ(dry.RemoveFile(log), 0);
-    EXPECT_EQ(dry.ReadFile(log, content), ENOENT);
+    ASSERT_EQ(dry.RemoveFile(log).code, 0);
+    EXPECT_EQ(dry.ReadFile(log, content).code, ENOENT);
     EXPECT_FALSE(dry.IsReadableFile(log));
     EXPECT_TRUE(fs::exists(temp.path() / "log"));
 }
@@ -197,15 +212,15 @@ TEST(FileOperations, DryAppendsReadBackWholeAcrossManyMegabytes) {
     std::string expected = "first\r\n";
     for (int line = 0; line < 60000; ++line) {
         const std::string bytes = "/videos/clip" + std::to_string(line) + ".mp4->/videos/1920_1080/clip.mp4\r\n";
-        ASSERT_EQ(dry.Append(journal, bytes), 0);
+        ASSERT_EQ(dry.Append(journal, bytes).code, 0);
         expected += bytes;
     }
     const std::string big(3 << 20, 'x');
-    ASSERT_EQ(dry.Append(journal, big), 0);
-    ASSERT_EQ(dry.Append(journal, "last\r\n"), 0);
+    ASSERT_EQ(dry.Append(journal, big).code, 0);
+    ASSERT_EQ(dry.Append(journal, "last\r\n").code, 0);
     expected += big + "last\r\n";
     std::string content;
-    ASSERT_EQ(dry.ReadFile(journal, content), 0);
+    ASSERT_EQ(dry.ReadFile(journal, content).code, 0);
     EXPECT_EQ(content.size(), expected.size());
     EXPECT_TRUE(content == expected);
     EXPECT_EQ(ReadFile(temp.path() / "journal"), "first\r\n");
@@ -215,9 +230,9 @@ TEST(FileOperations, DryAppendsReadBackWholeAcrossManyMegabytes) {
     std::string replaced;
     for (int line = 0; replaced.size() < (5 << 20) / 2; ++line)
         replaced += "/videos/" + std::to_string(line) + ".mkv->/videos/640_360/" + std::to_string(line) + ".mkv\r\n";
-    ASSERT_EQ(dry.ReplaceFile(log, replaced), 0);
-    ASSERT_EQ(dry.Append(log, "tail\r\n"), 0);
-    ASSERT_EQ(dry.ReadFile(log, content), 0);
+    ASSERT_EQ(dry.ReplaceFile(log, replaced).code, 0);
+    ASSERT_EQ(dry.Append(log, "tail\r\n").code, 0);
+    ASSERT_EQ(dry.ReadFile(log, content).code, 0);
     EXPECT_TRUE(content == replaced + "tail\r\n");
     EXPECT_FALSE(fs::exists(temp.path() / "log"));
 }
@@ -239,8 +254,8 @@ TEST(FileOperations, AppendNeverWritesThroughASecondName) {
         std::unique_ptr<CConfinement> confinement;
         if (confined)
             confinement = std::make_unique<CConfinement>(disk, (temp.path() / "v").string());
-        ASSERT_EQ(disk.Append(journal.string(), "a->b\r\n"), 0) << confined;
-        ASSERT_EQ(disk.Append(journal.string(), "c->d\r\n"), 0) << confined;
+        ASSERT_EQ(disk.Append(journal.string(), "a->b\r\n").code, 0) << confined;
+        ASSERT_EQ(disk.Append(journal.string(), "c->d\r\n").code, 0) << confined;
 
         EXPECT_EQ(ReadFile(outside), "someone else's\r\n") << confined;
         EXPECT_EQ(fs::hard_link_count(outside), 1u) << confined;

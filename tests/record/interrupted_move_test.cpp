@@ -30,7 +30,7 @@ std::string Seen(CFileOperations& files, const std::vector<fs::path>& paths) {
     std::string text;
     for (const fs::path& path : paths) {
         EntryInfo info;
-        const int error = files.Examine(path, info);
+        const int error = files.Examine(path, info).code;
         text += path.filename().string() + ": " + std::to_string(error) + " " +
                 std::to_string(static_cast<int>(info.kind)) + " " + std::to_string(info.size) + " " +
                 std::to_string(info.links) + "\n";

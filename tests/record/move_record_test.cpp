@@ -52,13 +52,13 @@ protected:
     /// Records the moves (old, new relative to the folder) as a sorting pass does, and commits them.
     int Record(const std::vector<std::pair<std::wstring, std::wstring>>& moves) {
         CMoveRecord record(temp.path().string(), disk);
-        if (int error = record.OpenForSorting(false); error != 0)
-            return error;
+        if (FileError error = record.OpenForSorting(false))
+            return error.code;
         for (const auto& [from, to] : moves) {
-            EXPECT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)), 0);
+            EXPECT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)).code, 0);
             record.Moved(WideToUtf8(temp.wide() + from), WideToUtf8(temp.wide() + to));
         }
-        return record.Commit();
+        return record.Commit().code;
     }
 
     TempFolder temp;
@@ -200,9 +200,9 @@ TEST_F(MoveRecord, AFailedWriteLeavesTheLogWholeAndTheJournalForTheNextRun) {
     }
     {
         CMoveRecord record(temp.path().string(), disk);
-        ASSERT_EQ(record.OpenForSorting(false), 0);
+        ASSERT_EQ(record.OpenForSorting(false).code, 0);
         for (const auto& [from, to] : moves) {
-            ASSERT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)), 0);
+            ASSERT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)).code, 0);
             record.Moved(WideToUtf8(temp.wide() + from), WideToUtf8(temp.wide() + to));
         }
         // A file size limit makes the log's write fail part-way, as a full disk would.
@@ -212,7 +212,7 @@ TEST_F(MoveRecord, AFailedWriteLeavesTheLogWholeAndTheJournalForTheNextRun) {
         rlimit small = saved;
         small.rlim_cur = 100;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const int error = record.Commit();
+        const int error = record.Commit().code;
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, savedHandler);
         EXPECT_EQ(error, EFBIG) << "the failure reaches the caller";
@@ -240,7 +240,7 @@ TEST_F(MoveRecord, AJournalFoldsOnlyTheMovesThatHappenedAndOnlyOnce) {
                              r + "/stayed.mp4->" + r + "/640_360/stayed.mp4\r\n" + //
                              r + "/cut.mp4->" + r + "/640_3");
     CMoveRecord record(temp.path().string(), disk);
-    ASSERT_EQ(record.OpenForRestore(false), 0);
+    ASSERT_EQ(record.OpenForRestore(false).code, 0);
     EXPECT_EQ(ReadFile(LogFile()), r + "/done.mp4->" + r + "/640_360/done.mp4\r\n" + //
                                        r + "/moved.mp4->" + r + "/640_360/moved.mp4\r\n");
     EXPECT_FALSE(fs::exists(Journal()));
@@ -250,22 +250,22 @@ TEST_F(MoveRecord, AJournalFoldsOnlyTheMovesThatHappenedAndOnlyOnce) {
 TEST_F(MoveRecord, TheRecordMustBeARealFolder) {
     WriteFile(temp.path() / "merrowin", "user data");
     CMoveRecord onFile(temp.path().string(), disk);
-    EXPECT_EQ(onFile.OpenForSorting(false), ENOTDIR);
+    EXPECT_EQ(onFile.OpenForSorting(false).code, ENOTDIR);
     EXPECT_EQ(ReadFile(temp.path() / "merrowin"), "user data");
 
     TempFolder elsewhere;
     fs::remove(temp.path() / "merrowin");
     fs::create_directory_symlink(elsewhere.path(), temp.path() / "merrowin");
     CMoveRecord onLink(temp.path().string(), disk);
-    EXPECT_EQ(onLink.OpenForSorting(false), ELOOP);
+    EXPECT_EQ(onLink.OpenForSorting(false).code, ELOOP);
     EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing is written through the link";
 }
 
 TEST_F(MoveRecord, OneRunPerFolderAtATime) {
     CMoveRecord first(temp.path().string(), disk);
-    ASSERT_EQ(first.OpenForSorting(false), 0);
+    ASSERT_EQ(first.OpenForSorting(false).code, 0);
     CMoveRecord second(temp.path().string(), disk);
-    EXPECT_EQ(second.OpenForSorting(false), EWOULDBLOCK);
+    EXPECT_EQ(second.OpenForSorting(false).code, EWOULDBLOCK);
 }
 
 TEST_F(MoveRecord, RetainKeepsLinesOrRemovesTheLog) {
@@ -273,18 +273,18 @@ TEST_F(MoveRecord, RetainKeepsLinesOrRemovesTheLog) {
     WriteFile(LogFile(), r + "/a->" + r + "/s/a\r\n" + r + "/b->" + r + "/s/b\r\n");
     {
         CMoveRecord record(temp.path().string(), disk);
-        ASSERT_EQ(record.OpenForRestore(false), 0);
-        ASSERT_EQ(record.Retain([](const RecordLine& line) { return line.present.ends_with("/s/b"); }), 0);
+        ASSERT_EQ(record.OpenForRestore(false).code, 0);
+        ASSERT_EQ(record.Retain([](const RecordLine& line) { return line.present.ends_with("/s/b"); }).code, 0);
     }
     EXPECT_EQ(ReadFile(LogFile()), r + "/b->" + r + "/s/b\r\n");
     {
         CMoveRecord record(temp.path().string(), disk);
-        ASSERT_EQ(record.OpenForRestore(false), 0);
-        ASSERT_EQ(record.Retain([](const RecordLine&) { return false; }), 0);
+        ASSERT_EQ(record.OpenForRestore(false).code, 0);
+        ASSERT_EQ(record.Retain([](const RecordLine&) { return false; }).code, 0);
     }
     EXPECT_FALSE(fs::exists(LogFile()));
     CMoveRecord none(temp.path().string(), disk);
-    EXPECT_EQ(none.OpenForRestore(false), ENOENT);
+    EXPECT_EQ(none.OpenForRestore(false).code, ENOENT);
 }
 
 /// The runs a record holds, and the moves of a pass about to be added as a run.
@@ -343,7 +343,7 @@ TEST_P(RecordLines, AreReadFromTheLog) {
     WriteFile(temp.path() / "merrowin" / "log.log", c.bytes);
     CDiskOperations disk;
     CMoveRecord record(temp.path().string(), disk);
-    ASSERT_EQ(record.OpenForRestore(false), 0);
+    ASSERT_EQ(record.OpenForRestore(false).code, 0);
     std::vector<std::pair<std::wstring, std::wstring>> lines;
     for (const RecordLine& line : record.Lines())
         lines.emplace_back(Utf8ToWide(line.old), Utf8ToWide(line.present));
@@ -382,10 +382,10 @@ TEST(RecordLines, ALineThatBeginsWithTheMarkKeepsItThroughARewrite) {
     CDiskOperations disk;
     for (int rewrite = 0; rewrite < 2; ++rewrite) {
         CMoveRecord record(temp.path().string(), disk);
-        ASSERT_EQ(record.OpenForRestore(false), 0);
+        ASSERT_EQ(record.OpenForRestore(false).code, 0);
         ASSERT_EQ(record.Lines().size(), 1u);
         EXPECT_EQ(record.Lines().front().raw, kept);
-        ASSERT_EQ(record.Retain([](const RecordLine&) { return true; }), 0);
+        ASSERT_EQ(record.Retain([](const RecordLine&) { return true; }).code, 0);
     }
 }
 
@@ -402,10 +402,10 @@ TEST(RecordLines, ALogCutAtEveryLengthReadsAPrefixAndKeepsEveryByte) {
         const std::string cut = whole.substr(0, length);
         WriteFile(temp.path() / "merrowin" / "log.log", cut);
         CMoveRecord record(temp.path().string(), disk);
-        ASSERT_EQ(record.OpenForRestore(false), 0);
+        ASSERT_EQ(record.OpenForRestore(false).code, 0);
         ASSERT_LE(record.Lines().size(), 3u);
         // Nothing is dropped: keeping every line writes back every non-blank line of the cut log.
-        ASSERT_EQ(record.Retain([](const RecordLine&) { return true; }), 0);
+        ASSERT_EQ(record.Retain([](const RecordLine&) { return true; }).code, 0);
         std::string expected = cut;
         if (!expected.empty() && !expected.ends_with("\n"))
             expected += "\r\n";
@@ -460,7 +460,7 @@ TEST_P(JournalFold, GivesTheLogOfAnUninterruptedPass) {
         WriteFile(temp.path() / name, content);
 
     CMoveRecord record(R(), disk);
-    ASSERT_EQ(record.OpenForSorting(false), 0);
+    ASSERT_EQ(record.OpenForSorting(false).code, 0);
     EXPECT_EQ(ReadFile(LogFile()), Lines(c.folded));
     EXPECT_FALSE(fs::exists(Journal()));
 }
@@ -508,8 +508,8 @@ TEST_F(MoveRecord, AJournalFoldedBeforeARunStoppedIsNotComposedAgain) {
     WriteFile(temp.path() / "640_360/x.mp4", "moved");
     {
         CMoveRecord record(R(), disk);
-        ASSERT_EQ(record.OpenForSorting(false), 0);
-        ASSERT_EQ(record.Intend(Narrow(temp.wide() + L"/x.mp4"), Narrow(temp.wide() + L"/640_360/x.mp4")), 0);
+        ASSERT_EQ(record.OpenForSorting(false).code, 0);
+        ASSERT_EQ(record.Intend(Narrow(temp.wide() + L"/x.mp4"), Narrow(temp.wide() + L"/640_360/x.mp4")).code, 0);
         // The journal may grow but not go, as if the run had stopped right after writing the log.
         const int fd = ::open(Journal().c_str(), O_RDONLY | O_CLOEXEC);
         int flags = 0;
@@ -521,7 +521,7 @@ TEST_F(MoveRecord, AJournalFoldedBeforeARunStoppedIsNotComposedAgain) {
             GTEST_SKIP() << "no append-only files here";
         }
         record.Moved(WideToUtf8(temp.wide() + L"/x.mp4"), WideToUtf8(temp.wide() + L"/640_360/x.mp4"));
-        EXPECT_EQ(record.Commit(), EPERM);
+        EXPECT_EQ(record.Commit().code, EPERM);
         flags &= ~FS_APPEND_FL;
         ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
         ::close(fd);
@@ -532,7 +532,7 @@ TEST_F(MoveRecord, AJournalFoldedBeforeARunStoppedIsNotComposedAgain) {
     ASSERT_TRUE(fs::exists(Journal()));
 
     CMoveRecord record(R(), disk);
-    ASSERT_EQ(record.OpenForSorting(false), 0);
+    ASSERT_EQ(record.OpenForSorting(false).code, 0);
     EXPECT_TRUE(ReadFile(LogFile()) == composed);
     EXPECT_FALSE(fs::exists(Journal()));
 }
@@ -554,7 +554,7 @@ TEST_F(MoveRecord, AJournalMarkedWithTheBytesOfItsLogIsNotComposedAgain) {
     WriteFile(temp.path() / "640_360" / clip, "moved");
 
     CMoveRecord record(R(), disk);
-    ASSERT_EQ(record.OpenForSorting(false), 0);
+    ASSERT_EQ(record.OpenForSorting(false).code, 0);
     EXPECT_EQ(ReadFile(LogFile()), log) << "the chain o -> x -> 640_360/x stays one line";
     EXPECT_FALSE(fs::exists(Journal()));
 }
@@ -572,15 +572,15 @@ TEST_F(MoveRecord, ALogOfSeveralMebibytesIsWrittenWholeOnTheDiskAndInAPreview) {
     CDryOperations dry;
     {
         CMoveRecord record(R(), dry);
-        ASSERT_EQ(record.OpenForSorting(false), 0);
+        ASSERT_EQ(record.OpenForSorting(false).code, 0);
         for (const auto& [from, to] : moves) {
-            ASSERT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)), 0);
+            ASSERT_EQ(record.Intend(Narrow(temp.wide() + from), Narrow(temp.wide() + to)).code, 0);
             record.Moved(WideToUtf8(temp.wide() + from), WideToUtf8(temp.wide() + to));
         }
-        ASSERT_EQ(record.Commit(), 0);
+        ASSERT_EQ(record.Commit().code, 0);
     }
     std::string previewed;
-    ASSERT_EQ(dry.ReadFile(LogFile().string(), previewed), 0);
+    ASSERT_EQ(dry.ReadFile(LogFile().string(), previewed).code, 0);
     EXPECT_TRUE(previewed == expected);
     EXPECT_FALSE(fs::exists(LogFile()));
 
@@ -611,14 +611,15 @@ TEST_P(WaitingRun, NeverLocksARemovedRecord) {
     WriteFile(LogFile(), r + "/a.mp4->" + r + "/640_360/a.mp4\r\n");
     WriteFile(temp.path() / "a.mp4", "back");
     auto holder = std::make_unique<CMoveRecord>(R(), disk);
-    ASSERT_EQ(holder->OpenForRestore(false), 0);
+    ASSERT_EQ(holder->OpenForRestore(false).code, 0);
 
     int opened = -1;
     CMoveRecord waiter(R(), disk);
-    std::thread run([&] { opened = GetParam().sorting ? waiter.OpenForSorting(true) : waiter.OpenForRestore(true); });
+    std::thread run(
+        [&] { opened = (GetParam().sorting ? waiter.OpenForSorting(true) : waiter.OpenForRestore(true)).code; });
     while (!SomeoneWaitsForALock())
         std::this_thread::yield();
-    EXPECT_EQ(holder->Retain([](const RecordLine&) { return false; }), 0);
+    EXPECT_EQ(holder->Retain([](const RecordLine&) { return false; }).code, 0);
     holder->RemoveEmptyFolders({r + "/640_360"});
     EXPECT_FALSE(fs::exists(temp.path() / "merrowin"));
     holder.reset();
@@ -629,7 +630,7 @@ TEST_P(WaitingRun, NeverLocksARemovedRecord) {
     if (GetParam().sorting) {
         // The waiting run holds the record it made anew: no one else gets in.
         CMoveRecord third(R(), disk);
-        EXPECT_EQ(third.OpenForSorting(false), EWOULDBLOCK);
+        EXPECT_EQ(third.OpenForSorting(false).code, EWOULDBLOCK);
     }
 }
 
@@ -665,7 +666,7 @@ TEST_P(InterruptedMove, LeavesTheFileExactlyOnce) {
 
     {
         CMoveRecord record(R(), disk);
-        ASSERT_EQ(record.OpenForSorting(false), 0);
+        ASSERT_EQ(record.OpenForSorting(false).code, 0);
     }
     std::vector<std::pair<std::string, std::string>> remain;
     for (const auto& entry : fs::recursive_directory_iterator(temp.path())) {

@@ -67,10 +67,11 @@ std::string Describe(const RunResult& result, const fs::path& root) {
     std::string text;
     for (const PassResult& pass : result.passes) {
         text += (pass.kind == PassKind::Sorting ? "sort " : "restore ") + relative(pass.root) + " log " +
-                std::to_string(pass.recordError) + "\n";
+                std::to_string(pass.recordError.code) + " " + relative(pass.recordError.path) + "\n";
         for (const FileOutcome& file : pass.files)
             text += "  " + relative(file.from) + " -> " + relative(file.to) + " : " +
-                    std::to_string(static_cast<int>(file.outcome)) + " " + std::to_string(file.error) + "\n";
+                    std::to_string(static_cast<int>(file.outcome)) + " " + std::to_string(file.error.code) + " " +
+                    relative(file.error.path) + "\n";
     }
     return text;
 }

@@ -206,7 +206,7 @@ TEST_F(ExecutedRun, TheFreeNameSearchEndsOnAnyLookupError) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].outcome, Outcome::Moved);
     EXPECT_EQ(files[1].outcome, Outcome::MoveFailed);
-    EXPECT_EQ(files[1].error, ENAMETOOLONG);
+    EXPECT_EQ(files[1].error.code, ENAMETOOLONG);
     EXPECT_TRUE(fs::exists(work / "640_360" / name));
     EXPECT_TRUE(fs::exists(work / "b" / name));
 }

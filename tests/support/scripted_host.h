@@ -70,9 +70,9 @@ public:
     }
     void Flash() override { ++flashes; }
     /// Recorded as a file error whose text is the error number; the dialog words it.
-    void RecordFailed(const std::string& logPath, int error) override {
+    void RecordFailed(const FileError& error) override {
         messages.push_back(
-            {L"file error", std::to_wstring(error), Utf8ToWideReplacing(logPath), liveProgress, false, {}});
+            {L"file error", std::to_wstring(error.code), Utf8ToWideReplacing(error.path), liveProgress, false, {}});
     }
     void Focus() override { ++focuses; }
     std::unique_ptr<CProgressInterface> CreateProgress() override {
