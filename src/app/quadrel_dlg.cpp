@@ -154,9 +154,8 @@ void CQuadrelDlg::SetArguments(std::vector<std::wstring> arguments) {
 bool CQuadrelDlg::OnInitDialog() {
     setWindowIcon(icon_);
 
-    if (!FileExists(settingsPath_)) {
-        SaveSettings(settingsPath_, settings_);
-    } else if (const int error = LoadSettings(settingsPath_, settings_); error != 0) {
+    // A first start writes the defaults; a file that is there but cannot be used is kept.
+    if (const int error = LoadSettings(settingsPath_, settings_); error != 0) {
         // What the file holds is unknown, so no save of this session replaces it unless the user chooses to in the
         // options. Told over the dialog on screen, before anything else.
         files_.keepSettingsFile = true;

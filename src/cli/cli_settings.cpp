@@ -3,6 +3,8 @@
 #include "platform/file_system.h"
 #include "util/path.h"
 
+#include <cerrno>
+
 std::wstring FindDialogSettings(const std::wstring& executablePath) {
     std::wstring folder = AppendSeparator(ParentPath(executablePath));
     for (const std::wstring& candidate : {folder + L"quadrel.ini", folder + L"../app/quadrel.ini"}) {
@@ -22,8 +24,9 @@ ProgramFiles LocateCliFiles(const std::wstring& executablePath) {
 
 SortSettings LoadCliSettings(const std::wstring& path, int* error) {
     SortSettings settings;
-    // Loading writes a missing file, so it is only called for a file that is there.
-    const int loaded = !path.empty() && FileExists(path) ? LoadSettings(path, settings) : 0;
+    // The command line never writes the settings file: a missing one means the defaults.
+    const int read = path.empty() ? ENOENT : ReadSettings(path, settings);
+    const int loaded = read == ENOENT ? 0 : read;
     if (error != nullptr)
         *error = loaded;
     return settings;

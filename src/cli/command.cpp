@@ -73,16 +73,21 @@ const char* FolderNameProblemText(FolderNameProblem problem) {
     return nullptr;
 }
 
-/// The settings file's settings, as the options change them; says on err when the file is too large to be one,
-/// and returns false for an option's text that is not UTF-8.
+/// The settings file's settings, as the options change them; says on err when the file is too large to be one or
+/// cannot be read, and returns false for an option's text that is not UTF-8.
 bool ReadSettings(const CliEnvironment& environment, const CliOptions& options, SortSettings& settings) {
     std::ostream& err = *environment.err;
     int settingsError = 0;
     settings = LoadCliSettings(environment.settingsFile, &settingsError);
-    if (settingsError != 0)
+    if (settingsError == EFBIG)
         err << "quadrel-cli: "
             << Format(Tr("%s is larger than %s and is no settings file: the defaults are used"),
                       WideToUtf8(environment.settingsFile).c_str(), "1 MiB")
+            << '\n';
+    else if (settingsError != 0)
+        err << "quadrel-cli: "
+            << Format(Tr("%s could not be read (%s): the defaults are used"),
+                      WideToUtf8(environment.settingsFile).c_str(), WideToUtf8(SystemErrorText(settingsError)).c_str())
             << '\n';
     if (options.suffixes) {
         std::wstring list;

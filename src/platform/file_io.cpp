@@ -54,7 +54,9 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
         }
         content.append(buffer, static_cast<std::size_t>(got));
     }
+    const int readError = errno;
     ::close(fd);
+    errno = readError;
     return complete;
 }
 

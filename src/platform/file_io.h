@@ -19,7 +19,7 @@ BytePieces OnePiece(std::string bytes);
 bool WriteAll(int fd, std::string_view bytes);
 
 /// The whole content of the file at path (opened without blocking, so a FIFO never hangs). False when it cannot
-/// be opened or read to its end.
+/// be opened or read to its end, with errno saying why.
 bool ReadWholeFile(const std::string& path, std::string& content);
 
 /// Gives the file open at fd the owner and group of like, as far as this process may: only a privileged process

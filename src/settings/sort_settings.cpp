@@ -57,21 +57,34 @@ std::wstring SettingsPathFor(const std::wstring& executable) {
 }
 
 int LoadSettings(const std::wstring& path, SortSettings& settings) {
-    if (!FileExists(path)) {
+    const int error = ReadSettings(path, settings);
+    if (error == ENOENT) {
         SaveSettings(path, settings);
         return 0;
     }
+    return error;
+}
+
+int ReadSettings(const std::wstring& path, SortSettings& settings) {
     CSimpleIniW ini;
     ini.SetUnicode(true);
     std::string utf8;
     std::string content;
     if (WideToUtf8(path, utf8)) {
+        // Only a path where no file is (nothing, or a link to nothing) is a missing file: a file that is there but
+        // cannot be read keeps its choices, and the caller must not put defaults in its place.
+        struct stat info {};
+        if (::stat(utf8.c_str(), &info) != 0)
+            return errno;
+        if (!S_ISREG(info.st_mode))
+            return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         // A few lines of choices never come near the limit: a larger file is no settings file of ours, and
         // reading it would cost the run its time and memory.
-        struct stat info {};
-        if (::stat(utf8.c_str(), &info) == 0 && info.st_size > kMostSettingsBytes)
+        if (info.st_size > kMostSettingsBytes)
             return EFBIG;
-        if (ReadWholeFile(utf8, content) && content.size() > static_cast<std::size_t>(kMostSettingsBytes))
+        if (!ReadWholeFile(utf8, content))
+            return errno != 0 ? errno : EIO;
+        if (content.size() > static_cast<std::size_t>(kMostSettingsBytes))
             return EFBIG;
         if (ini.LoadData(content) < 0)
             ini.Reset();

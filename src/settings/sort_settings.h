@@ -31,9 +31,13 @@ std::wstring SettingsPathFor(const std::wstring& executable);
 /// The largest settings file read: a few lines of choices and remembered paths take far less.
 inline constexpr long long kMostSettingsBytes = 1LL << 20;
 
-/// Fills settings from the INI file at path (writes the file from settings when it is missing). Returns 0, or
-/// EFBIG for a file larger than kMostSettingsBytes, which is not read: settings stay as they were.
+/// Fills settings from the INI file at path (writes the file from settings when nothing is at path). Returns 0, or
+/// the error of ReadSettings: settings stay as they were.
 int LoadSettings(const std::wstring& path, SortSettings& settings);
+/// The same without ever writing: ENOENT when nothing is at path, EFBIG for a file larger than kMostSettingsBytes,
+/// or the system's error for one that cannot be read (a file that may not be read, a folder in its place, EINVAL for
+/// no regular file); settings stay as they were then.
+int ReadSettings(const std::wstring& path, SortSettings& settings);
 
 /// Writes settings to path (UTF-8 with signature, five CR LF lines, then one line for each choice that differs from
 /// its default), replacing the file only once the new one is complete. Returns 0.

@@ -156,4 +156,16 @@ TEST_F(PromiseTest, ASettingsFileTooLargeIsRefusedAndTheDefaultsUsed) {
     EXPECT_TRUE(fs::exists(v() / "640_360" / "clip.mp4"));
 }
 
+// A settings file that cannot be read (here a folder in its place, which even root cannot read) is named with the
+// system's reason; the run goes on with the defaults and leaves it as it is.
+TEST_F(PromiseTest, ASettingsFileThatCannotBeReadIsNamedAndKept) {
+    fs::create_directory(temp.path() / "quadrel.ini");
+    CliRun run = Run({"-y", V()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("quadrel.ini could not be read (Is a directory): the defaults are used"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_directory(temp.path() / "quadrel.ini"));
+    EXPECT_TRUE(fs::exists(v() / "640_360" / "clip.mp4"));
+}
+
 } // namespace

@@ -3,11 +3,13 @@
 #include "platform/file_system.h"
 #include "support/temp_folder.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,6 +41,35 @@ TEST_F(SettingsFile, FirstStartWritesTheDefaults) {
     EXPECT_EQ(ReadFile(file), kDefaultFile);
     EXPECT_TRUE(settings.rememberPaths);
     EXPECT_EQ(settings.suffixes, Entries{L"*"});
+}
+
+// A file that is there but cannot be read is no missing file: it is neither filled with defaults nor replaced.
+TEST_F(SettingsFile, AFileThatCannotBeReadIsReportedAndLeftAlone) {
+    std::filesystem::create_directory(file);
+    SortSettings settings;
+    settings.suffixes = {L"mkv"};
+    EXPECT_EQ(LoadSettings(path, settings), EISDIR);
+    EXPECT_EQ(settings.suffixes, Entries{L"mkv"});
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+// Reading alone never writes: a missing file is ENOENT and stays missing.
+TEST_F(SettingsFile, ReadingAMissingFileWritesNothing) {
+    SortSettings settings;
+    EXPECT_EQ(ReadSettings(path, settings), ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A file that may not be read is kept as it is (root reads every file, so this needs another user).
+TEST_F(SettingsFile, AFileThatMayNotBeReadIsKept) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may read every file";
+    WriteFile(file, "[INI_PRESUFFIX]\r\nINI_FILE_SUFFIXS=mkv\r\n");
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    SortSettings settings;
+    EXPECT_EQ(LoadSettings(path, settings), EACCES);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_EQ(ReadFile(file), "[INI_PRESUFFIX]\r\nINI_FILE_SUFFIXS=mkv\r\n");
 }
 
 TEST_F(SettingsFile, SaveWritesFiveLinesFromTheRecord) {
