@@ -347,7 +347,7 @@ void ReadSize(CHandle& handle, const MeasureChoice& choice, VideoSize& size) {
     }
 }
 
-enum class LimitedOutcome { Measured, ReadMore, ReadInFull };
+enum class LimitedOutcome { Measured, ReadMore, ReadInFull, Unrecognised };
 
 /// What a limited read's answer in size is worth, from the handle that gave it.
 LimitedOutcome Judge(CHandle& handle, const LimitedRead& read, const VideoSize& size) {
@@ -363,6 +363,10 @@ LimitedOutcome Judge(CHandle& handle, const LimitedRead& read, const VideoSize& 
             return LimitedOutcome::Measured;
         return LimitedOutcome::ReadInFull;
     }
+    // The parser gave up on its own, before the budget: the library's own open would try the same parsers on the
+    // same bytes, one at a time.
+    if (format.empty() && !read.cut)
+        return LimitedOutcome::Unrecognised;
     // A longer read may reach a large index or a video stream that starts late; a file the parser finished
     // with, or did not recognise, gains nothing from it.
     return read.cut && !format.empty() ? LimitedOutcome::ReadMore : LimitedOutcome::ReadInFull;
@@ -445,15 +449,17 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::string& path, VideoSize& siz
     return Measure(path, size, MeasureChoice{});
 }
 
-MeasureStatus CMediaInfoLibrary::Measure(const std::string& path, VideoSize& size, const MeasureChoice& choice) {
+MeasureStatus CMediaInfoLibrary::Measure(const std::string& path, VideoSize& size, const MeasureChoice& choice,
+                                         bool roundTrips) {
     const MediaInfoApi* api = Load();
     if (api == nullptr)
         return MeasureStatus::LibraryMissing;
     files_.fetch_add(1, std::memory_order_relaxed);
     if (limits_.limited && api->bufferInit != nullptr) {
         // A file within the first budget is read whole either way, and the library's own reader parses it with
-        // less work than its buffer interface (a third less on small MP4 files).
-        CFileReader file(path, limits_.budget);
+        // less work than its buffer interface (a third less on small MP4 files). Where every request waits for a
+        // peer, the requests count: the library's own open reads the file again for every format it tries.
+        CFileReader file(path, roundTrips ? 0 : limits_.budget);
         if (file.IsOpen()) {
             std::uint64_t fileSize = file.Size();
             std::uint64_t requested = 0;
@@ -468,6 +474,11 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::string& path, VideoSize& siz
                     return MeasureStatus::Measured;
                 case LimitedOutcome::ReadMore:
                     continue;
+                case LimitedOutcome::Unrecognised:
+                    // Within the first budget, the file was read whole; a larger one is opened the default way.
+                    if (roundTrips && fileSize <= limits_.budget)
+                        return MeasureStatus::NoVideoSize;
+                    break;
                 case LimitedOutcome::ReadInFull:
                     break;
                 }

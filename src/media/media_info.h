@@ -73,8 +73,12 @@ public:
     /// The path is the system's bytes; only the library's own open is handed its wide text.
     MeasureStatus Measure(const std::string& path, VideoSize& size);
     /// The same for the picture and the kind of size choice names; a size that is scaled or turned is written as
-    /// decimal numbers.
-    MeasureStatus Measure(const std::string& path, VideoSize& size, const MeasureChoice& choice);
+    /// decimal numbers. With roundTrips (the file lies where every request waits for a peer: a network share, a
+    /// FUSE mount), a file within the first budget is read in one request and given to the library from memory as
+    /// well, instead of the library's own open, which opens and reads the file anew for every format it tries; a
+    /// file in which the library then recognises nothing has no video size.
+    MeasureStatus Measure(const std::string& path, VideoSize& size, const MeasureChoice& choice,
+                          bool roundTrips = false);
 
     /// What the measurements so far read (for the benchmarks).
     ReadCounts Counts() const;

@@ -3,6 +3,7 @@
 #include "pass/process_vector.h"
 #include "pass/progress_interface.h"
 #include "platform/file_operations.h"
+#include "platform/storage_kind.h"
 #include "util/encoding.h"
 
 #include <cerrno>
@@ -107,6 +108,7 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     }
 
     record_.Reserve(files_.size());
+    roundTrips_ = OnRemoteFileSystem(root_);
     items_.assign(files_.size(), Item{});
     sizeFolders_.clear();
     sizeFolderNumbers_.clear();
@@ -147,7 +149,7 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         return Finish(number, std::move(outcome), Item::State::Done);
 
     VideoSize size;
-    switch (library_.Measure(context_.files.ContentPath(path), size, choices_.measure)) {
+    switch (library_.Measure(context_.files.ContentPath(path), size, choices_.measure, roundTrips_)) {
     case MeasureStatus::LibraryMissing:
         outcome.outcome = Outcome::LibraryMissing;
         return Finish(number, std::move(outcome), Item::State::Done);

@@ -82,6 +82,9 @@ private:
     const PassContext context_;
     CMediaInfoLibrary& library_;
     const SortingChoices choices_;
+    /// The root lies where every read waits for a peer (a network share, a FUSE mount): small files are read in
+    /// one request for the library, too.
+    bool roundTrips_ = false;
     CMoveRecord record_;
     /// Guards the items' states, next_, the size folders and placing_. A worker holds it only to mark its file or
     /// to look at the next one, never while a file is measured or moved, so no worker waits for a move.

@@ -40,9 +40,9 @@ std::string DefaultSize(const std::wstring& path) {
     return size;
 }
 
-std::string MeasuredSize(CMediaInfoLibrary& library, const std::string& path) {
+std::string MeasuredSize(CMediaInfoLibrary& library, const std::string& path, bool roundTrips = false) {
     VideoSize size;
-    if (library.Measure(path, size) != MeasureStatus::Measured)
+    if (library.Measure(path, size, MeasureChoice{}, roundTrips) != MeasureStatus::Measured)
         return "x";
     return std::string(size.width.begin(), size.width.end()) + "x" +
            std::string(size.height.begin(), size.height.end());
@@ -71,12 +71,16 @@ const std::vector<std::string> kMedia = {"video_640x360.mp4",
                                          "tricky_late_first_video.ts"};
 
 // The default limits, and limits so small that every test file is cut short on its first read and most on the
-// second, so that every way out of a partial read is taken.
+// second, so that every way out of a partial read is taken; and the default limits where every request waits for a
+// peer, so that the small files are read by Quadrel as well.
 struct Limits {
     const char* name;
     ReadLimits limits;
+    bool roundTrips = false;
 };
-const Limits kLimits[] = {{"DefaultBudget", ReadLimits{}}, {"TinyBudget", ReadLimits{true, 4096, 64 * 1024}}};
+const Limits kLimits[] = {{"DefaultBudget", ReadLimits{}},
+                          {"TinyBudget", ReadLimits{true, 4096, 64 * 1024}},
+                          {"RoundTrips", ReadLimits{}, true}};
 
 void PrintTo(const Limits& limits, std::ostream* out) {
     *out << limits.name;
@@ -88,7 +92,7 @@ TEST_P(MeasureMatchesDefault, SameWidthAndHeight) {
     const auto& [name, limits] = GetParam();
     const std::string path = TestMedia(name).string();
     CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
-    EXPECT_EQ(MeasuredSize(library, path), DefaultSize(ToWide(path)));
+    EXPECT_EQ(MeasuredSize(library, path, limits.roundTrips), DefaultSize(ToWide(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(TestMedia, MeasureMatchesDefault,
@@ -166,6 +170,21 @@ TEST(MeasureReads, AnIndexAtTheEndIsReadInOneMoreRequest) {
     EXPECT_EQ(library.Counts().fullReads, 0u);
 }
 
+// Where requests wait for a peer, a small file is read in one request, and one the library recognises nothing in
+// is not opened again by the library, which would open and read it anew for every format it tries.
+TEST(MeasureReads, ASmallFileOnAShareIsReadOnce) {
+    CMediaInfoLibrary library;
+    EXPECT_EQ(MeasuredSize(library, TestMedia("not_media.txt").string(), true), "x");
+    EXPECT_EQ(library.Counts().requests, 1u);
+    EXPECT_EQ(library.Counts().fullReads, 0u);
+    EXPECT_EQ(MeasuredSize(library, TestMedia("video_640x360.mp4").string(), true), "640x360");
+    EXPECT_EQ(library.Counts().requests, 2u);
+    EXPECT_EQ(library.Counts().fullReads, 0u);
+    // Audio is a format the library knows: whether its open by name finds a picture decides.
+    EXPECT_EQ(MeasuredSize(library, TestMedia("audio_only.mp3").string(), true), "x");
+    EXPECT_EQ(library.Counts().fullReads, 1u);
+}
+
 /// The offset of the first chunk or list of the given four-character code in an AVI's bytes at or after from, or
 /// npos. Lists are entered: their content is searched too.
 std::size_t AviChunk(const std::string& bytes, const char* code, std::size_t from) {
@@ -239,7 +258,8 @@ TEST_P(MeasureChoosing, TakesThePictureAndTheSizeAsked) {
     const auto& [choice, limits] = GetParam();
     CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
     VideoSize size;
-    ASSERT_EQ(library.Measure(TestMedia(choice.media).string(), size, choice.choice), MeasureStatus::Measured);
+    ASSERT_EQ(library.Measure(TestMedia(choice.media).string(), size, choice.choice, limits.roundTrips),
+              MeasureStatus::Measured);
     EXPECT_EQ(WideToUtf8(size.width + L"x" + size.height), choice.expected)
         << choice.media << " displayed " << choice.choice.displayed << " main " << choice.choice.mainStream;
 }
