@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -75,74 +74,6 @@ CDryOperations::Slot CDryOperations::Make(std::string_view key) {
 
 std::string CDryOperations::OriginOf(const Node& node) {
     return JoinKey(*node.originFolder, *node.originName);
-}
-
-void CDryOperations::CWrittenBytes::Append(std::string_view bytes) {
-    // Large bytes (a run of many moves) are packed straight from where they are, never copied whole.
-    while (tail_.size() + bytes.size() >= kBlockBytes) {
-        const std::size_t take = kBlockBytes - std::min(kBlockBytes, tail_.size());
-        tail_.append(bytes.substr(0, take));
-        bytes.remove_prefix(take);
-        PackTail();
-        if (tail_.size() >= kBlockBytes)
-            break; // a block that could not be packed stays as written
-    }
-    tail_.append(bytes);
-}
-
-void CDryOperations::CWrittenBytes::Append(std::string&& bytes) {
-    if (!tail_.empty()) {
-        Append(std::string_view(bytes));
-        return;
-    }
-    tail_ = std::move(bytes);
-    if (tail_.size() >= kBlockBytes)
-        PackTail();
-}
-
-void CDryOperations::CWrittenBytes::PackTail() {
-    // A large piece is packed a block at a time, so that packing never needs room for as much again.
-    std::string packed;
-    std::size_t done = 0;
-    while (done < tail_.size()) {
-        const std::size_t size = std::min(kBlockBytes, tail_.size() - done);
-        uLongf packedSize = compressBound(size);
-        packed.resize(packedSize);
-        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                      reinterpret_cast<const Bytef*>(tail_.data() + done), size, Z_BEST_SPEED) != Z_OK)
-            break;
-        packed_.push_back({std::string(packed.data(), packedSize), size});
-        done += size;
-    }
-    tail_.erase(0, done);
-    // The room of one block is kept for the next; a larger piece written at once gives its room back.
-    if (tail_.capacity() > 2 * kBlockBytes)
-        tail_.shrink_to_fit();
-}
-
-std::size_t CDryOperations::CWrittenBytes::Size() const {
-    std::size_t size = tail_.size();
-    for (const Packed& block : packed_)
-        size += block.size;
-    return size;
-}
-
-int CDryOperations::CWrittenBytes::Read(std::string& bytes) const {
-    bytes.clear();
-    bytes.reserve(Size());
-    for (const Packed& block : packed_) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + block.size);
-        uLongf unpacked = block.size;
-        if (uncompress(reinterpret_cast<Bytef*>(bytes.data() + at), &unpacked,
-                       reinterpret_cast<const Bytef*>(block.bytes.data()), block.bytes.size()) != Z_OK ||
-            unpacked != block.size) {
-            bytes.clear();
-            return ENOMEM;
-        }
-    }
-    bytes += tail_;
-    return 0;
 }
 
 int CDryOperations::RawExamine(const std::string& path, EntryInfo& info) {
@@ -436,7 +367,7 @@ int CDryOperations::DoReplaceFileInPieces(const std::string& given, const BytePi
         return EISDIR;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    auto written = std::make_unique<CWrittenBytes>();
+    auto written = std::make_unique<CPackedBytes>();
     for (std::string piece; pieces(piece);)
         written->Append(std::move(piece));
     *Make(path).node = Node{EntryKind::File, nullptr, nullptr, std::move(written)};
@@ -462,7 +393,7 @@ int CDryOperations::DoAppend(const std::string& given, std::string_view bytes) {
             lock.lock();
         }
         node = Make(path).node;
-        *node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CWrittenBytes>()};
+        *node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CPackedBytes>()};
         node->written->Append(std::move(content));
     }
     node->written->Append(bytes);
@@ -482,7 +413,7 @@ int CDryOperations::DoLock(const std::string& given, bool /*wait*/, int& descrip
         return 0;
     if (int error = CanMakeEntry(path); error != 0)
         return error;
-    *Make(path).node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CWrittenBytes>()};
+    *Make(path).node = Node{EntryKind::File, nullptr, nullptr, std::make_unique<CPackedBytes>()};
     return 0;
 }
 

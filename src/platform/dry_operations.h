@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/disk_operations.h"
+#include "util/packed_bytes.h"
 
 #include <cstdint>
 #include <map>
@@ -37,34 +38,6 @@ private:
     int DoLock(const std::string& path, bool wait, int& descriptor) override;
     int DoConfine(const std::string& root) override;
 
-    /// The bytes of a file written in the overlay. A preview's record grows by a line for every move it would make,
-    /// and is held until the preview ends: its bytes are packed (zlib, fastest level) a block at a time as they
-    /// come, so that a preview of many files holds little more of them than the run would hold on the disk. Only
-    /// the last block stays as written.
-    class CWrittenBytes {
-    public:
-        CWrittenBytes() = default;
-        void Append(std::string_view bytes);
-        /// Appends bytes, taking them over when nothing waits to be packed.
-        void Append(std::string&& bytes);
-        /// How many bytes were written.
-        std::size_t Size() const;
-        /// Every byte written, in order: 0, or ENOMEM when a block cannot be unpacked.
-        int Read(std::string& bytes) const;
-
-    private:
-        struct Packed {
-            std::string bytes;
-            std::size_t size; ///< the bytes it holds unpacked
-        };
-        /// Packs the last block; when that fails its bytes stay as written.
-        void PackTail();
-
-        static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-        std::vector<Packed> packed_;
-        std::string tail_;
-    };
-
     /// What the overlay says lies at a path.
     struct Node {
         EntryKind kind = EntryKind::Missing;
@@ -73,8 +46,9 @@ private:
         /// once.
         const std::string* originFolder = nullptr;
         const std::string_view* originName = nullptr;
-        /// For a file written here: its bytes.
-        std::unique_ptr<CWrittenBytes> written;
+        /// For a file written here: its bytes. A preview's record grows by a line for every move it would make, and
+        /// is held until the preview ends: it is packed as it comes.
+        std::unique_ptr<CPackedBytes> written;
     };
     /// The overlay's nodes in one folder, by name: the paths of a run's moves share a few folders, and their names
     /// are short. Nodes and names are never taken out: both are kept in the overlay's arena.

@@ -507,13 +507,9 @@ void CMoveRecord::Moved(const std::string& from, const std::string& to) {
     std::string fromRelative = Relative(fromPath);
     std::string toRelative = Relative(toPath);
     if (!fromRelative.empty() && !toRelative.empty()) {
-        constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-        const std::size_t size = 2 + fromRelative.size() + 2 + toRelative.size() + 1;
-        if (moves_.empty() || moves_.back().size() + size > moves_.back().capacity()) {
-            moves_.emplace_back();
-            moves_.back().reserve(std::max(kBlockBytes, size));
-        }
-        moves_.back().append("M ").append(fromRelative).append("->").append(toRelative).append("\n");
+        std::string line;
+        line.reserve(2 + fromRelative.size() + 2 + toRelative.size() + 1);
+        moves_.Append(line.append("M ").append(fromRelative).append("->").append(toRelative).append("\n"));
         ++moveCount_;
     }
     Compose(std::move(fromPath), std::move(toPath));
@@ -590,14 +586,9 @@ FileError CMoveRecord::Commit(const std::wstring& folderName) {
         head.count = moveCount_;
         head.folderName = WideToUtf8(folderName);
         std::string bytes = RunBytes(head);
-        std::size_t size = bytes.size();
-        for (const std::string& block : moves_)
-            size += block.size();
-        // Each block goes as soon as it is in the run's bytes: the moves are held once more only a block at a time.
-        bytes.reserve(size);
-        for (std::string& block : moves_)
-            bytes += std::exchange(block, std::string());
-        moves_.clear();
+        if (int error = moves_.AppendTo(bytes); error != 0)
+            return FileError(error, runs_);
+        moves_ = CPackedBytes();
         moveCount_ = 0;
         if (FileError error = AddRun(bytes))
             return error;

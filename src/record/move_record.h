@@ -3,6 +3,7 @@
 #include "platform/file_error.h"
 #include "platform/file_io.h"
 #include "record/move_table.h"
+#include "util/packed_bytes.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -209,9 +210,9 @@ private:
     std::string folders_;
     std::string runs_;
     std::mutex foldersLock_;
-    /// The moves of the pass since open, relative to the folder, for its run: its lines as the runs hold them, in
-    /// blocks of about a mebibyte that are filled in turn, so that they are never copied while they grow.
-    std::vector<std::string> moves_;
+    /// The moves of the pass since open, relative to the folder, for its run: its lines as the runs hold them,
+    /// packed as they come, since a pass holds them until it ends.
+    CPackedBytes moves_;
     std::uint64_t moveCount_ = 0;
     std::string log_;
     std::string journal_;
