@@ -123,8 +123,9 @@ int CWatchCommand::Watch() {
                 << Format(Tr("events were lost; looking at the whole of %s again"), EscapeInvalidUtf8(folder).c_str())
                 << '\n';
     };
-    context.unwatched = [&](const std::string& folder, int error) {
-        if (error == ENOSPC)
+    context.unwatched = [&](const FileError& error) {
+        const std::string folder = error.path;
+        if (error.code == ENOSPC)
             err << "quadrel-cli: "
                 << Format(Tr("%s cannot be watched (the limit of inotify watches, fs.inotify.max_user_watches, is "
                              "reached); it is looked at whole as often as a file settles instead"),
@@ -133,7 +134,7 @@ int CWatchCommand::Watch() {
         else
             err << "quadrel-cli: "
                 << Format(Tr("%s cannot be watched (%s); it is looked at whole as often as a file settles instead"),
-                          EscapeInvalidUtf8(folder).c_str(), WideToUtf8(SystemErrorText(error)).c_str())
+                          EscapeInvalidUtf8(folder).c_str(), WideToUtf8(SystemErrorText(error.code)).c_str())
                 << '\n';
     };
     context.watching = [&] {
@@ -156,10 +157,11 @@ int CWatchCommand::Watch() {
                       EscapeInvalidUtf8(folder).c_str())
             << '\n';
     };
-    if (int error = WatchFolders(request, context); error != 0) {
+    if (FileError error = WatchFolders(request, context)) {
         if (lost)
             return kExitEndedEarly;
-        err << "quadrel-cli: " << Tr("cannot watch") << ": " << WideToUtf8(SystemErrorText(error)) << '\n';
+        // Named by the folder it concerns, when there is one.
+        err << "quadrel-cli: " << Tr("cannot watch") << ": " << WideToUtf8(SystemErrorText(error, {})) << '\n';
         return kExitEndedEarly;
     }
     // A watch stopped on purpose has done what it was asked.

@@ -129,7 +129,7 @@ CWatch::RootState CWatch::Check(const Root& root, dev_t& device, ino_t& inode) c
     return device == root.device && inode == root.inode ? RootState::Same : RootState::Replaced;
 }
 
-int CWatch::CheckRoots() {
+FileError CWatch::CheckRoots() {
     for (Root& root : roots_) {
         dev_t device = 0;
         ino_t inode = 0;
@@ -139,7 +139,7 @@ int CWatch::CheckRoots() {
         case RootState::Lost:
             if (context_.rootChanged)
                 context_.rootChanged(root.path, RootChange::Lost);
-            return ENOENT;
+            return {ENOENT, root.path};
         case RootState::Replaced:
             // What was known of the folder that stood here is no longer in the tree; the new one is new.
             if (context_.rootChanged)
@@ -153,17 +153,17 @@ int CWatch::CheckRoots() {
             break;
         }
     }
-    return 0;
+    return {};
 }
 
-int CWatch::Start() {
+FileError CWatch::Start() {
     for (const std::string& path : request_.roots) {
         Root root{path};
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0)
-            return errno;
+            return {errno, path};
         if (!S_ISDIR(info.st_mode))
-            return ENOTDIR;
+            return {ENOTDIR, path};
         root.device = info.st_dev;
         root.inode = info.st_ino;
         roots_.push_back(std::move(root));
@@ -187,20 +187,20 @@ int CWatch::Start() {
         });
         Sort(root.path, std::move(files), true);
         if (Stopped())
-            return 0;
+            return {};
     }
     lastLook_ = Now();
     if (context_.watching)
         context_.watching();
-    return 0;
+    return {};
 }
 
-int CWatch::Step(int waitMs) {
+FileError CWatch::Step(int waitMs) {
     std::vector<TreeEvent> events;
     events_.Read(waitMs, events);
     for (const TreeEvent& event : events)
         Take(event);
-    if (int error = CheckRoots(); error != 0)
+    if (FileError error = CheckRoots())
         return error;
     if (!blind_.empty() && Now() - lastLook_ >= request_.settle) {
         for (const std::string& root : blind_)
@@ -208,7 +208,7 @@ int CWatch::Step(int waitMs) {
         lastLook_ = Now();
     }
     SortSettled();
-    return 0;
+    return {};
 }
 
 int CWatch::NextWaitMs() const {
@@ -222,14 +222,14 @@ int CWatch::NextWaitMs() const {
     return static_cast<int>(std::max<std::int64_t>(wait.count(), 0));
 }
 
-int CWatch::Run() {
-    if (int error = Start(); error != 0)
+FileError CWatch::Run() {
+    if (FileError error = Start())
         return error;
     while (!Stopped()) {
-        if (int error = Step(NextWaitMs()); error != 0)
+        if (FileError error = Step(NextWaitMs()))
             return error;
     }
-    return 0;
+    return {};
 }
 
 bool CWatch::KnownAlready(const std::string& path, const FileState& state) const {
@@ -269,7 +269,7 @@ void CWatch::Take(const TreeEvent& event) {
         // is reached every further folder fails as well: one message a root says it.
         const Root* root = RootOf(event.path + "/");
         if (blind_.insert(root != nullptr ? root->path : event.path).second && context_.unwatched)
-            context_.unwatched(event.path, event.error);
+            context_.unwatched({event.error, event.path});
         return;
     }
     case TreeEvent::Kind::Changed:
@@ -423,14 +423,14 @@ void CWatch::Sort(const std::string& root, std::vector<std::string> files, bool 
         context_.batchDone(result);
 }
 
-int WatchFolders(const WatchRequest& request, const WatchContext& context) {
+FileError WatchFolders(const WatchRequest& request, const WatchContext& context) {
     const CWalkRules rules = WatchRules(request);
     CTreeWatch tree([&](const std::string& folder) {
         const std::string* root = DeepestRoot(request.roots, folder);
         return root != nullptr && rules.EntersPath(*root, folder);
     });
     if (tree.error() != 0)
-        return tree.error();
+        return {tree.error(), {}};
     CWatch watch(request, context, tree);
     return watch.Run();
 }

@@ -2,6 +2,7 @@
 
 #include "pass/pass_result.h"
 #include "pass/sorting_pass.h"
+#include "platform/file_error.h"
 #include "run/file_discovery.h"
 
 #include <atomic>
@@ -41,8 +42,9 @@ struct WatchContext {
     const std::atomic<bool>* stop = nullptr;               ///< once set, the watch ends after the batch in flight
     std::function<void(const PassResult&)> batchDone;      ///< after every pass: the first sort and each batch
     std::function<void(const std::string& folder)> rescan; ///< before a whole folder is looked at again
-    /// A folder could not be watched: error is ENOSPC for the limit of watches, else what the system said.
-    std::function<void(const std::string& folder, int error)> unwatched;
+    /// A folder could not be watched: the error names it, ENOSPC for the limit of watches, else what the system
+    /// said.
+    std::function<void(const FileError& error)> unwatched;
     std::function<void()> watching; ///< once the first sort is over and the watch is on
     std::function<void(const std::string& root, RootChange change)> rootChanged;
     /// The clock the quiet time is measured with; empty: the steady clock.
@@ -63,16 +65,16 @@ public:
     CWatch(const WatchRequest& request, const WatchContext& context, CTreeEvents& events);
 
     /// Starts watching the roots and sorts what is in them, but for the files still open for writing, which wait.
-    /// A stop ends this sort between files, as it ends a run. Returns 0, or the error that keeps it from watching
-    /// (a root that is missing or no folder).
-    int Start();
-    /// Waits up to waitMs for events, takes them, and sorts every file that has settled. Returns 0, or the error
-    /// that ends the watch (ENOENT: a root was lost).
-    int Step(int waitMs);
+    /// A stop ends this sort between files, as it ends a run. The error that keeps it from watching names the root
+    /// (missing, or no folder).
+    FileError Start();
+    /// Waits up to waitMs for events, takes them, and sorts every file that has settled. The error that ends the
+    /// watch (ENOENT: a root was lost, which it names).
+    FileError Step(int waitMs);
     /// How long Step may wait for events: until the next file may have settled, and at most a second.
     int NextWaitMs() const;
-    /// Start, then Step until the context's stop is set. Returns 0 once stopped, or the error that ended it.
-    int Run();
+    /// Start, then Step until the context's stop is set. No error once stopped, or the error that ended it.
+    FileError Run();
 
     /// How many files the watch remembers: those waiting and those it has handled that are still in the tree.
     std::size_t remembered() const { return candidates_.size() + known_.size(); }
@@ -107,8 +109,8 @@ private:
     bool Stopped() const;
     const Root* RootOf(const std::string& path) const;
     RootState Check(const Root& root, dev_t& device, ino_t& inode) const;
-    /// Checks every root; follows one replaced by another folder. ENOENT when one is lost.
-    int CheckRoots();
+    /// Checks every root; follows one replaced by another folder. ENOENT, naming it, when one is lost.
+    FileError CheckRoots();
     void Take(const TreeEvent& event);
     void Arrived(const std::string& path);
     void Rescan(const std::string& root, bool tell = true);
@@ -129,6 +131,6 @@ private:
     Clock::time_point lastLook_{};
 };
 
-/// Runs a CWatch of the roots on inotify. Returns 0 once stop is set, or the error that keeps it from watching or
-/// ended it.
-int WatchFolders(const WatchRequest& request, const WatchContext& context);
+/// Runs a CWatch of the roots on inotify. No error once stop is set, or the error that keeps it from watching or
+/// ended it (with no path when inotify itself cannot be had).
+FileError WatchFolders(const WatchRequest& request, const WatchContext& context);

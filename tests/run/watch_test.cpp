@@ -68,14 +68,14 @@ protected:
     /// Starts the watch with the request as it stands.
     int Start() {
         watch.emplace(request, context, events);
-        return watch->Start();
+        return watch->Start().code;
     }
     /// Lets the watch take what came, then lets time pass and lets it look again.
     int After(std::chrono::seconds seconds) {
-        if (int error = watch->Step(0); error != 0)
-            return error;
+        if (FileError error = watch->Step(0))
+            return error.code;
         now += seconds;
-        return watch->Step(0);
+        return watch->Step(0).code;
     }
     bool Sorted(const fs::path& sizeFolder, const std::string& name) const {
         return fs::exists(root / sizeFolder / name);
@@ -254,6 +254,18 @@ TEST_F(Watch, LostEventsRebuildWhatIsKnownFromTheFolder) {
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches.back().files.size(), 1u) << "a known file was handed to the batch again";
     EXPECT_EQ(watch->remembered(), 2u);
+}
+
+// What keeps a watch from starting names the root it concerns.
+TEST_F(Watch, ARootThatIsNoFolderIsNamed) {
+    WriteFile(temp.path() / "file", "no folder");
+    for (const fs::path& given : {temp.path() / "gone", temp.path() / "file"}) {
+        request.roots = {given.string()};
+        watch.emplace(request, context, events);
+        const FileError error = watch->Start();
+        EXPECT_EQ(error.code, given.filename() == "gone" ? ENOENT : ENOTDIR);
+        EXPECT_EQ(error.path, given.string());
+    }
 }
 
 TEST_F(Watch, AFolderReplacedByALinkEndsTheWatchAndNothingOutsideMoves) {
