@@ -778,10 +778,11 @@ std::string RecordBytes(std::vector<const RecordLine*> lines) {
 BytePieces LogPieces(const std::vector<const RecordLine*>& ordered) {
     return [&ordered, next = std::size_t{0}](std::string& piece) mutable {
         constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+        constexpr std::size_t kTextBytes = std::size_t{1} << 16;
         const bool first = next == 0;
         piece.clear();
-        // The readable lines of a piece are converted together, in one text: the narrow form of their UTF-8 is
-        // theirs, line by line. Should that fail, each line is converted on its own, as it always was.
+        // Readable lines are converted together, in one text: the narrow form of their UTF-8 is theirs, line by
+        // line. Should that fail, each line is converted on its own, as it always was.
         std::string text;
         std::size_t textFrom = next;
         const auto convert = [&] {
@@ -805,6 +806,11 @@ BytePieces LogPieces(const std::vector<const RecordLine*>& ordered) {
             }
             text.append(line.old).append("->").append(line.present).append("\r\n");
             ++next;
+            // Converted 64 KiB at a time, so that the text and its narrow form are not a second piece each.
+            if (text.size() >= kTextBytes) {
+                convert();
+                textFrom = next;
+            }
         }
         convert();
         // A kept line that begins with the mark's bytes must not lose them when the log is read again.

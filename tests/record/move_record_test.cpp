@@ -374,6 +374,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"InvalidBytesAreKeptAsTheyStand", "\x81->a\r\nok->b\r\n", {{L"", L""}, {L"ok", L"b"}}}),
     [](const testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.what); });
 
+// Lines are converted to the narrow form many at a time: one without a narrow form costs the others nothing.
+TEST(RecordLines, ALineWithoutANarrowFormCostsNoOtherLineItsBytes) {
+    const RecordLine first{"/v/\xe7\x89\x87.mp4", "/v/640_360/\xe7\x89\x87.mp4", {}};
+    const RecordLine bad{"/v/b\xff.mp4", "/v/640_360/b\xff.mp4", {}};
+    const RecordLine last{"/v/z.mp4", "/v/640_360/z.mp4", {}};
+    const std::string bytes = RecordBytes({&first, &bad, &last});
+    EXPECT_NE(bytes.find("/v/\xc6\xac.mp4->/v/640_360/\xc6\xac.mp4\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("/v/z.mp4->/v/640_360/z.mp4\r\n"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("b\xff"), std::string::npos) << "no bytes that are not narrow text";
+}
+
 TEST(RecordLines, ALineThatBeginsWithTheMarkKeepsItThroughARewrite) {
     // Two marks: the first is the file's, the second begins a line that cannot be read and must stay as it is.
     const std::string kept = "\xEF\xBB\xBF\x81 unreadable";
