@@ -233,7 +233,7 @@ std::uint32_t CSortingPass::SizeFolderFor(const std::wstring& folderName) {
         if (auto known = sizeFolderNumbers_.find(folderName); known != sizeFolderNumbers_.end())
             return known->second;
     }
-    // Made outside the lock; a worker that made the same folder meanwhile keeps its own.
+    // Made outside the lock: when another worker made the same folder meanwhile, the one it made stays.
     SizeFolder folder;
     folder.problem = CheckFolderName(folderName);
     if (folder.problem == FolderNameProblem::None) {

@@ -93,7 +93,7 @@ public:
     /// restore killed part-way loses no line and keeps none of a file that went back. Safe on several threads.
     FileError IntendReturn(const std::string& present, const std::string& old);
     /// Composes a move that happened into the lines, for Commit: a file logged O->X that moved X->Y is recorded
-    /// O->Y. Takes the same time whatever the number of lines.
+    /// O->Y. Paths are the system's bytes. Takes the same time whatever the number of lines.
     void Moved(const std::string& from, const std::string& to);
     /// Makes room for count more lines, as many as a pass may compose, so that they are not held twice while they
     /// grow.

@@ -21,8 +21,8 @@ std::string WideToNarrow(std::wstring_view text);
 /// the form WideToNarrow gives (GB18030's A2 E3 for the euro sign, say); nothing is ever guessed.
 std::wstring NarrowToWide(std::string_view bytes);
 
-/// The narrow form of UTF-8 text, the form every path of a pass is held in: WideToNarrow of its wide text, made
-/// without it. Empty when the bytes are not valid UTF-8, hold a NUL, or a character has no narrow form.
+/// The narrow form of UTF-8 text (every path of a pass is UTF-8): WideToNarrow of its wide text, made without
+/// it. Empty when the bytes are not valid UTF-8, hold a NUL, or a character has no narrow form.
 std::string Utf8ToNarrow(std::string_view text);
 
 /// The UTF-8 form of narrow bytes: NarrowToWide made without wide text. Empty when NarrowToWide gives nothing, or

@@ -194,6 +194,18 @@ TEST_F(ExecutedRun, ALinkOrAPipeNamedAsAFileIsLeftAlone) {
     EXPECT_EQ(WholeTree(work), before);
 }
 
+// The file layer reaches any bytes; what the log cannot hold stays where it is, in a folder named so too.
+TEST_F(ExecutedRun, ANameThatIsNotUtf8IsLeftAloneWhereverItLies) {
+    CopyTestMedia("video_640x360.mp4", work / "bad\xff.mp4");
+    CopyTestMedia("video_640x360.mp4", work / "bad\xfe" / "a.mp4");
+    const auto before = WholeTree(work);
+    const RunResult result = Sort({}, {ToWide(work)});
+    ASSERT_EQ(result.passes.size(), 1u);
+    EXPECT_TRUE(result.passes[0].unlistedFolders.empty()) << "a folder named so is searched like any other";
+    EXPECT_EQ(Outcomes(result), (std::vector<Outcome>{Outcome::UnloggableName, Outcome::UnloggableName}));
+    EXPECT_EQ(WholeTree(work), before);
+}
+
 // Two names of the longest length in one size folder: the numbered name is one byte too long. The search ends with
 // that error instead of running for ever, and the other file moves.
 TEST_F(ExecutedRun, TheFreeNameSearchEndsOnAnyLookupError) {
