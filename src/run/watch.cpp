@@ -211,12 +211,47 @@ FileError CWatch::Step(int waitMs) {
     return {};
 }
 
+std::map<std::string, CWatch::Clock::time_point> CWatch::HeldRoots(Clock::time_point now) const {
+    // A folder whose files are still settling holds back those that have settled, for one settle time at most:
+    // files dropped in together are sorted in one batch, at the rate of a run, rather than in one batch for each
+    // moment at which some of them settled.
+    std::map<std::string, Clock::time_point> earliest;
+    std::set<std::string> settling;
+    for (const auto& [path, candidate] : candidates_) {
+        const Root* root = RootOf(path);
+        if (root == nullptr || now < candidate.notBefore)
+            continue;
+        if (now - candidate.since < request_.settle) {
+            settling.insert(root->path);
+            continue;
+        }
+        const Clock::time_point due = std::max(candidate.since + request_.settle, candidate.notBefore);
+        auto [entry, added] = earliest.try_emplace(root->path, due);
+        if (!added)
+            entry->second = std::min(entry->second, due);
+    }
+    std::map<std::string, Clock::time_point> held;
+    for (const auto& [root, due] : earliest) {
+        if (settling.contains(root) && now < due + request_.settle)
+            held.emplace(root, due + request_.settle);
+    }
+    return held;
+}
+
 int CWatch::NextWaitMs() const {
     constexpr auto kLongest = std::chrono::milliseconds(1000);
     const Clock::time_point now = Now();
+    const std::map<std::string, Clock::time_point> held = HeldRoots(now);
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongest);
     for (const auto& [path, candidate] : candidates_) {
-        const Clock::time_point due = std::max(candidate.since + request_.settle, candidate.notBefore);
+        Clock::time_point due = std::max(candidate.since + request_.settle, candidate.notBefore);
+        // A settled file that its folder holds back is looked at again when the hold ends, or when the files it
+        // waits for have settled.
+        if (due <= now && !held.empty()) {
+            const Root* root = RootOf(path);
+            if (auto hold = root != nullptr ? held.find(root->path) : held.end(); hold != held.end())
+                due = hold->second;
+        }
         wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(due - now));
     }
     return static_cast<int>(std::max<std::int64_t>(wait.count(), 0));
@@ -344,11 +379,16 @@ void CWatch::Rescan(const std::string& root, bool tell) {
 
 void CWatch::SortSettled() {
     const Clock::time_point now = Now();
+    const std::map<std::string, Clock::time_point> held = HeldRoots(now);
     std::map<std::string, std::vector<std::string>> batches;
     for (auto candidate = candidates_.begin(); candidate != candidates_.end();) {
         // Only a file whose quiet time has passed is looked at: many may be waiting, and a change of one while it
         // waits has restarted its time already, or shows in its state now.
         if (now < candidate->second.notBefore || now - candidate->second.since < request_.settle) {
+            ++candidate;
+            continue;
+        }
+        if (const Root* root = RootOf(candidate->first); root != nullptr && held.contains(root->path)) {
             ++candidate;
             continue;
         }

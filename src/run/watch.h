@@ -54,12 +54,14 @@ struct WatchContext {
 /// Sorts each root once, as a run does but for the files still arriving, then keeps watching it and sorts every
 /// file that arrives or changes once it is complete: closed after writing (or moved or linked in), no longer open
 /// for writing, and unchanged for the settle time. What is watched and sorted follows the walk rules of a run
-/// (CWalkRules), with the files still arriving passed by. Each batch is a pass of its own, journalled and logged
-/// like any other, holding the folder's lock only while it moves; one that could not be made (a full disk) is
-/// tried again later. A file this watch has sorted or left alone is not looked at again until it changes: a file a
-/// restore puts back stays where it went. When the kernel drops events, or a folder cannot be watched, the folder
-/// is looked at whole again, so no file is missed. Nothing is done outside the roots: a root that is moved,
-/// removed or replaced is noticed before anything more is moved in it.
+/// (CWalkRules), with the files still arriving passed by. Files of a root that have settled wait, for one settle
+/// time at most, while others of it are still settling, so that files dropped in together are sorted as one batch.
+/// Each batch is a pass of its own, measured by the workers as a run is, journalled and logged like any other, holding
+/// the folder's lock only while it moves; one that could not be made (a full disk) is tried again later. A file this
+/// watch has sorted or left alone is not looked at again until it changes: a file a restore puts back stays where it
+/// went. When the kernel drops events, or a folder cannot be watched, the folder is looked at whole again, so no file
+/// is missed. Nothing is done outside the roots: a root that is moved, removed or replaced is noticed before anything
+/// more is moved in it.
 class CWatch {
 public:
     CWatch(const WatchRequest& request, const WatchContext& context, CTreeEvents& events);
@@ -116,6 +118,8 @@ private:
     void Rescan(const std::string& root, bool tell = true);
     void Forget(const std::string& path);
     bool KnownAlready(const std::string& path, const FileState& state) const;
+    /// The roots whose settled files wait for others still settling, each with the time the wait ends.
+    std::map<std::string, Clock::time_point> HeldRoots(Clock::time_point now) const;
     void SortSettled();
     /// Sorts files of root as one pass; first: the first sort, which a stop ends between files.
     void Sort(const std::string& root, std::vector<std::string> files, bool first = false);

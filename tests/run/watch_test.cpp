@@ -332,4 +332,39 @@ TEST_F(Watch, ABatchThatFailedForWantOfRoomIsTriedAgain) {
     EXPECT_TRUE(Sorted("640_360", "a.mp4"));
 }
 
+// Files dropped in together are sorted as one batch: one that has settled waits while another of the folder still
+// settles.
+TEST_F(Watch, FilesThatCameTogetherAreSortedInOneBatch) {
+    ASSERT_EQ(Start(), 0);
+    CopyTestMedia("video_640x360.mp4", root / "a.mp4");
+    Came("a.mp4");
+    ASSERT_EQ(After(3s), 0);
+    CopyTestMedia("video_320x240.mkv", root / "b.mkv");
+    Came("b.mkv");
+    ASSERT_EQ(After(3s), 0);
+    EXPECT_TRUE(fs::exists(root / "a.mp4")) << "sorted while a file that came with it still settled";
+    ASSERT_EQ(After(3s), 0);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches.front().files.size(), 2u);
+    EXPECT_TRUE(Sorted("640_360", "a.mp4"));
+    EXPECT_TRUE(Sorted("320_240", "b.mkv"));
+}
+
+// A file that keeps changing holds the settled ones back for one settle time, no longer.
+TEST_F(Watch, AFileThatKeepsChangingHoldsTheOthersBackOneSettleTimeAtMost) {
+    ASSERT_EQ(Start(), 0);
+    CopyTestMedia("video_640x360.mp4", root / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", root / "growing.mkv");
+    Came("a.mp4");
+    for (int touch = 0; touch < 5; ++touch) {
+        EXPECT_TRUE(fs::exists(root / "a.mp4")) << "sorted after " << 2 * touch << " s";
+        const timespec changed[2] = {{0, UTIME_OMIT}, {1700000000 + touch, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (root / "growing.mkv").c_str(), changed, 0), 0);
+        Came("growing.mkv");
+        ASSERT_EQ(After(2s), 0);
+    }
+    EXPECT_TRUE(Sorted("640_360", "a.mp4"));
+    EXPECT_TRUE(fs::exists(root / "growing.mkv"));
+}
+
 } // namespace
