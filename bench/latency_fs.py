@@ -4,8 +4,9 @@ network share does. A file whose name starts with /.reads (never listed) holds t
 answered so far, its own not counted; read it under a new name each time (/.reads.1, /.reads.2, ...), since the
 kernel keeps a file's pages and attributes for a while.
 
-Usage: latency_fs.py SOURCE MOUNTPOINT [MILLISECONDS]   (5 unless given; stays in the foreground; unmount with
-umount or fusermount -u). Needs Debian's python3-fusepy and libfuse2.
+Usage: latency_fs.py SOURCE MOUNTPOINT [MILLISECONDS] [ro]   (5 unless given; stays in the foreground; unmount with
+umount or fusermount -u). With ro the view is mounted read-only, as a read-only share or snapshot is; without it,
+it looks writable but refuses every write. Needs Debian's python3-fusepy and libfuse2.
 """
 import errno
 import os
@@ -78,15 +79,17 @@ class LatencyFs(Operations):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4, 5) or (len(sys.argv) == 5 and sys.argv[4] != "ro"):
         sys.exit(__doc__)
-    delay = float(sys.argv[3] if len(sys.argv) == 4 else 5) / 1000
+    delay = float(sys.argv[3] if len(sys.argv) >= 4 else 5) / 1000
+    read_only = len(sys.argv) == 5
     # Threads answer requests side by side, as a share serves several readers at once; the page cache stays the
     # kernel's, so a dropped cache makes every read a request again.
-    # Not mounted read-only: a program that checks that a folder is writable (a dry run does) sees a writable share,
+    # Unless asked, not mounted read-only: a program that checks that a folder is writable sees a writable share,
     # while every write is still refused.
+    options = {"ro": True} if read_only else {}
     FUSE(LatencyFs(sys.argv[1], delay), sys.argv[2], foreground=True, nothreads=False, allow_other=True,
-         fsname="latency_fs")
+         fsname="latency_fs", **options)
 
 
 if __name__ == "__main__":
