@@ -20,7 +20,11 @@ constexpr int kLeastLocal = 2;
 constexpr double kHysteresis = 2.0;
 // A growth is kept when the rate of files rose by a tenth.
 constexpr double kGain = 1.1;
-constexpr int kMostGrowth = 4;
+constexpr int kMostGrowth = 2;
+// A local disk serves only so many requests at once: beyond twice the processors, more files in flight only queue
+// there and compete for the processors (a cold loop-mounted image: 0.16 s at 15 or 30 files at a time, 0.26 s at
+// 60, on 15 processors).
+constexpr int kLocalGrowth = 2;
 // The fewest files a decision is made from.
 constexpr int kLeastWindow = 4;
 
@@ -43,6 +47,7 @@ int UsableProcessors() {
 CWorkerPolicy::CWorkerPolicy(int processors, bool remote)
     : processors_(std::max(processors, 1)), remote_(remote),
       first_(std::min(remote ? std::max(kRemoteFirst, processors_) : std::max(kLeastLocal, processors_), kMostWorkers)),
+      ceiling_(remote ? kMostWorkers : std::min(std::max(first_, kLocalGrowth * processors_), kMostWorkers)),
       count_(first_), most_(first_), skip_(first_) {}
 
 int CWorkerPolicy::Observe(const ItemCost& cost) {
@@ -79,7 +84,7 @@ int CWorkerPolicy::Observe(const ItemCost& cost) {
         return count_;
     }
     const double wanted = std::ceil(processors_ * (meanCpu + meanWait) / meanCpu);
-    const int target = static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(kMostWorkers)));
+    const int target = static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(ceiling_)));
     if (target >= count_ * kHysteresis)
         Change(std::min(target, count_ * kMostGrowth), true, rate);
     else if (target * kHysteresis <= count_)
@@ -94,7 +99,7 @@ void CWorkerPolicy::Change(int count, bool grew, double rate) {
     grew_ = grew;
     before_ = count_;
     rateBefore_ = rate;
-    count_ = std::clamp(count, 1, kMostWorkers);
+    count_ = std::clamp(count, 1, ceiling_);
     most_ = std::max(most_, count_);
     files_ = 0;
     wall_ = 0;

@@ -20,9 +20,10 @@ int UsableProcessors();
 /// where the library's parsing is the work, and more where each read waits for a round trip. Then, every time as
 /// many files as are in flight have finished, the count becomes what keeps the processors busy through the waits
 /// seen: processors x (processor time + waiting) / processor time, the time spent ready but without a processor
-/// not counted as waiting, so that a busy machine does not pass for slow storage. It grows at most fourfold at a
-/// time and stays put within a factor of 2 either way. A growth that did not raise the rate of files (in flight /
-/// time per file) by a tenth is taken back, and the count stays there: the storage answers no more at once.
+/// not counted as waiting, so that a busy machine does not pass for slow storage. It grows at most twofold at a
+/// time, to twice the processors on a local disk and to 64 elsewhere, and stays put within a factor of 2 either way. A
+/// growth that did not raise the rate of files (in flight / time per file) by a tenth is taken back, and the count
+/// stays there: the storage answers no more at once.
 class CWorkerPolicy final : public CThreadGauge {
 public:
     /// processors: those the run may use; remote: the folder lies on a file system whose reads wait on a peer.
@@ -39,6 +40,7 @@ private:
     const int processors_;
     const bool remote_;
     const int first_;
+    const int ceiling_; ///< the most it goes to: twice the processors on a local disk
     int count_;
     int most_;
     bool settled_ = false;

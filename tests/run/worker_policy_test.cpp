@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         StorageCase{"CloudShare", 2, true, 2.0, 0, 150, 0, 64, 64},
         // The same share, but its client lets 12 requests be out at once: at least 12, no runaway beyond.
         StorageCase{"ShareServingTwelveAtOnce", 2, true, 2.0, 0, 100, 12, 12, 32},
+        // A local disk that makes every file wait: no more than twice the processors.
+        StorageCase{"LocalDiskWithLongWaits", 2, false, 1.0, 0, 20, 0, 4, 4},
         // A USB disk that serves one request at a time: more files in flight only queue there.
         StorageCase{"DiskServingOneAtATime", 2, false, 1.0, 0, 20, 1, 2, 8},
         // A share whose round trips are short against the parsing stays near its first guess.
