@@ -338,6 +338,8 @@ std::wstring RecordErrorText(int error) {
         return Fill(kRunRecordTooLarge);
     if (error == ELOOP)
         return Fill(kRunRecordLink);
+    if (error == EILSEQ)
+        return Fill(kRunRecordUnloggable);
     return SystemErrorText(error);
 }
 

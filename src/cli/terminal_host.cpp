@@ -26,6 +26,9 @@ std::string RecordErrorText(int error) {
     if (error == EROFS)
         return Tr("the folder is on a read-only file system, where no move can be recorded; nothing was moved (-n "
                   "shows what would move)");
+    if (error == EILSEQ)
+        return Tr("the move log was written when this folder had another path, and no line of it can hold this one "
+                  "(it holds \"->\" or a line break); nothing was done: give the folder back a name without them");
     if (error == EBADMSG)
         return Tr("this file holds no record of this program (a file of someone else's?); it and the folder were left "
                   "alone");

@@ -20,6 +20,14 @@
 
 namespace {
 
+/// True when a log line can name paths below folder: the log splits lines at "->" and line ends, and stores text in
+/// its narrow form.
+bool LinesCanName(std::string_view folder) {
+    const bool control = std::any_of(folder.begin(), folder.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+    return !control && folder.find("->") == std::string_view::npos && !Utf8ToNarrow(folder).empty();
+}
+
 /// The UTF-8 byte order mark, which an editor may put at the start of a log it saves.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -245,6 +253,9 @@ FileError CMoveRecord::ReadLines(const std::string& path, std::vector<RecordLine
         return {EBADMSG, path};
     lines = ParseRecordLines(content);
     const std::string found = PlaceOfLines(lines, root_);
+    // Read for a folder whose path no line can hold, the lines could never be written back.
+    if (!found.empty() && !LinesCanName(root_))
+        return {EILSEQ, root_};
     RelocateLines(lines, found, root_);
     if (place != nullptr)
         *place = found;
@@ -354,6 +365,8 @@ FileError CMoveRecord::ReadLog() {
         return {EBADMSG, log_};
     lines_ = ParseRecordLines(content);
     place_ = PlaceOfLines(lines_, root_);
+    if (!place_.empty() && !LinesCanName(root_))
+        return {EILSEQ, root_};
     RelocateLines(lines_, place_, root_);
     return {};
 }

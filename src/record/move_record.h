@@ -80,7 +80,8 @@ public:
     /// Makes "merrowin" when it is missing (it must be a real folder, not a link or a file), takes the lock (waiting
     /// for it when wait is set), folds a left journal and reads the log. An error (EWOULDBLOCK when another run holds
     /// the folder, or the system's) names the file of the record it concerns: nothing may be moved then. Every error
-    /// of the record names its file so.
+    /// of the record names its file so. EILSEQ names the folder: its record was written while it had another path,
+    /// and no line can hold its path now ("->", a line break), so its lines could never be written back.
     FileError OpenForSorting(bool wait);
     /// The same for a restore, which makes nothing: ENOENT when the folder has no record at all.
     FileError OpenForRestore(bool wait);

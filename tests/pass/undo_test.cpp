@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -86,6 +87,34 @@ TEST_F(Undo, AFolderSortedRenamedAndRestoredUnderItsNewNameComesBackWhole) {
         EXPECT_EQ(file.outcome, Outcome::Restored) << file.from;
     EXPECT_EQ(result.files.size(), 4u);
     EXPECT_EQ(WholeTree(renamed), original);
+}
+
+// A folder renamed to a path no log line can hold ("->" splits a line) is neither sorted nor restored: its lines
+// could never be written back. The log stays byte for byte, and under a name without "->" the folder comes back
+// whole.
+TEST_F(Undo, AFolderRenamedToAPathTheLogCannotHoldKeepsItsLogWhole) {
+    Lay(folder);
+    const Tree original = WholeTree(folder);
+    Sort(folder);
+    const fs::path arrow = temp.path() / "Videos->old";
+    fs::rename(folder, arrow);
+    const std::string log = ReadFile(arrow / "merrowin" / "log.log");
+    CopyTestMedia("video_320x240.mkv", arrow / "new.mkv");
+
+    std::vector<std::string> files;
+    FindFilesBySuffix(disk, arrow.string(), files, {L"*"}, true);
+    const PassResult sorted = CSortingPass(arrow.string(), {disk, nullptr}, library, SortingChoices{}).Run(files);
+    EXPECT_EQ(sorted.recordError.code, EILSEQ);
+    EXPECT_EQ(sorted.recordError.path, arrow.string());
+    EXPECT_TRUE(fs::exists(arrow / "new.mkv"));
+    const PassResult refused = Restore(arrow);
+    EXPECT_EQ(refused.recordError.code, EILSEQ);
+    EXPECT_EQ(ReadFile(arrow / "merrowin" / "log.log"), log);
+
+    fs::remove(arrow / "new.mkv");
+    fs::rename(arrow, folder);
+    Restore(folder);
+    EXPECT_EQ(WholeTree(folder), original);
 }
 
 // A copy of a sorted disk restored at another mount point comes back whole; a new folder at the old place, laid

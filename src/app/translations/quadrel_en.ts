@@ -444,6 +444,10 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <translation>The record&apos;s folder &quot;merrowin&quot; is a link; nothing was moved.</translation>
     </message>
     <message>
+        <source>移动日志是在这个文件夹还有另一个路径时写的，而日志的行无法写下现在的路径（其中有“-&gt;”或换行）；什么都没有做：请把文件夹改回不含它们的名字</source>
+        <translation>The move log was written when this folder had another path, and no line of it can hold this one (it holds &quot;-&gt;&quot; or a line break); nothing was done: give the folder back a name without them.</translation>
+    </message>
+    <message>
         <source>与默认不同的选项：</source>
         <translation>Choices that differ from the defaults:</translation>
     </message>
