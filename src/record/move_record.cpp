@@ -473,8 +473,8 @@ void CMoveRecord::RemoveMadeFolders(const std::set<std::string>& kept) {
         start = end + 1;
         // Only a plain path below the folder, never the record's own folder: the file is ours, but not trusted.
         const std::string folder = root_ == "/" ? "/" + std::string(relative) : root_ + "/" + std::string(relative);
-        if (!relative.empty() && PlainPath(folder) == folder && !Relative(folder).empty() && folder != recordFolder_ &&
-            !folder.starts_with(recordFolder_ + "/"))
+        if (!relative.empty() && LexicallyNormal(folder) == folder && !Relative(folder).empty() &&
+            folder != recordFolder_ && !folder.starts_with(recordFolder_ + "/"))
             made.insert(folder);
     }
     // Deepest first, so that a nested folder emptied goes before the folder that held it.

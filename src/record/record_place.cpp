@@ -1,5 +1,7 @@
 #include "record/record_place.h"
 
+#include "record/restore_line.h"
+
 #include <cstddef>
 #include <map>
 
@@ -28,28 +30,6 @@ std::string_view SharedFolder(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::string PlainPath(std::string_view path) {
-    if (path.empty() || path.front() != '/')
-        return std::string(path);
-    std::string plain;
-    plain.reserve(path.size());
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view piece = path.substr(start, end - start);
-        if (piece == "..") {
-            const std::size_t slash = plain.rfind('/');
-            plain.erase(slash == std::string::npos ? 0 : slash);
-        } else if (!piece.empty() && piece != ".") {
-            plain.append("/").append(piece);
-        }
-        start = end + 1;
-    }
-    return plain.empty() ? std::string("/") : plain;
-}
-
 std::string PlaceOfLines(const std::vector<RecordLine>& lines, std::string_view folder) {
     // A log that names anything inside the folder was written for it, and is read as it stands.
     std::size_t readable = 0;
@@ -68,8 +48,8 @@ std::string PlaceOfLines(const std::vector<RecordLine>& lines, std::string_view 
     named.reserve(readable);
     for (const RecordLine& line : lines) {
         if (line.raw.empty() && !line.old.empty()) {
-            const std::string old = PlainPath(line.old);
-            named.emplace_back(SharedFolder(old, PlainPath(line.present)));
+            const std::string old = LexicallyNormal(line.old);
+            named.emplace_back(SharedFolder(old, LexicallyNormal(line.present)));
         }
     }
     std::string place;
@@ -104,8 +84,8 @@ void RelocateLines(std::vector<RecordLine>& lines, std::string_view place, std::
     for (RecordLine& line : lines) {
         if (!line.raw.empty() || line.old.empty())
             continue;
-        std::string old = PlainPath(line.old);
-        std::string present = PlainPath(line.present);
+        std::string old = LexicallyNormal(line.old);
+        std::string present = LexicallyNormal(line.present);
         if (!Inside(old, place) || !Inside(present, place))
             continue;
         const std::size_t cut = place == "/" ? 0 : place.size();

@@ -6,9 +6,6 @@
 #include <string_view>
 #include <vector>
 
-/// The plain spelling of an absolute path in system bytes: doubled separators are one, "." pieces go, and a ".."
-/// piece takes away the piece before it; no trailing separator but for "/". Any other path is returned as it stands.
-std::string PlainPath(std::string_view path);
 
 /// The folder the readable lines of a record were written for, found from the lines alone, or the empty text when
 /// they were written for folder itself (a path of any line lies inside it) or name no one place. Each line names
