@@ -22,6 +22,23 @@ constexpr const char* kAnotherPlace = "the line names another place than the res
 CRestorePass::CRestorePass(std::string folder, const PassContext& context, RestoreScope scope)
     : folder_(std::move(folder)), context_(context), scope_(scope) {}
 
+void CRestorePass::ReturnWork(int threads, bool thenWaiting) {
+    if (context_.progress != nullptr)
+        context_.progress->StartProgress();
+    // The runner hands out numbers; the paths are the pass's own, so its items carry no text.
+    const std::vector<std::string> items(work_.size());
+    ProcessVector(
+        items, {},
+        [this](const std::string& path, const std::string& second, const std::uint64_t& number) {
+            return RestoreOneFile(path, second, number);
+        },
+        context_.progress, threads, context_.stop);
+    if (thenWaiting && (context_.stop == nullptr || !context_.stop->load()))
+        MoveBackWaitingFiles();
+    if (context_.progress != nullptr)
+        context_.progress->EndProgress();
+}
+
 bool CRestorePass::WaitsForAnother(std::size_t entry) const {
     // Files of a re-sorted folder move along such chains: they wait until the file in their way has been handled,
     // so that nothing is moved twice and every file whose old place has become free goes back.
@@ -89,20 +106,7 @@ PassResult CRestorePass::Run() {
             work_.push_back(entry);
     }
 
-    if (context_.progress != nullptr)
-        context_.progress->StartProgress();
-    // The runner hands out numbers; the paths are the pass's own, so its items carry no text.
-    const std::vector<std::string> items(work_.size());
-    ProcessVector(
-        items, {},
-        [this](const std::string& path, const std::string& second, const std::uint64_t& number) {
-            return RestoreOneFile(path, second, number);
-        },
-        context_.progress, context_.threads, context_.stop);
-    if (context_.stop == nullptr || !context_.stop->load())
-        MoveBackWaitingFiles();
-    if (context_.progress != nullptr)
-        context_.progress->EndProgress();
+    ReturnWork(context_.threads, true);
 
     // The log keeps the lines of every file that did not go back, and goes only when every file did. The lines'
     // text then moves into the result.
@@ -193,18 +197,8 @@ PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
         work_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
     }
 
-    if (context_.progress != nullptr)
-        context_.progress->StartProgress();
     // One at a time and in order: the moves are undone in the reverse of the order they were made.
-    const std::vector<std::string> items(work_.size());
-    ProcessVector(
-        items, {},
-        [this](const std::string& path, const std::string& second, const std::uint64_t& number) {
-            return RestoreOneFile(path, second, number);
-        },
-        context_.progress, 1, context_.stop);
-    if (context_.progress != nullptr)
-        context_.progress->EndProgress();
+    ReturnWork(1, false);
 
     // A file that went back is recorded where the run found it, and its line goes when that is where it was
     // first. The run leaves the record once none of its files can be put back any more.

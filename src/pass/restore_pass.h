@@ -45,6 +45,9 @@ private:
 
     const RecordLine& LineOf(std::size_t entry) const { return (*lines_)[entries_[entry].line]; }
     bool WaitsForAnother(std::size_t entry) const;
+    /// Puts the files of work_ back on threads, with the pass's progress; then, when thenWaiting and the pass was not
+    /// stopped, the files that waited for another to leave their place.
+    void ReturnWork(int threads, bool thenWaiting);
     void MoveBackWaitingFiles();
     int Restore(std::size_t entry);
 
