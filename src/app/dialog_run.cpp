@@ -60,23 +60,18 @@ std::vector<std::wstring> AcceptedFiles(CFileOperations& disk, const std::vector
     return accepted;
 }
 
-/// How many files below folder a sorting pass would look at; none when it is no folder.
-std::uint64_t FilesToSort(CFileOperations& disk, const std::wstring& folder, const std::vector<std::wstring>& suffixes,
-                          const DiscoveryOptions& discovery) {
-    std::string root;
-    return ResolveFolder(folder, root) == 0 ? FilesToSort(disk, root, suffixes, discovery).size() : 0;
-}
-
 /// The warning, then what the run would move: the single files and where they go, each folder with the number of
-/// files found in it, and a plain word when a folder is the home folder or the top of a file system.
-std::wstring WarningText(const RunRequest& request) {
+/// files its walk found (found, one entry per folder of the request), and a plain word when a folder is the home
+/// folder or the top of a file system.
+std::wstring WarningText(const RunRequest& request, const std::vector<FolderFiles>& found) {
     CDiskOperations disk;
     std::vector<std::wstring> lines;
     if (const std::vector<std::wstring> accepted = AcceptedFiles(disk, request.files); !accepted.empty())
         lines.push_back(Fill(kRunSingleFiles, accepted.size(), CommonParentFolder(accepted)));
     std::size_t named = 0;
     std::uint64_t unnamed = 0;
-    for (const std::wstring& folder : request.folders) {
+    for (std::size_t index = 0; index < request.folders.size(); ++index) {
+        const std::wstring& folder = request.folders[index];
         if (folder.empty())
             continue;
         if (named == kFoldersNamed) {
@@ -88,7 +83,8 @@ std::wstring WarningText(const RunRequest& request) {
             lines.push_back(Fill(kRunFolderMissing, folder));
             continue;
         }
-        lines.push_back(Fill(kRunFolderFound, FilesToSort(disk, folder, request.suffixes, request.discovery), folder));
+        const std::uint64_t count = index < found.size() ? found[index].files.size() : 0;
+        lines.push_back(Fill(kRunFolderFound, count, folder));
         if (IsHomeFolder(folder))
             lines.push_back(Fill(kRunHomeFolder, folder));
         if (IsFileSystemRoot(folder))
@@ -386,17 +382,20 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
         host.Focus();
         return;
     }
+    CDiskOperations disk;
+    // Each folder is walked once: the question names the number of files found, and the run sorts them.
+    std::vector<FolderFiles> found;
     if (!restoreRun) {
         // Finding the files to name their number takes a while in a large folder; a stop asked for meanwhile
         // ends the run before it asks.
-        const std::wstring warning = WarningText(request);
+        found = FindRunFiles(disk, request);
+        const std::wstring warning = WarningText(request, found);
         if (StopAsked(stop) || !host.AskYesNo(warning, kWarningCaption)) {
             host.Focus();
             return;
         }
     }
 
-    CDiskOperations disk;
     // A record of several runs offers the undo of the last one alone; with one run the two are the same.
     if (restoreRun && SomeRecordKeepsRuns(disk, request.folders)) {
         std::wstring question;
@@ -414,8 +413,8 @@ void OnOkButton(CDialogHost& host, SortSettings& settings, const RunFiles& files
     std::unique_ptr<CProgressInterface> progress = host.CreateProgress();
     // The settings file's count, else each pass chooses from where its folder lies and what its files cost.
     const int workers = GivenWorkers(std::nullopt, settings.workers);
-    const RunResult result =
-        ExecuteRun(request, RunContext{host, disk, library, progress.get(), workers, stop, false, gate});
+    const RunResult result = ExecuteRun(
+        request, RunContext{host, disk, library, progress.get(), workers, stop, false, gate}, std::move(found));
 
     const auto elapsed = static_cast<std::int32_t>(MillisecondClock() - start);
     const std::wstring timeText = TimeTakenText(elapsed);

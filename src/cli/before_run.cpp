@@ -14,32 +14,19 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace {
-
-/// The files below folder that its sorting pass is handed, as the run finds them; none when it is no folder.
-std::vector<std::string> FilesToSort(CFileOperations& disk, const std::wstring& folder,
-                                     const std::vector<std::wstring>& suffixes, const DiscoveryOptions& discovery) {
-    std::string root;
-    if (ResolveFolder(folder, root) != 0)
-        return {};
-    return FilesToSort(disk, root, suffixes, discovery);
-}
-
-} // namespace
-
-std::wstring WarningText(const PathIntake& intake, bool restore, bool watch, const std::vector<std::wstring>& suffixes,
-                         const DiscoveryOptions& discovery, const std::wstring& folderName, int columns) {
+std::wstring WarningText(const PathIntake& intake, const std::vector<FolderFiles>& found, bool restore, bool watch,
+                         const std::wstring& folderName, int columns) {
     // Past this many, the folders are counted rather than named.
     constexpr std::size_t kFoldersNamed = 10;
     // A list line that does not fit goes on below its start.
     constexpr int kListHanging = 4;
-    CDiskOperations disk;
     std::uint64_t total = 0;
     std::vector<std::string> places;
     std::vector<std::wstring> logFolders;
     if (!restore) {
-        for (const std::wstring& folder : intake.folders) {
-            const std::uint64_t count = FilesToSort(disk, folder, suffixes, discovery).size();
+        for (std::size_t index = 0; index < intake.folders.size(); ++index) {
+            const std::wstring& folder = intake.folders[index];
+            const std::uint64_t count = index < found.size() ? found[index].files.size() : 0;
             total += count;
             places.push_back(
                 Format(TrN("%llu file in %s and its sub-folders", "%llu files in %s and its sub-folders", count),
@@ -109,9 +96,8 @@ std::wstring WarningText(const PathIntake& intake, bool restore, bool watch, con
     return Utf8ToWideReplacing(text);
 }
 
-std::vector<std::wstring> UnmatchedSuffixes(const std::vector<std::wstring>& folders,
-                                            const std::vector<std::wstring>& suffixes, bool typed,
-                                            const DiscoveryOptions& discovery) {
+std::vector<std::wstring> UnmatchedSuffixes(const std::vector<FolderFiles>& found,
+                                            const std::vector<std::wstring>& suffixes, bool typed) {
     std::vector<std::wstring> entries;
     std::unordered_set<std::wstring> seen;
     for (const std::wstring& suffix : suffixes) {
@@ -121,17 +107,15 @@ std::vector<std::wstring> UnmatchedSuffixes(const std::vector<std::wstring>& fol
         if (!suffix.empty() && seen.insert(suffix).second)
             entries.push_back(suffix);
     }
-    // One walk of each folder finds every file there is; each entry is then asked of the files' names.
-    CDiskOperations disk;
+    // A file that an entry matches is one the run's walk found, since it takes every file some entry matches: the
+    // entries are asked of the names of the files found, and the files passed by tell whether there was any file.
     const CSuffixPatterns patterns(entries);
     std::vector<bool> matched(patterns.patterns().size(), false);
     std::size_t left = matched.size();
     bool anyFile = false;
-    for (const std::wstring& folder : folders) {
-        if (anyFile && left == 0)
-            break;
-        for (const std::string& file : FilesToSort(disk, folder, {L"*"}, discovery)) {
-            anyFile = true;
+    for (const FolderFiles& folder : found) {
+        anyFile = anyFile || folder.others != 0 || !folder.files.empty();
+        for (const std::string& file : folder.files) {
             if (left == 0)
                 break;
             patterns.EveryMatch(Utf8ToWideReplacing(std::string_view(file).substr(file.rfind('/') + 1)),

@@ -7,6 +7,7 @@
 #include "cli/terminal_text.h"
 #include "cli/worker_count.h"
 #include "pass/folder_name.h"
+#include "platform/disk_operations.h"
 #include "platform/system_error.h"
 #include "run/intake.h"
 #include "run/run_request.h"
@@ -170,8 +171,8 @@ bool CCommand::FolderNameUsable() const {
 
 void CCommand::ReportUnmatchedSuffixes() const {
     // The suffixes choose the files of the folders a run sorts; a list that chooses none is most likely mistyped.
-    for (const std::wstring& suffix : UnmatchedSuffixes(input_.intake.folders, input_.settings.suffixes,
-                                                        options_.suffixes.has_value(), input_.discovery))
+    for (const std::wstring& suffix :
+         UnmatchedSuffixes(found_, input_.settings.suffixes, options_.suffixes.has_value()))
         err_ << "quadrel-cli: "
              << Format(Tr("no file matched \"%s\"; patterns are separated by \"|\""), WideToUtf8(suffix).c_str())
              << '\n';
@@ -180,6 +181,9 @@ void CCommand::ReportUnmatchedSuffixes() const {
 int CCommand::ReadyToSort() {
     if (!FolderNameUsable())
         return kExitUsage;
+    // Each folder is walked once: the check and the question read what was found, and the run sorts it.
+    CDiskOperations disk;
+    found_ = FindRunFiles(disk, Request());
     ReportUnmatchedSuffixes();
     return Confirm(true);
 }
@@ -198,9 +202,8 @@ int CCommand::Confirm(bool asks) {
                  << '\n';
             return ExitCode({}, {.refused = true});
         }
-        const Answer answer =
-            host_.Ask(WarningText(input_.intake, options_.restore, options_.watch, input_.settings.suffixes,
-                                  input_.discovery, input_.settings.folderName, Columns(environment_)));
+        const Answer answer = host_.Ask(WarningText(input_.intake, found_, options_.restore, options_.watch,
+                                                    input_.settings.folderName, Columns(environment_)));
         if (answer != Answer::Yes && !stopped()) {
             err_ << "quadrel-cli: "
                  << (answer == Answer::None ? Tr("no answer: the input ended. Nothing was moved.")
@@ -217,6 +220,14 @@ int CCommand::Confirm(bool asks) {
         return ExitCode(nothingMoved, {.stopSignal = StopSignal()});
     }
     return -1;
+}
+
+RunRequest CCommand::Request() const {
+    RunRequest request{input_.intake.files, input_.intake.folders, options_.restore, input_.settings.suffixes};
+    request.lastRun = options_.last;
+    request.discovery = input_.discovery;
+    request.sorting = SortingFrom(input_.settings);
+    return request;
 }
 
 int CCommand::Workers() const {

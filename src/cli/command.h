@@ -6,10 +6,13 @@
 #include "cli/terminal_host.h"
 #include "media/media_info.h"
 #include "run/file_discovery.h"
+#include "run/run.h"
+#include "run/run_request.h"
 #include "settings/sort_settings.h"
 
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
 /// What a command of quadrel-cli is handed: the options, the settings they choose and the paths they name.
 struct CommandInput {
@@ -41,9 +44,12 @@ protected:
     bool FolderNameUsable() const;
     /// Names on err each pattern of the suffix list that chooses no file of the folders, as most likely mistyped.
     void ReportUnmatchedSuffixes() const;
-    /// The steps before a run that sorts the folders given: refuses a template that cannot be used, names the
-    /// suffix patterns that choose no file, and confirms. Returns -1 when the run goes ahead; otherwise the exit code.
+    /// The steps before a run that sorts the folders given: refuses a template that cannot be used, walks the
+    /// folders (once: into found_), names the suffix patterns that choose no file, and confirms. Returns -1 when the
+    /// run goes ahead; otherwise the exit code.
     int ReadyToSort();
+    /// The run the command line asks for.
+    RunRequest Request() const;
     /// Asks on the terminal before a run that moves files (asks), unless it is a dry run or --yes was given, then
     /// makes sure that no signal came before the run. Says on err why the run does not begin. Returns -1 when it
     /// goes ahead; otherwise the exit code: 2 when refused or not confirmed, 128 + the signal when one came.
@@ -62,6 +68,8 @@ protected:
     std::ostream& err_;
     /// The run's window: its question, its messages and its progress bar.
     CTerminalHost host_;
+    /// What the walk of each folder found, before the question: the files the question counts and the run sorts.
+    std::vector<FolderFiles> found_;
 
 private:
     std::optional<CMediaInfoLibrary> ownLibrary_;

@@ -173,12 +173,10 @@ int CRunCommand::RunAndReport() {
     if (environment_.pauseAfter != 0)
         progress =
             std::make_unique<CPausingProgress>(std::move(progress), environment_.pauseAfter, environment_.stop, err_);
-    RunRequest request{input_.intake.files, input_.intake.folders, options_.restore, input_.settings.suffixes};
-    request.lastRun = options_.last;
-    request.discovery = input_.discovery;
-    request.sorting = SortingFrom(input_.settings);
+    // The run sorts the files the walk before the question found.
     const RunResult result = ExecuteRun(
-        request, RunContext{host_, files, library, progress.get(), workers, environment_.stop, options_.wait});
+        Request(), RunContext{host_, files, library, progress.get(), workers, environment_.stop, options_.wait},
+        std::move(found_));
     progress.reset();
     const std::int64_t elapsed = MillisecondClock() - start;
 

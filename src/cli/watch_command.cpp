@@ -69,6 +69,8 @@ int CWatchCommand::Execute() {
     }
     if (int code = ReadyToSort(); code >= 0)
         return code;
+    // The watch's first sort finds the files anew, once its folders are watched, so that none arriving is missed.
+    std::vector<FolderFiles>().swap(found_);
     return Watch();
 }
 

@@ -68,11 +68,8 @@ CSortingPass::CSortingPass(std::string root, const PassContext& context, CMediaI
     : root_(std::move(root)), context_(context), library_(library), choices_(std::move(choices)),
       record_(root_, context.files) {}
 
-PassResult CSortingPass::Run(std::vector<std::string> files) {
-    return Run([&files] { return std::move(files); });
-}
-
-PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& listFiles) {
+PassResult CSortingPass::Run(std::vector<std::string> files,
+                             const std::function<std::vector<std::string>()>& listAgain) {
     PassResult result;
     result.kind = PassKind::Sorting;
     result.root = root_;
@@ -81,10 +78,19 @@ PassResult CSortingPass::Run(const std::function<std::vector<std::string>()>& li
     // recorded.
     const CConfinement confinement(context_.files, root_);
     result.recordError = confinement.error();
+    bool waited = false;
     if (!result.recordError)
-        result.recordError = OpenWhenFree(context_, [this](bool wait) { return record_.OpenForSorting(wait); });
-    // The list is made once the folder is held, so that a run that waited sees what the run before it left.
-    files_ = listFiles();
+        result.recordError = OpenWhenFree(context_, [this, &waited](bool wait) {
+            FileError error = record_.OpenForSorting(wait);
+            waited = waited || error.code == EWOULDBLOCK;
+            return error;
+        });
+    // A pass that waited for the folder sees what the run before it left: the list made before is let go first.
+    if (waited && !result.recordError && listAgain) {
+        std::vector<std::string>().swap(files);
+        files = listAgain();
+    }
+    files_ = std::move(files);
     // Each path is held once while the pass works, in files_; it goes to its outcome when the pass is over.
     outcomes_.assign(files_.size(), FileOutcome{{}, {}, Outcome::Stopped, {}});
     // The list and the items go before the record is written, which is when a pass holds most.

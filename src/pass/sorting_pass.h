@@ -36,12 +36,12 @@ class CSortingPass {
 public:
     CSortingPass(std::string root, const PassContext& context, CMediaInfoLibrary& library, SortingChoices choices = {});
 
-    /// Opens the folder's record (nothing moves when it cannot be written, or another run holds it), asks
-    /// listFiles for the files once it holds the folder, sorts them on the context's threads, then adds the moves
-    /// to the move log. The result holds one outcome per file, in list order.
-    PassResult Run(const std::function<std::vector<std::string>()>& listFiles);
-    /// The same for a list made beforehand.
-    PassResult Run(std::vector<std::string> files);
+    /// Opens the folder's record (nothing moves when it cannot be written, or another run holds it), sorts files on
+    /// the context's threads, then adds the moves to the move log. When the pass had to wait for another run to let
+    /// go of the folder, the files are those of listAgain (when given), asked once the folder is held, for that run
+    /// may have moved them. The result holds one outcome per file, in list order; a file that is gone by its turn
+    /// is left alone with the reason the system gives.
+    PassResult Run(std::vector<std::string> files, const std::function<std::vector<std::string>()>& listAgain = {});
 
     /// The worker: measures the number-th file of the pass and makes its folder, then takes free names and moves
     /// files in list order as far as they are measured. Returns 0 when the file reached its move step, -1 when it

@@ -19,10 +19,11 @@ struct Found {
     std::string path;
 };
 
-/// Appends the files of folder that rules take, then walks the sub-folders rules enter. Links and special files never
-/// appear in a listing, so the walk cannot run in circles.
+/// Appends the files of folder that rules take, then walks the sub-folders rules enter; counts in others (when given)
+/// the files it passes by for their suffix alone. Links and special files never appear in a listing, so the walk
+/// cannot run in circles.
 void Walk(CFileOperations& files, const std::string& folder, std::vector<Found>& result, bool recurse,
-          const CWalkRules& rules, int depth, std::vector<FileError>* unlisted) {
+          const CWalkRules& rules, int depth, std::vector<FileError>* unlisted, std::uint64_t* others) {
     const std::string base = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
     const std::string listed = base.size() > 1 && base.ends_with('/') ? base.substr(0, base.size() - 1) : base;
     std::vector<CFileOperations::Entry> entries;
@@ -32,8 +33,11 @@ void Walk(CFileOperations& files, const std::string& folder, std::vector<Found>&
         if (entry.isFolder || rules.PassesByFile(entry.name))
             continue;
         const std::size_t pattern = rules.patterns().FirstMatch(std::string_view(entry.name));
-        if (pattern == CSuffixPatterns::kNone)
+        if (pattern == CSuffixPatterns::kNone) {
+            if (others != nullptr)
+                ++*others;
             continue;
+        }
         // A pass holds every path it is handed until it ends: each gets just the room it needs.
         std::string path;
         path.reserve(base.size() + entry.name.size());
@@ -43,16 +47,17 @@ void Walk(CFileOperations& files, const std::string& folder, std::vector<Found>&
         return;
     for (const CFileOperations::Entry& entry : entries) {
         if (entry.isFolder && rules.Enters(entry.name, depth + 1))
-            Walk(files, base + entry.name, result, true, rules, depth + 1, unlisted);
+            Walk(files, base + entry.name, result, true, rules, depth + 1, unlisted, others);
     }
 }
 
 /// Every file below folder that rules take, in the order of one complete walk per pattern: the files of the first
 /// pattern in walk order, then those of the second that the first did not take, and so on. One walk finds them all.
 std::size_t FindFiles(CFileOperations& files, const std::string& folder, std::vector<std::string>& result,
-                      const CWalkRules& rules, bool recurse, std::vector<FileError>* unlisted) {
+                      const CWalkRules& rules, bool recurse, std::vector<FileError>* unlisted,
+                      std::uint64_t* others = nullptr) {
     std::vector<Found> found;
-    Walk(files, folder, found, recurse, rules, 0, unlisted);
+    Walk(files, folder, found, recurse, rules, 0, unlisted, others);
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.pattern < b.pattern; });
     // A file already in result is handed on once: a second attempt would find it gone.
     std::unordered_set<std::string> seen;
@@ -175,9 +180,9 @@ std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& 
 }
 
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder, const CWalkRules& rules,
-                                     std::vector<FileError>* unlisted) {
+                                     std::vector<FileError>* unlisted, std::uint64_t* others) {
     std::vector<std::string> found;
-    FindFiles(files, folder, found, rules, true, unlisted);
+    FindFiles(files, folder, found, rules, true, unlisted, others);
     found.shrink_to_fit();
     return found;
 }
@@ -186,7 +191,7 @@ std::size_t WalkFolder(CFileOperations& files, const std::string& folder, std::v
                        const std::wstring& pattern, bool recurse, const DiscoveryOptions& options, int depth,
                        std::vector<FileError>* unlisted) {
     std::vector<Found> found;
-    Walk(files, folder, found, recurse, CWalkRules({pattern}, options).WithRecord(), depth, unlisted);
+    Walk(files, folder, found, recurse, CWalkRules({pattern}, options).WithRecord(), depth, unlisted, nullptr);
     for (Found& file : found)
         result.push_back(std::move(file.path));
     return result.size();

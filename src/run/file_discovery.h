@@ -4,6 +4,7 @@
 #include "run/suffix_patterns.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +81,10 @@ bool MatchesSuffixes(std::string_view name, const std::vector<std::wstring>& suf
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder,
                                      const std::vector<std::wstring>& suffixes, const DiscoveryOptions& options = {},
                                      std::vector<FileError>* unlisted = nullptr);
-/// The same, for rules made beforehand.
+/// The same, for rules made beforehand; counts in others (when given) the files the walk saw that the rules pass by
+/// for their suffix alone.
 std::vector<std::string> FilesToSort(CFileOperations& files, const std::string& folder, const CWalkRules& rules,
-                                     std::vector<FileError>* unlisted = nullptr);
+                                     std::vector<FileError>* unlisted = nullptr, std::uint64_t* others = nullptr);
 
 /// Appends the files of folder matching pattern, then walks its sub-folders when recurse is set: the files of a
 /// folder before those of its sub-folders, names in byte order. What options pass by is neither listed nor walked;

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -96,13 +97,72 @@ PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunCont
     return result;
 }
 
+/// Whether one of two real folder paths lies in the other, or they are the same.
+bool Nested(std::string_view a, std::string_view b) {
+    const auto within = [](std::string_view inner, std::string_view outer) {
+        return inner.starts_with(outer) &&
+               (inner.size() == outer.size() || outer.ends_with('/') || inner[outer.size()] == '/');
+    };
+    return within(a, b) || within(b, a);
+}
+
+/// The walk of the folder at root (its real path): the files rules take, but for those in passedBy and those the
+/// walk of one of the earlier folders takes, which are that folder's pass's.
+FolderFiles FindFolderFiles(CFileOperations& files, std::string root, const CWalkRules& rules,
+                            const std::unordered_set<std::string>& passedBy, const std::vector<std::string>& earlier) {
+    FolderFiles found;
+    found.files = FilesToSort(files, root, rules, &found.unlisted, &found.others);
+    std::vector<std::string_view> around;
+    std::copy_if(earlier.begin(), earlier.end(), std::back_inserter(around),
+                 [&](const std::string& other) { return Nested(other, root); });
+    if (!passedBy.empty() || !around.empty())
+        std::erase_if(found.files, [&](const std::string& file) {
+            return passedBy.contains(file) || std::any_of(around.begin(), around.end(), [&](std::string_view other) {
+                       return rules.TakesPath(other, file);
+                   });
+        });
+    found.root = std::move(root);
+    return found;
+}
+
 } // namespace
 
-RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
+std::vector<FolderFiles> FindRunFiles(CFileOperations& files, const RunRequest& request) {
+    std::vector<FolderFiles> found;
+    if (request.restore)
+        return found;
+    const CWalkRules rules(request.suffixes, request.discovery);
+    // A file given by name is the single-file pass's, wherever it lies.
+    std::unordered_set<std::string> given;
+    for (const std::wstring& file : request.files) {
+        std::string real;
+        GivenKind kind = GivenKind::Missing;
+        if (ResolveFile(file, real, kind) == 0)
+            given.insert(std::move(real));
+    }
+    std::vector<std::string> walked;
+    found.reserve(request.folders.size());
+    for (const std::wstring& folder : request.folders) {
+        std::string root;
+        if (folder.empty() || ResolveFolder(folder, root) != 0 ||
+            std::find(walked.begin(), walked.end(), root) != walked.end()) {
+            found.emplace_back();
+            continue;
+        }
+        found.push_back(FindFolderFiles(files, root, rules, given, walked));
+        walked.push_back(std::move(root));
+    }
+    return found;
+}
+
+RunResult ExecuteRun(const RunRequest& request, const RunContext& context, std::vector<FolderFiles> found) {
     RunResult result;
     PassContext passContext{context.files, context.progress, context.threads, context.stop, context.waitForLock};
     passContext.gate = context.gate;
     const auto stopped = [&] { return context.stop != nullptr && context.stop->load(); };
+    // The folders are walked before any file moves, as a front end walks them before it asks.
+    if (found.empty())
+        found = FindRunFiles(context.files, request);
 
     // A file given by name that lies in a folder given as well is handled by the single-file pass alone: the
     // folder's pass passes it by, where it was and where it went.
@@ -119,6 +179,11 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
         FinishPass(result.passes.back(), context);
     }
     std::unordered_set<std::string> roots;
+    // The folders sorted so far: a file one of them took is not found again below another. And those whose pass
+    // could not have its record.
+    std::vector<std::string> sorted;
+    std::vector<std::string> unsorted;
+    const CWalkRules rules(request.suffixes, request.discovery);
 
     for (auto next = request.folders.begin(); next != request.folders.end(); ++next) {
         const std::wstring& folder = *next;
@@ -156,16 +221,25 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context) {
             FinishPass(result.passes.back(), context);
             continue;
         }
+        const auto index = static_cast<std::size_t>(next - request.folders.begin());
+        FolderFiles walked = index < found.size() ? std::move(found[index]) : FolderFiles{};
+        // A folder that is another since it was walked (moved away, replaced) is walked now, and so is one that
+        // lies in or holds a folder whose pass could not have its record: the files left to that pass are its own.
+        const auto walkAgain = [&] {
+            walked = FolderFiles{}; // the list found before goes first
+            walked = FindFolderFiles(context.files, root, rules, handled, sorted);
+        };
+        if (walked.root != root || std::any_of(unsorted.begin(), unsorted.end(),
+                                               [&](const std::string& other) { return Nested(other, root); }))
+            walkAgain();
         CSortingPass pass(root, folderContext, context.library, request.sorting);
-        std::vector<FileError> unlisted;
-        result.passes.push_back(pass.Run([&] {
-            std::vector<std::string> files =
-                FilesToSort(context.files, root, request.suffixes, request.discovery, &unlisted);
-            std::erase_if(files, [&](const std::string& file) { return handled.contains(file); });
-            return files;
+        result.passes.push_back(pass.Run(std::move(walked.files), [&] {
+            walkAgain();
+            return std::move(walked.files);
         }));
-        result.passes.back().unlistedFolders = std::move(unlisted);
+        result.passes.back().unlistedFolders = std::move(walked.unlisted);
         result.passes.back().workers = workers.Report();
+        (!result.passes.back().recordError ? sorted : unsorted).push_back(root);
         FinishPass(result.passes.back(), context);
     }
     result.stopped = stopped();

@@ -93,9 +93,10 @@ TEST_F(SortingRun, DeclinedWarningStillReplacesRememberedPaths) {
 
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].kind, L"question");
-    // The warning as it stands, then what would move: the single file under its folder, each folder's files.
+    // The warning as it stands, then what would move: the single file under its folder, each folder's files (the
+    // file named is the single-file pass's, and not counted again in its folder).
     EXPECT_EQ(host.messages[0].text, kWarning + L"\n\n将要整理：\n1个单独的文件，整理到" + ToWide(work) + L"中\n" +
-                                         ToWide(work) + L"：找到1个文件\n/elsewhere：文件夹不存在，不会处理");
+                                         ToWide(work) + L"：找到0个文件\n/elsewhere：文件夹不存在，不会处理");
     EXPECT_EQ(host.messages[0].caption, L"提示");
     EXPECT_EQ(settings.folders, std::vector<std::wstring>{host.folders});
     EXPECT_EQ(settings.files, std::vector<std::wstring>{host.files});

@@ -3,16 +3,19 @@
 #include "cli/in_process_cli.h"
 #include "cli/tree_snapshot.h"
 #include "media/media_info.h"
+#include "support/listing_count.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -394,5 +397,70 @@ TEST_P(SameMovesTest, TheDryRunPrintsTheMovesTheRunMakes) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, SameMovesTest, ::testing::ValuesIn(kSameMovesCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+/// A terminal whose user, while the question waits, changes the folder, then answers yes.
+class ChangedAtTheQuestion : public std::streambuf {
+public:
+    explicit ChangedAtTheQuestion(std::function<void()> change) : change_(std::move(change)) {}
+
+protected:
+    int_type underflow() override {
+        if (change_) {
+            std::exchange(change_, nullptr)();
+            setg(answer_, answer_, answer_ + 2);
+        }
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+private:
+    std::function<void()> change_;
+    char answer_[3] = "y\n";
+};
+
+/// A sort as the command line is told to make it: asked, with --yes, or as a dry run.
+struct WalkCase {
+    const char* name;
+    const char* option; ///< null: none, the question is asked
+};
+
+void PrintTo(const WalkCase& walk, std::ostream* out) {
+    *out << walk.name;
+}
+
+class OneWalkTest : public RunCliTest, public ::testing::WithParamInterface<WalkCase> {};
+
+// The question's count, the check for patterns that choose no file and the run itself read one walk of each folder.
+TEST_P(OneWalkTest, EachFolderIsListedOnce) {
+    CopyTestMedia("video_320x240.mkv", temp.path() / "v" / "sub" / "y.mkv");
+    std::vector<std::string> arguments{"-v", "--suffixes", "mp4|avi|mkv|mov", V()};
+    if (GetParam().option != nullptr)
+        arguments.insert(arguments.begin(), GetParam().option);
+    std::istringstream yes("y\n");
+    ResetListings();
+    const CliRun run = Run(arguments, {GetParam().option == nullptr ? &yes : nullptr});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("no file matched \"mov\""), std::string::npos) << run.err;
+    EXPECT_EQ(MoveLines(run.out).size(), 3u) << run.out;
+    EXPECT_EQ(ListingsOf(V()), 1);
+    EXPECT_EQ(ListingsOf(V("sub")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sorts, OneWalkTest,
+                         ::testing::Values(WalkCase{"Asked", nullptr}, WalkCase{"Yes", "-y"}, WalkCase{"DryRun", "-n"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The question names the number of files the run then accounts for: a file that arrives while it waits is left
+// for the next run.
+TEST_F(RunCliTest, AFileAddedAfterTheQuestionIsNotSortedByItsRun) {
+    ChangedAtTheQuestion answers([this] { CopyTestMedia("video_320x240.mkv", temp.path() / "v" / "late.mkv"); });
+    std::istream terminal(&answers);
+    const CliRun run = Run({V()}, {&terminal});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.err.starts_with("quadrel-cli is about to sort 2 files by picture size:")) << run.err;
+    EXPECT_NE(run.out.find("Moved: 2 files"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(V("640_360/clip.mp4")));
+    EXPECT_TRUE(fs::exists(V("late.mkv")));
+    EXPECT_FALSE(fs::exists(V("320_240")));
+}
 
 } // namespace

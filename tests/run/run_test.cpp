@@ -246,4 +246,64 @@ TEST_F(ExecutedRun, AStoppedRunHandlesNoFurtherFileAndStartsNoFurtherPass) {
     EXPECT_TRUE(fs::exists(work / "second" / "b.mp4"));
 }
 
+/// Two folders of one run, one inside the other, in the order given.
+struct NestedCase {
+    const char* name;
+    const char* first; ///< "" for the outer folder, "sub" for the inner one
+    const char* second;
+    const char* innerFileAt; ///< where the inner folder's file ends, below the outer folder
+};
+
+void PrintTo(const NestedCase& nested, std::ostream* out) {
+    *out << nested.name;
+}
+
+class NestedFolders : public ExecutedRun, public ::testing::WithParamInterface<NestedCase> {};
+
+// A file below both folders is found once, by the walk of the folder given first, and its pass sorts it: the
+// count is of each file once, and the second pass neither moves it on nor misses it.
+TEST_P(NestedFolders, EachFileIsFoundAndSortedOnce) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", work / "sub" / "b.mkv");
+    const RunRequest request{{}, {ToWide(work / GetParam().first), ToWide(work / GetParam().second)}, false, {L"*"}};
+    std::vector<FolderFiles> found = FindRunFiles(disk, request);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].files.size() + found[1].files.size(), 2u);
+
+    const RunResult result = ExecuteRun(request, RunContext{host, disk, library, nullptr, 4}, std::move(found));
+    EXPECT_EQ(Outcomes(result), (std::vector<Outcome>{Outcome::Moved, Outcome::Moved}));
+    EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(work / GetParam().innerFileAt));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, NestedFolders,
+                         ::testing::Values(NestedCase{"OuterFirst", "", "sub", "320_240/b.mkv"},
+                                           NestedCase{"InnerFirst", "sub", "", "sub/320_240/b.mkv"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The run sorts what the walk before it found: a file that came later waits for the next run, and one that went
+// away meanwhile is left alone with the system's reason, nothing recorded for it.
+TEST_F(ExecutedRun, TheRunSortsTheFilesItsWalkFound) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", work / "gone.mkv");
+    const RunRequest request{{}, {ToWide(work)}, false, {L"*"}};
+    std::vector<FolderFiles> found = FindRunFiles(disk, request);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found[0].files.size(), 2u);
+    CopyTestMedia("video_176x144.avi", work / "late.avi");
+    fs::remove(work / "gone.mkv");
+
+    const RunResult result = ExecuteRun(request, RunContext{host, disk, library, nullptr, 4}, std::move(found));
+    ASSERT_EQ(result.passes.size(), 1u);
+    ASSERT_EQ(result.passes[0].files.size(), 2u);
+    const FileOutcome& gone = result.passes[0].files[1];
+    EXPECT_EQ(gone.from, (work / "gone.mkv").string());
+    EXPECT_EQ(gone.outcome, Outcome::Unreadable);
+    EXPECT_EQ(gone.error.code, ENOENT);
+    EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(work / "late.avi"));
+    EXPECT_FALSE(fs::exists(work / "176_144"));
+    EXPECT_EQ(ReadFile(work / "merrowin" / "log.log").find("gone"), std::string::npos);
+}
+
 } // namespace
