@@ -9,6 +9,7 @@
 
 #include "record/move_log.h"
 #include "settings/sort_settings.h"
+#include "support/listing_count.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
@@ -25,6 +26,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -178,6 +180,40 @@ TEST_F(SortingRun, PickedFolderIsSortedAfterTheWarning) {
     // Not remembered: the settings file is written with the lists as they were.
     EXPECT_EQ(ReadFile(app / "quadrel.ini"), "\xEF\xBB\xBF[INI_PRESUFFIX]\r\nINI_REMPATH = false\r\n"
                                              "INI_PATH_DIRS = \r\nINI_PATH_FILES = \r\nINI_FILE_SUFFIXS = *\r\n");
+}
+
+/// A host whose user, while the question waits, changes the folder before answering.
+class ChangedAtTheQuestion : public ScriptedHost {
+public:
+    std::function<void()> change;
+    bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
+        if (change)
+            std::exchange(change, nullptr)();
+        return ScriptedHost::AskYesNo(text, caption);
+    }
+};
+
+// The question's count and the run read one walk of each folder: the run sorts the files the question counted, and
+// a file that arrives while it waits is left for the next run.
+TEST_F(SortingRun, EachFolderIsWalkedOnceAndTheRunSortsWhatTheQuestionCounted) {
+    CopyTestMedia("video_640x360.mp4", work / "a.mp4");
+    CopyTestMedia("video_320x240.mkv", work / "sub" / "b.mkv");
+    ChangedAtTheQuestion changing;
+    changing.folders = ToWide(work);
+    changing.answers = {true};
+    changing.change = [this] { CopyTestMedia("video_176x144.avi", work / "late.avi"); };
+    ResetListings();
+    OnOkButton(changing, settings, files, library);
+
+    ASSERT_EQ(changing.messages.size(), 2u);
+    EXPECT_NE(changing.messages[0].text.find(ToWide(work) + L"：找到2个文件"), std::wstring::npos)
+        << changing.messages[0].text;
+    EXPECT_EQ(ListingsOf(work.string()), 1);
+    EXPECT_EQ(ListingsOf((work / "sub").string()), 1);
+    EXPECT_TRUE(fs::exists(work / "640_360" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(work / "320_240" / "b.mkv"));
+    EXPECT_TRUE(fs::exists(work / "late.avi"));
+    EXPECT_FALSE(fs::exists(work / "176_144"));
 }
 
 TEST_F(SortingRun, SingleFilesThenFoldersEachInTheirOwnPass) {
