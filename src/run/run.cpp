@@ -129,7 +129,7 @@ FolderFiles FindFolderFiles(CFileOperations& files, std::string root, const CWal
 
 std::vector<FolderFiles> FindRunFiles(CFileOperations& files, const RunRequest& request) {
     std::vector<FolderFiles> found;
-    if (request.restore)
+    if (request.restore || request.folders.empty())
         return found;
     const CWalkRules rules(request.suffixes, request.discovery);
     // A file given by name is the single-file pass's, wherever it lies.
