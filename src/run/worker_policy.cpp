@@ -13,8 +13,10 @@ namespace {
 // The first guess where each read waits on a peer: enough files in flight to hide a few milliseconds of round trip
 // behind the parsing (see docs/performance.md); the observed waits take it from there.
 constexpr int kRemoteFirst = 8;
-// At least two on a local disk, so that one file's wait for the disk never leaves a single processor idle.
-constexpr int kLeastLocal = 2;
+// At least four on a local disk: one worker at a time places the measured files (their moves' system calls), and a
+// file waits a few tenths of its processor time for the library's own locks; on two processors, four kept them
+// busier than two (a dry run of 2,000 small files on a loaded machine: 0.56-0.59 s against 0.59-0.78 s).
+constexpr int kLeastLocal = 4;
 // The count changes only when what the files cost asks for twice as many, or half as many: a file's waits for the
 // library's own locks and the first touches of its memory, a few tenths of its processor time, are no reason.
 constexpr double kHysteresis = 2.0;

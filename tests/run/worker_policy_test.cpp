@@ -61,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     Storage, WorkerCount,
     testing::Values(
         // The library's parsing is the work: as many files as processors.
-        StorageCase{"LocalDiskParsing", 2, false, 1.0, 0, 0.05, 0, 2, 2},
+        StorageCase{"LocalDiskParsing", 2, false, 1.0, 0, 0.05, 0, 4, 4},
         StorageCase{"LocalDiskParsingOnFifteenProcessors", 15, false, 1.0, 0, 0.05, 0, 15, 15},
         // Files that wait for a processor on a busy machine are not waiting for the disk.
-        StorageCase{"BusyMachine", 2, false, 1.0, 6.0, 0.05, 0, 2, 2},
+        StorageCase{"BusyMachine", 2, false, 1.0, 6.0, 0.05, 0, 4, 4},
         // Waits of a few tenths of the processor time (the library's locks) change nothing.
         StorageCase{"ShortWaits", 4, false, 1.0, 0, 0.6, 0, 4, 4},
         // A cloud share that answers every request after 150 ms, any number at once: as many as may be.
@@ -72,16 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The same share, but its client lets 12 requests be out at once: at least 12, no runaway beyond.
         StorageCase{"ShareServingTwelveAtOnce", 2, true, 2.0, 0, 100, 12, 12, 32},
         // A local disk that makes every file wait: no more than twice the processors.
-        StorageCase{"LocalDiskWithLongWaits", 2, false, 1.0, 0, 20, 0, 4, 4},
+        StorageCase{"LocalDiskWithLongWaits", 4, false, 1.0, 0, 20, 0, 8, 8},
         // A USB disk that serves one request at a time: more files in flight only queue there.
-        StorageCase{"DiskServingOneAtATime", 2, false, 1.0, 0, 20, 1, 2, 8},
+        StorageCase{"DiskServingOneAtATime", 4, false, 1.0, 0, 20, 1, 4, 4},
         // A share whose round trips are short against the parsing stays near its first guess.
         StorageCase{"FastShare", 4, true, 1.0, 0, 0.3, 0, 4, 8}),
     [](const testing::TestParamInfo<StorageCase>& param) { return std::string(param.param.name); });
 
 TEST(WorkerCount, StartsFromTheKindOfFileSystem) {
-    EXPECT_EQ(CWorkerPolicy(2, false).First(), 2);
-    EXPECT_EQ(CWorkerPolicy(1, false).First(), 2);
+    EXPECT_EQ(CWorkerPolicy(2, false).First(), 4);
+    EXPECT_EQ(CWorkerPolicy(1, false).First(), 4);
     EXPECT_EQ(CWorkerPolicy(12, false).First(), 12);
     EXPECT_EQ(CWorkerPolicy(2, true).First(), 8);
     EXPECT_EQ(CWorkerPolicy(16, true).First(), 16);
@@ -106,7 +106,7 @@ TEST(WorkerCount, TheUsersCountComesFirst) {
 
     CPassWorkers chosen(0, "/");
     chosen.Apply(context);
-    EXPECT_GE(context.threads, 2);
+    EXPECT_GE(context.threads, 4);
     EXPECT_NE(context.gauge, nullptr);
     EXPECT_FALSE(chosen.Report().given);
 }
