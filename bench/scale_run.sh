@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# How Quadrel's time and memory grow with the number of files: sorts, previews (-n) and restores corpora of tiny
-# real videos at 1,000, 10,000 and 100,000 files (or the sizes given), and prints for each the best time of the
-# rounds and the largest peak memory (RSS), per file as well, and the ratio of each time to the time at the size
-# before. The videos are hard links to four ffmpeg encodes of four picture sizes, 100 per folder, so a corpus of
-# 100,000 files costs little disk; it is made once under the work folder and put back by the restore after each
-# sort (made anew when the restore leaves it otherwise).
+# How Quadrel's time and memory grow with the number of files: sorts, previews (-n) and restores trees of tiny
+# real videos at 1,000, 10,000 and 100,000 files (or the sizes given, 1,000,000 among them), and prints for each the
+# best time of the rounds with the spread (fastest-slowest), the ratio of the best time to the best time at the
+# first size, the CPU time, the largest peak memory (RSS), also per file above the peak of an empty run (the
+# program alone), and the load average while it ran. The trees are made by bench/make_scale_tree.py (folders of
+# varied depth, names of several kinds, one file in ten no video; hard links to a few encodes, so a tree of a
+# million files costs little disk), once under the work folder, and put back by the restore after each sort (made
+# anew when the restore leaves them otherwise). Each round goes through every size in turn, so that the ratios are
+# measured under the same load.
 #
 # Usage: bench/scale_run.sh [SIZE...]          (default: 1000 10000 100000)
 # Environment: QUADREL_SCALE_WORK (work folder, default /tmp/quadrel-scale), QUADREL_CLI (the program, default
-# build/src/cli/quadrel-cli), QUADREL_SCALE_REPEAT (rounds, best time kept, default 3), QUADREL_SCALE_EXIFTOOL=1
-# (also time exiftool, once per size; bench/setup installs it). exiftool's free-name search starts again from the
-# first copy number for every file, and every name here is shared by a thousand files: past 10,000 files it takes
-# many minutes.
+# build/src/cli/quadrel-cli), QUADREL_SCALE_REPEAT (rounds, default 3), QUADREL_SCALE_EXIFTOOL=1 (also time
+# exiftool, once per size; bench/setup installs it). exiftool's free-name search starts again from the first copy
+# number for every file: on trees of many shared names it takes many minutes past 10,000 files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sizes=("$@")
@@ -20,116 +22,106 @@ work=${QUADREL_SCALE_WORK:-/tmp/quadrel-scale}
 cli=$(realpath "${QUADREL_CLI:-build/src/cli/quadrel-cli}")
 repeat=${QUADREL_SCALE_REPEAT:-3}
 exiftool=${QUADREL_SCALE_EXIFTOOL:-0}
-per_folder=100
 [[ -x $cli ]] || { echo "no program at $cli: build it (ninja -C build quadrel-cli) or set QUADREL_CLI" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "GNU time is missing: run bench/setup" >&2; exit 1; }
 mkdir -p "$work"
 
-# The four seeds, made once: tiny MPEG-4 encodes of four picture sizes, as bench/make_corpus.sh makes its own.
-seeds=$work/seeds
-if [[ ! -s $seeds/d.mp4 ]]; then
-    mkdir -p "$seeds"
-    ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-    ff -f lavfi -i "testsrc=size=1280x720:rate=10" -t 1 -c:v mpeg4 -pix_fmt yuv420p "$seeds/a.mp4"
-    ff -f lavfi -i "testsrc=size=640x360:rate=10" -t 1 -c:v mpeg4 -pix_fmt yuv420p "$seeds/b.mp4"
-    ff -f lavfi -i "testsrc=size=320x240:rate=10" -t 1 -c:v mpeg4 -pix_fmt yuv420p "$seeds/c.mp4"
-    ff -f lavfi -i "testsrc=size=854x480:rate=10" -t 1 -c:v mpeg4 -pix_fmt yuv420p "$seeds/d.mp4"
-fi
-
-# corpus COUNT: makes (or finds whole) the corpus of COUNT files, COUNT/100 folders of 100 links each; prints its path.
+# corpus COUNT: makes (or finds whole) the tree of COUNT files; prints its path.
 corpus() {
-    local count=$1 root=$work/corpus-$1
-    local folders=$(((count + per_folder - 1) / per_folder))
-    if [[ -d $root && ! -e $root/merrowin ]] && (($(find "$root" -type f | wc -l) == count)) &&
-        (($(find "$root" -mindepth 1 -maxdepth 1 -type d | wc -l) == folders)); then
+    local count=$1 root=$work/tree-$1
+    if [[ -d $root && ! -e $root/merrowin && -s $root.entries ]] &&
+        [[ $(find "$root" | wc -l) == $(cat "$root.entries") ]]; then
         echo "$root"
         return
     fi
-    rm -rf "$root"
-    # One folder of 100 links, then hard-linked copies of it: a few processes instead of one per file.
-    local first=$root/folder0 names=(a b c d)
-    mkdir -p "$first"
-    for ((i = 0; i < per_folder && i < count; i++)); do
-        ln "$seeds/${names[$((i % 4))]}.mp4" "$first/clip$i.mp4"
-    done
-    for ((f = 1; f < folders; f++)); do
-        cp -al "$first" "$root/folder$f"
-    done
-    # The last folder holds what is left when COUNT is no multiple of 100.
-    local extra=$((folders * per_folder - count))
-    if ((extra > 0 && folders > 1)); then
-        for ((i = per_folder - extra; i < per_folder; i++)); do rm "$root/folder$((folders - 1))/clip$i.mp4"; done
-    fi
+    python3 bench/make_scale_tree.py "$work/seeds" "$root" "$count" >&2
+    find "$root" | wc -l >"$root.entries"
     echo "$root"
 }
 
-# timed COMMAND...: runs the command once under GNU time; sets last_secs, last_cpu (user + system seconds) and
-# last_rss_kib.
+# timed COMMAND...: runs the command once under GNU time; sets last_secs, last_cpu (user + system seconds),
+# last_rss_kib and last_load (the one-minute load average as it ended).
 timed() {
     local report user system
     report=$(mktemp)
     /usr/bin/time -f '%e %M %U %S' -o "$report" "$@" >/dev/null 2>&1 || true
     read -r last_secs last_rss_kib user system < <(tail -n 1 "$report")
     last_cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+    last_load=$(cut -d' ' -f1 /proc/loadavg)
     rm -f "$report"
 }
 
-# keep NAME: records the last timing under NAME: the shortest time and CPU time and the largest peak memory seen.
-declare -A best_secs best_cpu peak_rss
+# keep NAME: records the last timing under NAME: the shortest and longest time, the shortest CPU time, the largest
+# peak memory and the lowest and highest load seen.
+declare -A best_secs worst_secs best_cpu peak_rss low_load high_load
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 keep() {
     local name=$1
-    if [[ -z ${best_secs[$name]:-} ]] ||
-        awk -v a="$last_secs" -v b="${best_secs[$name]}" 'BEGIN { exit !(a < b) }'; then
-        best_secs[$name]=$last_secs
+    if [[ -z ${best_secs[$name]:-} ]]; then
+        best_secs[$name]=$last_secs worst_secs[$name]=$last_secs best_cpu[$name]=$last_cpu
+        peak_rss[$name]=$last_rss_kib low_load[$name]=$last_load high_load[$name]=$last_load
+        return 0
     fi
-    if [[ -z ${best_cpu[$name]:-} ]] || awk -v a="$last_cpu" -v b="${best_cpu[$name]}" 'BEGIN { exit !(a < b) }'; then
-        best_cpu[$name]=$last_cpu
-    fi
-    if [[ -z ${peak_rss[$name]:-} ]] || ((last_rss_kib > peak_rss[$name])); then
-        peak_rss[$name]=$last_rss_kib
-    fi
+    smaller "$last_secs" "${best_secs[$name]}" && best_secs[$name]=$last_secs
+    smaller "${worst_secs[$name]}" "$last_secs" && worst_secs[$name]=$last_secs
+    smaller "$last_cpu" "${best_cpu[$name]}" && best_cpu[$name]=$last_cpu
+    ((last_rss_kib > peak_rss[$name])) && peak_rss[$name]=$last_rss_kib
+    smaller "$last_load" "${low_load[$name]}" && low_load[$name]=$last_load
+    smaller "${high_load[$name]}" "$last_load" && high_load[$name]=$last_load
+    return 0
 }
 
-runs=(sort dry-run restore)
+runs=(dry-run sort restore)
 ((exiftool)) && runs+=(exiftool)
+# The program alone: a preview of an empty folder.
+mkdir -p "$work/empty"
+timed "$cli" -n "$work/empty"
+empty_kib=$last_rss_kib
 for count in "${sizes[@]}"; do
     root=$(corpus "$count")
     # Warm the page cache and the directory cache, as every round after the first finds them.
     find "$root" -type f -exec cat {} + >/dev/null
-    for ((round = 0; round < repeat; round++)); do
+done
+for ((round = 1; round <= repeat; round++)); do
+    for count in "${sizes[@]}"; do
+        root=$(corpus "$count")
         timed "$cli" -n "$root"
         keep "dry-run-$count"
         timed "$cli" --yes "$root"
         keep "sort-$count"
         timed "$cli" --restore --yes "$root"
         keep "restore-$count"
-        root=$(corpus "$count")
+        echo "round $round, $count files: best so far: dry run ${best_secs[dry-run-$count]} s," \
+            "sort ${best_secs[sort-$count]} s, restore ${best_secs[restore-$count]} s; load $last_load" >&2
     done
-    if ((exiftool)); then
+done
+if ((exiftool)); then
+    for count in "${sizes[@]}"; do
+        root=$(corpus "$count")
         timed exiftool -q -q -r -ext '*' '-FileName<'"$root"'/${ImageWidth}_${ImageHeight}/%f%c.%e' "$root"
         keep "exiftool-$count"
         rm -rf "$root"
-    fi
-done
+    done
+fi
 
-printf '%-9s %8s %9s %9s %9s %9s %10s %11s\n' run files seconds 'x before' 'CPU s' 'x before' 'RSS MiB' 'RSS B/file'
+printf '%-8s %9s %8s %13s %8s %8s %8s %8s %7s %9s\n' run files seconds spread 'x first' 'CPU s' 'x first' \
+    'RSS MiB' B/file load
 for name in "${runs[@]}"; do
-    before=
-    cpu_before=
+    first=
+    cpu_first=
     for count in "${sizes[@]}"; do
         secs=${best_secs[$name-$count]}
         cpu=${best_cpu[$name-$count]}
-        growth=-
-        cpu_growth=-
-        [[ -n $before ]] && growth=$(awk -v a="$secs" -v b="$before" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
-        [[ -n $cpu_before ]] &&
-            cpu_growth=$(awk -v a="$cpu" -v b="$cpu_before" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
-        before=$secs
-        cpu_before=$cpu
-        awk -v n="$name" -v c="$count" -v s="$secs" -v g="$growth" -v u="$cpu" -v h="$cpu_growth" \
-            -v k="${peak_rss[$name-$count]}" \
-            'BEGIN { printf "%-9s %8d %9.2f %9s %9.2f %9s %10.1f %11.0f\n", n, c, s, g, u, h, k / 1024, k * 1024 / c }'
+        [[ -z $first ]] && first=$secs cpu_first=$cpu
+        awk -v n="$name" -v c="$count" -v s="$secs" -v w="${worst_secs[$name-$count]}" -v f="$first" -v u="$cpu" \
+            -v g="$cpu_first" -v k="${peak_rss[$name-$count]}" -v e="$empty_kib" -v l="${low_load[$name-$count]}" \
+            -v h="${high_load[$name-$count]}" 'BEGIN {
+                printf "%-8s %9d %8.2f %13s %8.1f %8.2f %8.1f %8.1f %7.0f %9s\n", n, c, s, sprintf("%.2f-%.2f", s, w),
+                    (f > 0 ? s / f : 0), u, (g > 0 ? u / g : 0), k / 1024, (k - e) * 1024 / c, sprintf("%.1f-%.1f", l, h)
+            }'
     done
 done
-echo "best of $repeat rounds (exiftool: one run); x before: this time over the time at the size before; CPU s: user"
-echo "plus system seconds, best of the rounds; RSS: the largest peak resident memory of the rounds"
+echo "best of $repeat rounds (exiftool: one run); spread: the fastest and the slowest round; x first: the best time"
+echo "(and CPU time, user plus system) over the best at the first size; RSS: the largest peak resident memory of the"
+echo "rounds; B/file: that peak less the $((empty_kib / 1024)) MiB of a preview of an empty folder, per file; load: the"
+echo "one-minute load average as each round's run ended, lowest to highest"
