@@ -21,12 +21,15 @@ void PrintWorkers(std::ostream& out, const RunResult& result, const std::optiona
                 << '\n';
             continue;
         }
-        out << Format(workers.remote ? Tr("%s: up to %d files measured at a time, %d at the end: %d to start with on a "
-                                          "network or FUSE file system, then chosen from how long %llu files waited "
-                                          "for the storage (%d%% of their time)")
-                                     : Tr("%s: up to %d files measured at a time, %d at the end: %d to start with on a "
-                                          "local file system, then chosen from how long %llu files waited for the "
-                                          "storage (%d%% of their time)"),
+        if (!workers.remote) {
+            out << Format(Tr("%s: %d files measured at a time, as on every local file system"), root.c_str(),
+                          workers.first)
+                << '\n';
+            continue;
+        }
+        out << Format(Tr("%s: up to %d files measured at a time, %d at the end: %d to start with on a network or FUSE "
+                         "file system, then chosen from how long %llu files waited for the storage (%d%% of their "
+                         "time)"),
                       root.c_str(), workers.most, workers.last, workers.first,
                       static_cast<unsigned long long>(workers.measured), workers.waitPercent)
             << '\n';

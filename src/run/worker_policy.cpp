@@ -13,20 +13,18 @@ namespace {
 // The first guess where each read waits on a peer: enough files in flight to hide a few milliseconds of round trip
 // behind the parsing (see docs/performance.md); the observed waits take it from there.
 constexpr int kRemoteFirst = 8;
-// At least four on a local disk: one worker at a time places the measured files (their moves' system calls), and a
-// file waits a few tenths of its processor time for the library's own locks; on two processors, four kept them
-// busier than two (a dry run of 2,000 small files on a loaded machine: 0.56-0.59 s against 0.59-0.78 s).
-constexpr int kLeastLocal = 4;
+// Four on a local disk, whatever the processors: one worker at a time places the measured files (their moves'
+// system calls), and more files at once mostly wait for the library's own locks and for the kernel's, which look
+// like waits for the storage. On two processors four kept them busier than two (a dry run of 2,000 small files on a
+// loaded machine: 0.56-0.59 s against 0.59-0.78 s); on fifteen, four went fastest (100,000 small files on a quiet
+// machine: 19.0 s and 65 s of processor time at 4, 25 s at 8, 26.5 s and 350 s at 15).
+constexpr int kLocal = 4;
 // The count changes only when what the files cost asks for twice as many, or half as many: a file's waits for the
 // library's own locks and the first touches of its memory, a few tenths of its processor time, are no reason.
 constexpr double kHysteresis = 2.0;
 // A growth is kept when the rate of files rose by a tenth.
 constexpr double kGain = 1.1;
 constexpr int kMostGrowth = 2;
-// A local disk serves only so many requests at once: beyond twice the processors, more files in flight only queue
-// there and compete for the processors (a cold loop-mounted image: 0.16 s at 15 or 30 files at a time, 0.26 s at
-// 60, on 15 processors).
-constexpr int kLocalGrowth = 2;
 // The fewest files a decision is made from.
 constexpr int kLeastWindow = 4;
 
@@ -48,9 +46,8 @@ int UsableProcessors() {
 
 CWorkerPolicy::CWorkerPolicy(int processors, bool remote)
     : processors_(std::max(processors, 1)), remote_(remote),
-      first_(std::min(remote ? std::max(kRemoteFirst, processors_) : std::max(kLeastLocal, processors_), kMostWorkers)),
-      ceiling_(remote ? kMostWorkers : std::min(std::max(first_, kLocalGrowth * processors_), kMostWorkers)),
-      count_(first_), most_(first_), skip_(first_) {}
+      first_(remote ? std::min(std::max(kRemoteFirst, processors_), kMostWorkers) : kLocal),
+      ceiling_(remote ? kMostWorkers : kLocal), count_(first_), most_(first_), settled_(!remote), skip_(first_) {}
 
 int CWorkerPolicy::Observe(const ItemCost& cost) {
     const std::int64_t wall = std::max<std::int64_t>(cost.wall, 0);
@@ -90,7 +87,7 @@ int CWorkerPolicy::Observe(const ItemCost& cost) {
     if (target >= count_ * kHysteresis)
         Change(std::min(target, count_ * kMostGrowth), true, rate);
     else if (target * kHysteresis <= count_)
-        Change(std::max(target, std::min(kLeastLocal, first_)), false, rate);
+        Change(std::max(target, std::min(kLocal, first_)), false, rate);
     else
         Change(count_, false, rate);
     return count_;

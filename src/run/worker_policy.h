@@ -14,16 +14,16 @@ int GivenWorkers(const std::optional<int>& jobs, int settingsWorkers);
 /// The processors this process may run on (at least 1).
 int UsableProcessors();
 
-/// How many files a sorting pass measures at a time when nobody chose a count. A file's measurement spends its time
-/// on the processor or waiting for the storage; while the processors would otherwise idle, another file in flight
-/// hides part of the wait. The first guess goes by the kind of file system: the processors' count (at least 4) on a
-/// local one, where the library's parsing is the work, and at least 8 where each read waits for a round trip. Then,
-/// every time as many files as are in flight have finished, the count becomes what keeps the processors busy through
-/// the waits seen: processors x (processor time + waiting) / processor time, the time spent ready but without a
-/// processor not counted as waiting, so that a busy machine does not pass for slow storage. It grows at most twofold at
-/// a time, to twice the processors on a local disk and to 64 elsewhere, and stays put within a factor of 2 either way.
-/// A growth that did not raise the rate of files (in flight / time per file) by a tenth is taken back, and the count
-/// stays there: the storage answers no more at once.
+/// How many files a sorting pass measures at a time when nobody chose a count. On a local file system four: the
+/// library's parsing is the work there, and more files at once only wait for its locks and the kernel's. Where each
+/// read waits for a round trip (a network or FUSE file system) a file's measurement spends its time on the processor
+/// or waiting for the storage; while the processors would otherwise idle, another file in flight hides part of the
+/// wait. The first guess there is at least 8 (the processors' count when larger). Then, every time as many files as
+/// are in flight have finished, the count becomes what keeps the processors busy through the waits seen: processors x
+/// (processor time + waiting) / processor time, the time spent ready but without a processor not counted as waiting,
+/// so that a busy machine does not pass for slow storage. It grows at most twofold at a time, to 64, and stays put
+/// within a factor of 2 either way. A growth that did not raise the rate of files (in flight / time per file) by a
+/// tenth is taken back, and the count stays there: the storage answers no more at once.
 class CWorkerPolicy final : public CThreadGauge {
 public:
     /// processors: those the run may use; remote: the folder lies on a file system whose reads wait on a peer.
@@ -40,7 +40,7 @@ private:
     const int processors_;
     const bool remote_;
     const int first_;
-    const int ceiling_; ///< the most it goes to: twice the processors on a local disk
+    const int ceiling_; ///< the most it goes to
     int count_;
     int most_;
     bool settled_ = false;

@@ -717,9 +717,10 @@ TEST_F(CliBinaryTest, VerboseOutputNamesTheWorkerCountAndWhereItCameFrom) {
         << given.out;
     const Result chosen = Run({"-n", "-v", v});
     ASSERT_EQ(chosen.code, 0) << chosen.err;
-    EXPECT_NE(chosen.out.find(v + ": up to "), std::string::npos) << chosen.out;
-    EXPECT_NE(chosen.out.find("to start with on a local file system, then chosen from how long 5 files waited"),
-              std::string::npos)
+    const std::vector<std::string> chosenLines = Lines(chosen.out);
+    EXPECT_NE(std::find(chosenLines.begin(), chosenLines.end(),
+                        v + ": 4 files measured at a time, as on every local file system"),
+              chosenLines.end())
         << chosen.out;
     EXPECT_EQ(Run({"-n", v}).out.find("at a time"), std::string::npos);
 }

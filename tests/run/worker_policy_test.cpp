@@ -60,9 +60,11 @@ TEST_P(WorkerCount, SettlesWhereTheFilesGoFastest) {
 INSTANTIATE_TEST_SUITE_P(
     Storage, WorkerCount,
     testing::Values(
-        // The library's parsing is the work: as many files as processors.
+        // The library's parsing is the work: four, however many processors.
         StorageCase{"LocalDiskParsing", 2, false, 1.0, 0, 0.05, 0, 4, 4},
-        StorageCase{"LocalDiskParsingOnFifteenProcessors", 15, false, 1.0, 0, 0.05, 0, 15, 15},
+        StorageCase{"LocalDiskParsingOnFifteenProcessors", 15, false, 1.0, 0, 0.05, 0, 4, 4},
+        // Waits for the library's locks and the kernel's on many processors look like waits for the disk: still four.
+        StorageCase{"LocalDiskLockWaitsOnFifteenProcessors", 15, false, 1.0, 0, 0.3, 0, 4, 4},
         // Files that wait for a processor on a busy machine are not waiting for the disk.
         StorageCase{"BusyMachine", 2, false, 1.0, 6.0, 0.05, 0, 4, 4},
         // Waits of a few tenths of the processor time (the library's locks) change nothing.
@@ -71,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         StorageCase{"CloudShare", 2, true, 2.0, 0, 150, 0, 64, 64},
         // The same share, but its client lets 12 requests be out at once: at least 12, no runaway beyond.
         StorageCase{"ShareServingTwelveAtOnce", 2, true, 2.0, 0, 100, 12, 12, 32},
-        // A local disk that makes every file wait: no more than twice the processors.
-        StorageCase{"LocalDiskWithLongWaits", 4, false, 1.0, 0, 20, 0, 8, 8},
+        // A local disk that makes every file wait: four, as before the count was chosen.
+        StorageCase{"LocalDiskWithLongWaits", 4, false, 1.0, 0, 20, 0, 4, 4},
         // A USB disk that serves one request at a time: more files in flight only queue there.
         StorageCase{"DiskServingOneAtATime", 4, false, 1.0, 0, 20, 1, 4, 4},
         // A share whose round trips are short against the parsing stays near its first guess.
@@ -82,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WorkerCount, StartsFromTheKindOfFileSystem) {
     EXPECT_EQ(CWorkerPolicy(2, false).First(), 4);
     EXPECT_EQ(CWorkerPolicy(1, false).First(), 4);
-    EXPECT_EQ(CWorkerPolicy(12, false).First(), 12);
+    EXPECT_EQ(CWorkerPolicy(12, false).First(), 4);
     EXPECT_EQ(CWorkerPolicy(2, true).First(), 8);
     EXPECT_EQ(CWorkerPolicy(16, true).First(), 16);
     EXPECT_EQ(CWorkerPolicy(500, true).First(), 64);
