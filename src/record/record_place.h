@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-
 /// The folder the readable lines of a record were written for, found from the lines alone, or the empty text when
 /// they were written for folder itself (a path of any line lies inside it) or name no one place. Each line names
 /// the deepest folder its two paths share; the place is the deepest folder that holds those of more than half of
