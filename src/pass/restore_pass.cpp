@@ -91,7 +91,7 @@ PassResult CRestorePass::Run() {
         std::string present;
         const RestoreLineVerdict verdict = line.raw.empty()
                                                ? CheckRestoreLine(folder_, line.old, line.present)
-                                               : CheckRestoreLine(folder_, NarrowToUtf8(line.raw), old, present);
+                                               : CheckRestoreLine(folder_, NarrowToUtf8(line.raw.str()), old, present);
         if (verdict != RestoreLineVerdict::Accepted) {
             const bool elsewhere = verdict == RestoreLineVerdict::OutsideFolder && !result.writtenFor.empty();
             refused_.emplace_back(index, elsewhere ? kAnotherPlace : RestoreLineReason(verdict));
@@ -148,7 +148,7 @@ PassResult CRestorePass::Run() {
         RecordLine& line = lines[index];
         // A line that is no pair of paths is named by its own bytes.
         if (!line.raw.empty())
-            result.files.push_back(FileOutcome{std::move(line.raw), {}, Outcome::Refused, {}, reason});
+            result.files.push_back(FileOutcome{line.raw.Take(), {}, Outcome::Refused, {}, reason});
         else
             result.files.push_back(
                 FileOutcome{std::move(line.present), std::move(line.old), Outcome::Refused, {}, reason});

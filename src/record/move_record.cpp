@@ -66,7 +66,7 @@ std::string FoldedMark(const std::vector<const RecordLine*>& ordered) {
     CFoldedMark mark;
     for (const RecordLine* line : ordered) {
         if (!line->raw.empty()) {
-            mark.Add(line->raw);
+            mark.Add(line->raw.str());
         } else {
             mark.Add(line->old);
             mark.Add("->");
@@ -140,7 +140,7 @@ namespace {
 
 std::string LineBytes(const RecordLine& line) {
     if (!line.raw.empty())
-        return line.raw + "\r\n";
+        return line.raw.str() + "\r\n";
     return Utf8ToNarrow(line.old + "->" + line.present) + "\r\n";
 }
 
@@ -380,7 +380,7 @@ FileError CMoveRecord::FoldJournal(std::vector<RecordLine> journal) {
         if (files_.Lookup(log_) == EntryKind::File && files_.ReadFile(log_, log))
             log.clear();
         // The mark of a log's lines, or of its bytes as an earlier version marked it.
-        const std::string mark = journal.back().raw + "\r\n";
+        const std::string mark = journal.back().raw.str() + "\r\n";
         if (mark == FoldedMark(log)) {
             folded = true;
         } else {
@@ -779,7 +779,7 @@ std::string RecordBytes(std::vector<const RecordLine*> lines) {
     // not grown by doubling, in the common case.
     std::size_t size = kByteOrderMark.size();
     for (const RecordLine* line : ordered)
-        size += line->raw.empty() ? line->old.size() + line->present.size() + 4 : line->raw.size() + 2;
+        size += line->raw.empty() ? line->old.size() + line->present.size() + 4 : line->raw.str().size() + 2;
     std::string content;
     content.reserve(size);
     const BytePieces pieces = LogPieces(ordered);
@@ -813,7 +813,7 @@ BytePieces LogPieces(const std::vector<const RecordLine*>& ordered) {
             const RecordLine& line = *ordered[next];
             if (!line.raw.empty()) {
                 convert();
-                piece.append(line.raw).append("\r\n");
+                piece.append(line.raw.str()).append("\r\n");
                 textFrom = ++next;
                 continue;
             }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <memory_resource>
 #include <mutex>
 #include <set>
@@ -19,11 +20,44 @@
 
 class CFileOperations;
 
+/// Bytes that few lines hold: a pointer's room while there are none, where a string would take four times that
+/// in every line of a log.
+class CRareBytes {
+public:
+    CRareBytes() = default;
+    CRareBytes(const CRareBytes& other) { *this = other.str(); }
+    CRareBytes(CRareBytes&&) noexcept = default;
+    CRareBytes& operator=(const CRareBytes& other) { return *this = other.str(); }
+    CRareBytes& operator=(CRareBytes&&) noexcept = default;
+    CRareBytes& operator=(std::string bytes) {
+        bytes_ = bytes.empty() ? nullptr : std::make_unique<std::string>(std::move(bytes));
+        return *this;
+    }
+    CRareBytes& operator=(std::string_view bytes) { return *this = std::string(bytes); }
+
+    bool empty() const { return bytes_ == nullptr; }
+    const std::string& str() const { return bytes_ != nullptr ? *bytes_ : kNone; }
+    bool starts_with(std::string_view prefix) const { return str().starts_with(prefix); }
+    bool operator==(std::string_view bytes) const { return str() == bytes; }
+    /// The bytes, taken out.
+    std::string Take() {
+        if (bytes_ == nullptr)
+            return {};
+        std::string bytes = std::move(*bytes_);
+        bytes_.reset();
+        return bytes;
+    }
+
+private:
+    static inline const std::string kNone;
+    std::unique_ptr<std::string> bytes_;
+};
+
 /// One line of a folder's move log as the record keeps it.
 struct RecordLine {
     std::string old;     ///< where the file was before the first pass not yet restored (UTF-8)
     std::string present; ///< where the file is now (UTF-8)
-    std::string raw;     ///< the line's bytes when it could not be read as two paths; kept as it stands
+    CRareBytes raw;      ///< the line's bytes when it could not be read as two paths; kept as it stands
 };
 
 /// The lines of a record file's bytes: each line split at "->" into two paths, held in UTF-8 like every path of
