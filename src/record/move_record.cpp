@@ -598,13 +598,36 @@ FileError CMoveRecord::Commit(const std::wstring& folderName) {
         head.time = static_cast<std::int64_t>(std::time(nullptr));
         head.count = moveCount_;
         head.folderName = WideToUtf8(folderName);
-        std::string bytes = RunBytes(head);
-        if (int error = moves_.AppendTo(bytes); error != 0)
-            return FileError(error, runs_);
-        moves_ = CPackedBytes();
-        moveCount_ = 0;
-        if (FileError error = AddRun(bytes))
-            return error;
+        if (files_.Lookup(runs_) == EntryKind::Missing) {
+            // The first run of a folder is written a block of its moves at a time: a pass of many files never
+            // holds them unpacked whole.
+            int unpacked = 0;
+            std::size_t block = 0;
+            bool headGiven = false;
+            FileError error = files_.ReplaceFileInPieces(runs_, [&](std::string& piece) {
+                if (!std::exchange(headGiven, true)) {
+                    piece = RunBytes(head);
+                    return true;
+                }
+                return moves_.ReadBlock(block++, piece, unpacked);
+            });
+            if (!error && unpacked != 0) {
+                files_.RemoveFile(runs_);
+                error = FileError(unpacked, runs_);
+            }
+            if (error)
+                return error;
+            moves_ = CPackedBytes();
+            moveCount_ = 0;
+        } else {
+            std::string bytes = RunBytes(head);
+            if (int error = moves_.AppendTo(bytes); error != 0)
+                return FileError(error, runs_);
+            moves_ = CPackedBytes();
+            moveCount_ = 0;
+            if (FileError error = AddRun(bytes))
+                return error;
+        }
     }
     // The log is made once, as it is written, a piece at a time: a pass of many files never holds it whole.
     const std::vector<const RecordLine*> ordered = InTableOrder(AllLines());

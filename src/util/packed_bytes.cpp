@@ -76,3 +76,25 @@ int CPackedBytes::AppendTo(std::string& bytes) const {
     bytes += tail_;
     return 0;
 }
+
+bool CPackedBytes::ReadBlock(std::size_t number, std::string& bytes, int& error) const {
+    error = 0;
+    bytes.clear();
+    if (number == packed_.size()) {
+        bytes = tail_;
+        return true;
+    }
+    if (number > packed_.size())
+        return false;
+    const Packed& block = packed_[number];
+    bytes.resize(block.size);
+    uLongf unpacked = block.size;
+    if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &unpacked,
+                   reinterpret_cast<const Bytef*>(block.bytes.data()), block.bytes.size()) != Z_OK ||
+        unpacked != block.size) {
+        bytes.clear();
+        error = ENOMEM;
+        return false;
+    }
+    return true;
+}

@@ -20,6 +20,9 @@ public:
     int Read(std::string& bytes) const;
     /// The same, added to the end of bytes (which keeps its length on failure).
     int AppendTo(std::string& bytes) const;
+    /// The bytes of the number-th block as appended, the last (unpacked) block last: false past it, or with error
+    /// ENOMEM when the block cannot be unpacked. Reads one block at a time where a whole read holds them all.
+    bool ReadBlock(std::size_t number, std::string& bytes, int& error) const;
 
 private:
     struct Packed {
