@@ -16,7 +16,7 @@ using Line = std::tuple<std::string, std::string, std::string>;
 std::vector<Line> Sorted(const std::vector<RecordLine>& lines) {
     std::vector<Line> sorted;
     for (const RecordLine& line : lines)
-        sorted.emplace_back(line.old, line.present, line.raw);
+        sorted.emplace_back(line.old, line.present, line.raw.str());
     std::sort(sorted.begin(), sorted.end());
     return sorted;
 }
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<RecordLine> lines = ParseRecordLines(log);
 
     for (const RecordLine& line : lines) {
-        Require(line.raw.find('\n') == std::string::npos, "a kept line holds no line end");
+        Require(line.raw.str().find('\n') == std::string::npos, "a kept line holds no line end");
         CheckSplitString(Utf8ToWide(line.old) + L"->" + Utf8ToWide(line.present), L"->");
     }
 
