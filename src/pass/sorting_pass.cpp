@@ -234,23 +234,19 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
 }
 
 std::uint32_t CSortingPass::SizeFolderFor(const std::wstring& folderName) {
-    {
-        std::lock_guard lock(stateLock_);
-        if (auto known = sizeFolderNumbers_.find(folderName); known != sizeFolderNumbers_.end())
-            return known->second;
-    }
-    // Made outside the lock: when another worker made the same folder meanwhile, the one it made stays.
-    SizeFolder folder;
-    folder.problem = CheckFolderName(folderName);
-    if (folder.problem == FolderNameProblem::None) {
-        folder.path = root_ + (root_.ends_with('/') ? "" : "/") + WideToUtf8(folderName);
-        folder.narrow = NarrowForLog(folder.path);
-    }
+    // Made under the lock, once for each size: a few conversions, and the workers that wait for it would need the
+    // same folder.
     std::lock_guard lock(stateLock_);
     const auto [known, added] =
         sizeFolderNumbers_.try_emplace(folderName, static_cast<std::uint32_t>(sizeFolders_.size()));
-    if (added)
-        sizeFolders_.push_back(std::move(folder));
+    if (added) {
+        SizeFolder& folder = sizeFolders_.emplace_back();
+        folder.problem = CheckFolderName(folderName);
+        if (folder.problem == FolderNameProblem::None) {
+            folder.path = root_ + (root_.ends_with('/') ? "" : "/") + WideToUtf8(folderName);
+            folder.narrow = NarrowForLog(folder.path);
+        }
+    }
     return known->second;
 }
 
