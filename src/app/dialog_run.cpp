@@ -310,8 +310,7 @@ bool SomeRecordKeepsRuns(CFileOperations& disk, const std::vector<std::wstring>&
     return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& folder) {
         std::string root;
         std::vector<RecordRun> runs;
-        return !folder.empty() && ResolveFolder(folder, root) == 0 && !RecordedRuns(disk, root, runs) &&
-               runs.size() > 1;
+        return !folder.empty() && !ResolveFolder(folder, root) && !RecordedRuns(disk, root, runs) && runs.size() > 1;
     });
 }
 

@@ -42,8 +42,11 @@ int CRunsCommand::Execute() {
     nlohmann::json folders = nlohmann::json::array();
     for (const std::wstring& folder : intake.folders) {
         std::string root;
-        if (ResolveFolder(folder, root) != 0) {
-            err << "quadrel-cli: " << Format(Tr("skipped %s: %s"), WideToUtf8(folder).c_str(), Tr("it does not exist"))
+        if (const FileError error = ResolveFolder(folder, root)) {
+            err << "quadrel-cli: "
+                << Format(Tr("skipped %s: %s"), WideToUtf8(folder).c_str(),
+                          error.code == ENOENT ? Tr("it does not exist")
+                                               : WideToUtf8(SystemErrorText(error.code)).c_str())
                 << '\n';
             code = kExitEndedEarly;
             continue;

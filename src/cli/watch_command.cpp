@@ -91,8 +91,8 @@ int CWatchCommand::Watch() {
     request.settle = std::chrono::milliseconds(static_cast<long long>(options.settle * 1000));
     for (const std::wstring& folder : intake.folders) {
         std::string root;
-        if (int error = ResolveFolder(folder, root); error != 0) {
-            err << "quadrel-cli: " << WideToUtf8(folder) << ": " << WideToUtf8(SystemErrorText(error)) << '\n';
+        if (const FileError error = ResolveFolder(folder, root)) {
+            err << "quadrel-cli: " << WideToUtf8(folder) << ": " << WideToUtf8(SystemErrorText(error.code)) << '\n';
             return kExitEndedEarly;
         }
         request.roots.push_back(std::move(root));

@@ -20,23 +20,23 @@ int RealPath(const std::string& path, std::string& real) {
 
 } // namespace
 
-int ResolveFolder(const std::wstring& given, std::string& real) {
+FileError ResolveFolder(const std::wstring& given, std::string& real) {
     const std::string path = SystemForm(given);
     if (path.empty())
-        return given.empty() ? ENOENT : EILSEQ;
+        return {given.empty() ? ENOENT : EILSEQ, {}};
     if (int error = RealPath(path, real); error != 0)
-        return error;
+        return {error, path};
     struct stat info {};
     if (::stat(real.c_str(), &info) != 0)
-        return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+        return {errno, path};
+    return {S_ISDIR(info.st_mode) ? 0 : ENOTDIR, path};
 }
 
-int ResolveFile(const std::wstring& given, std::string& real, GivenKind& kind) {
+FileError ResolveFile(const std::wstring& given, std::string& real, GivenKind& kind) {
     kind = GivenKind::Missing;
     std::string path = SystemForm(given);
     if (path.empty())
-        return given.empty() ? ENOENT : EILSEQ;
+        return {given.empty() ? ENOENT : EILSEQ, {}};
     // The name is what follows the last separator; a path ending in one names a folder, which no file is.
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -46,16 +46,16 @@ int ResolveFile(const std::wstring& given, std::string& real, GivenKind& kind) {
         return ResolveFolder(given, real);
     }
     if (int error = RealPath(folder, real); error != 0)
-        return error;
+        return {error, path};
     real += real.ends_with('/') ? name : "/" + name;
     struct stat info {};
     if (::lstat(real.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+        return {errno == ENOENT || errno == ENOTDIR ? 0 : errno, path};
     if (S_ISREG(info.st_mode))
         kind = GivenKind::File;
     else if (S_ISDIR(info.st_mode))
         kind = GivenKind::Folder;
     else
         kind = S_ISLNK(info.st_mode) ? GivenKind::Link : GivenKind::Other;
-    return 0;
+    return {};
 }

@@ -55,7 +55,7 @@ PassResult SortSingleFiles(const std::vector<std::wstring>& given, const RunCont
     for (const std::wstring& file : given) {
         std::string real;
         GivenKind kind = GivenKind::Missing;
-        if (ResolveFile(file, real, kind) != 0 || !seen.insert(real).second)
+        if (ResolveFile(file, real, kind) || !seen.insert(real).second)
             continue;
         std::wstring wide;
         switch (kind) {
@@ -137,14 +137,14 @@ std::vector<FolderFiles> FindRunFiles(CFileOperations& files, const RunRequest& 
     for (const std::wstring& file : request.files) {
         std::string real;
         GivenKind kind = GivenKind::Missing;
-        if (ResolveFile(file, real, kind) == 0)
+        if (!ResolveFile(file, real, kind))
             given.insert(std::move(real));
     }
     std::vector<std::string> walked;
     found.reserve(request.folders.size());
     for (const std::wstring& folder : request.folders) {
         std::string root;
-        if (folder.empty() || ResolveFolder(folder, root) != 0 ||
+        if (folder.empty() || ResolveFolder(folder, root) ||
             std::find(walked.begin(), walked.end(), root) != walked.end()) {
             found.emplace_back();
             continue;
@@ -196,7 +196,7 @@ RunResult ExecuteRun(const RunRequest& request, const RunContext& context, std::
         if (folder.empty())
             continue;
         std::string root;
-        if (ResolveFolder(folder, root) != 0) {
+        if (ResolveFolder(folder, root)) {
             result.missingFolders.push_back(folder);
             continue;
         }
