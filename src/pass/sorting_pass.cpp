@@ -170,7 +170,6 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
 
     outcome.width = MeasuredSide(size.width);
     outcome.height = MeasuredSide(size.height);
-    CFileOperations& files = context_.files;
     const std::wstring folderName = FolderNameFor(choices_.folderName, size.width, size.height);
     if (folderName.empty()) {
         outcome.outcome = Outcome::NoVideoSize;
@@ -197,40 +196,46 @@ int CSortingPass::SortOneFile(const std::string& path, const std::string& /*seco
         outcome.to = path;
         return Finish(number, std::move(outcome), Item::State::Done, 0, {}, 0);
     }
-    // Another worker may create either folder between the test and the creation; CreateFolder counts that as made.
+    return Finish(number, std::move(outcome), Item::State::Ready, folderNumber, std::move(narrow), 0);
+}
+
+FileError CSortingPass::MakeSizeFolder(SizeFolder& folder, Outcome& failure) {
+    failure = Outcome::FolderFailed;
+    if (folder.present)
+        return {};
+    CFileOperations& files = context_.files;
     // A size folder that exists stands in its root, so the root is looked at only when the size folder is missing.
-    if (files.Lookup(sizeFolder) != EntryKind::Folder) {
+    if (files.Lookup(folder.path) != EntryKind::Folder) {
         FileError error;
         if (!files.Exists(root_))
             error = files.CreateFolder(root_);
         // A nested size folder is made one piece at a time, each below the one before, confined to the root. Each
         // piece that is missing is recorded before it is made, so that a restore removes exactly the folders the
-        // passes made, whenever the pass is stopped.
-        const auto make = [&](const std::string& folder) {
-            if (files.Lookup(folder) == EntryKind::Missing) {
-                if (FileError recorded = record_.WillMakeFolder(folder)) {
-                    outcome.outcome = Outcome::NotRecorded;
-                    std::lock_guard lock(folderErrorLock_);
+        // passes made, whenever the pass is stopped. Only the placing worker makes folders, in the order of the
+        // list, so the record names each once and in the same order for the same tree.
+        const auto make = [&](const std::string& piece) {
+            if (files.Lookup(piece) == EntryKind::Missing) {
+                if (FileError recorded = record_.WillMakeFolder(piece)) {
+                    failure = Outcome::NotRecorded;
                     if (!folderError_)
                         folderError_ = recorded;
                     return recorded;
                 }
             }
-            return files.CreateFolder(folder);
+            return files.CreateFolder(piece);
         };
-        for (std::size_t slash = sizeFolder.find('/', root_.size() + 1); !error && slash != std::string::npos;
-             slash = sizeFolder.find('/', slash + 1))
-            error = make(sizeFolder.substr(0, slash));
+        for (std::size_t slash = folder.path.find('/', root_.size() + 1); !error && slash != std::string::npos;
+             slash = folder.path.find('/', slash + 1))
+            error = make(folder.path.substr(0, slash));
         if (!error)
-            error = make(sizeFolder);
-        if (error) {
-            if (outcome.outcome != Outcome::NotRecorded)
-                outcome.outcome = Outcome::FolderFailed;
-            outcome.error = error;
-            return Finish(number, std::move(outcome), Item::State::Done);
-        }
+            error = make(folder.path);
+        if (error)
+            return error;
     }
-    return Finish(number, std::move(outcome), Item::State::Ready, folderNumber, std::move(narrow), 0);
+    // Found or made once, the folder is not looked at again in this pass: a share answers each look in a round
+    // trip, and the placing worker makes them one at a time.
+    folder.present = true;
+    return {};
 }
 
 std::uint32_t CSortingPass::SizeFolderFor(const std::wstring& folderName) {
@@ -277,7 +282,7 @@ void CSortingPass::PlaceReady(std::unique_lock<std::mutex>& lock, bool untilEnd)
         if (item.state == Item::State::Waiting && !untilEnd)
             return;
         if (item.state == Item::State::Ready) {
-            const SizeFolder& folder = sizeFolders_[item.sizeFolder];
+            SizeFolder& folder = sizeFolders_[item.sizeFolder];
             const std::size_t index = next_;
             const auto ready = readyNarrow_.find(index);
             const std::string narrow = std::move(ready->second);
@@ -290,10 +295,16 @@ void CSortingPass::PlaceReady(std::unique_lock<std::mutex>& lock, bool untilEnd)
     }
 }
 
-void CSortingPass::Place(std::size_t index, const SizeFolder& folder, const std::string& narrow) {
+void CSortingPass::Place(std::size_t index, SizeFolder& folder, const std::string& narrow) {
     FileOutcome& outcome = outcomes_[index];
     if (!MayStartMove(context_)) {
         outcome.outcome = Outcome::Stopped;
+        return;
+    }
+    Outcome failure = Outcome::FolderFailed;
+    if (FileError error = MakeSizeFolder(folder, failure)) {
+        outcome.outcome = failure;
+        outcome.error = std::move(error);
         return;
     }
     const std::string& path = files_[index];

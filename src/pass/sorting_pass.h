@@ -43,7 +43,7 @@ public:
     /// is left alone with the reason the system gives.
     PassResult Run(std::vector<std::string> files, const std::function<std::vector<std::string>()>& listAgain = {});
 
-    /// The worker: measures the number-th file of the pass and makes its folder, then takes free names and moves
+    /// The worker: measures the number-th file of the pass, then makes size folders, takes free names and moves
     /// files in list order as far as they are measured. Returns 0 when the file reached its move step, -1 when it
     /// was left alone before it.
     int SortOneFile(const std::string& path, const std::string& second, const std::uint64_t& number);
@@ -58,7 +58,8 @@ private:
     struct SizeFolder {
         FolderNameProblem problem = FolderNameProblem::None; ///< what is wrong with the folder's name
         std::string path;
-        std::string narrow; ///< empty when no line of the log can hold the path
+        std::string narrow;   ///< empty when no line of the log can hold the path
+        bool present = false; ///< found or made by the placing worker in this pass; by it only
     };
 
     /// Marks the number-th file Ready (with its size folder) or Done; then, unless another worker is placing,
@@ -72,8 +73,12 @@ private:
     /// Places the files from next_ on that are ready; with untilEnd, skips those never measured. Called holding
     /// stateLock_ through lock, by one worker at a time; the lock is let go while a file is placed.
     void PlaceReady(std::unique_lock<std::mutex>& lock, bool untilEnd);
-    /// Takes a free name in folder, records the move and makes it. By the placing worker only.
-    void Place(std::size_t index, const SizeFolder& folder, const std::string& narrow);
+    /// Makes the size folder, takes a free name in it, records the move and makes it. By the placing worker only.
+    void Place(std::size_t index, SizeFolder& folder, const std::string& narrow);
+    /// Makes folder and any missing folder above it below the root, each recorded before it is made, unless the
+    /// pass found or made it before. On failure, failure says whether the record or the folder failed. By the
+    /// placing worker only.
+    FileError MakeSizeFolder(SizeFolder& folder, Outcome& failure);
     /// The first free name for the file in folder, or the lookup's error; number is the one added to its stem (0
     /// for none). By the placing worker only.
     FileError FreeName(const std::string& folder, const std::string& path, std::string& target, std::uint64_t& number);
@@ -104,6 +109,5 @@ private:
     std::map<std::string, std::uint64_t> lastNumber_;
     std::vector<FileOutcome> outcomes_;
     FileError intentError_; ///< the first failure to record a move; written by the placing worker
-    std::mutex folderErrorLock_;
-    FileError folderError_; ///< the first failure to record a folder about to be made; by any worker
+    FileError folderError_; ///< the first failure to record a folder about to be made; by the placing worker
 };

@@ -1,6 +1,7 @@
 #include "pass/sorting_pass.h"
 
 #include "media/media_info.h"
+#include "pass/progress_interface.h"
 #include "platform/disk_operations.h"
 #include "support/forwarding_operations.h"
 #include "support/temp_folder.h"
@@ -12,11 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -481,6 +484,70 @@ TEST_F(SortWorker, OtherWorkersMeasureOnWhileAFileIsMoved) {
         expected += Line(file, target);
     }
     EXPECT_EQ(Log(), expected);
+}
+
+/// Measures the first file of the pass only once the others have been done with, and holds the making of one size
+/// folder until two workers make it at once or the others are done: the order in which workers that race would make
+/// folders, with the race won by neither.
+class FoldersMadeOutOfTurn : public ForwardingOperations, public CProgressInterface {
+public:
+    FoldersMadeOutOfTurn(CFileOperations& inner, std::string first, std::string contested)
+        : ForwardingOperations(inner), first_(std::move(first)), contested_(std::move(contested)) {}
+
+    std::string ContentPath(const std::string& path) override {
+        if (path == first_)
+            WaitUntil([this] { return completed_ >= 2; });
+        return ForwardingOperations::ContentPath(path);
+    }
+    int DoCreateFolder(const std::string& path) override {
+        if (path == contested_) {
+            {
+                std::lock_guard lock(mutex_);
+                ++makers_;
+            }
+            changed_.notify_all();
+            WaitUntil([this] { return makers_ >= 2 || completed_ >= 2; });
+        }
+        return ForwardingOperations::DoCreateFolder(path);
+    }
+    int StartProgress() override { return 0; }
+    int SetProgress(std::uint64_t completed, std::uint64_t) override {
+        {
+            std::lock_guard lock(mutex_);
+            completed_ = completed;
+        }
+        changed_.notify_all();
+        return 0;
+    }
+    int EndProgress() override { return 0; }
+
+private:
+    template <typename Done> void WaitUntil(Done done) {
+        std::unique_lock lock(mutex_);
+        // A generous limit only keeps a faulty pass from hanging the suite.
+        changed_.wait_for(lock, std::chrono::seconds(30), done);
+    }
+
+    const std::string first_;
+    const std::string contested_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t completed_ = 0;
+    int makers_ = 0;
+};
+
+// However the workers meet, the record of the folders made names each once, in the order of the files that needed
+// them: the same tree gives the same record.
+TEST_F(SortWorker, EachSizeFolderIsRecordedOnceInTheOrderOfTheList) {
+    const std::vector<std::string> files = {Incoming("video_640x360.mp4", "a.mp4").string(),
+                                            Incoming("video_320x240.mkv", "b.mkv").string(),
+                                            Incoming("video_320x240.mkv", "c.mkv").string()};
+    FoldersMadeOutOfTurn operations(disk, files[0], (temp.path() / "320_240").string());
+    const PassResult result = CSortingPass(temp.path().string(), {operations, &operations, 3}, library).Run(files);
+
+    for (const FileOutcome& file : result.files)
+        EXPECT_EQ(file.outcome, Outcome::Moved) << file.from;
+    EXPECT_EQ(ReadFile(temp.path() / "merrowin" / "folders.log"), "640_360\n320_240\n");
 }
 
 } // namespace
