@@ -183,10 +183,15 @@ TEST(ProcessVector, HandsOutNothingOnceStoppedAndLetsTheItemsInFlightFinish) {
     std::vector<std::string> items(2000, "item");
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
+    std::atomic<int> late{0};
     std::atomic<int> done{0};
     const int succeeded = ProcessVector(
         items, items,
         [&](const std::string&, const std::string&, const std::uint64_t&) {
+            // Counted against the flag itself, not against the call that sets it: other workers may take several
+            // items while the one that reached the hundredth waits for a processor before it sets the flag.
+            if (stop.load())
+                ++late;
             if (++calls == 100)
                 stop.store(true);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -196,7 +201,7 @@ TEST(ProcessVector, HandsOutNothingOnceStoppedAndLetsTheItemsInFlightFinish) {
         nullptr, 4, &stop);
     // Each of the four workers may have started one item after another set the flag, never more.
     EXPECT_GE(calls.load(), 100);
-    EXPECT_LE(calls.load(), 104);
+    EXPECT_LE(late.load(), 4);
     EXPECT_EQ(done.load(), calls.load()) << "every item handed out finishes";
     EXPECT_EQ(succeeded, calls.load());
 }
@@ -287,11 +292,14 @@ TEST(ProcessVector, AGrowingRunnerStartsNoThreadWithoutAnItemAndStops) {
 
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
+    std::atomic<int> late{0};
     const std::vector<std::string> many(500, "item");
     FixedGauge wide(16);
     ProcessVector(
         many, many,
         [&](const std::string&, const std::string&, const std::uint64_t&) {
+            if (stop.load())
+                ++late;
             if (++calls == 50)
                 stop.store(true);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -299,7 +307,7 @@ TEST(ProcessVector, AGrowingRunnerStartsNoThreadWithoutAnItemAndStops) {
         },
         nullptr, 2, &stop, &wide);
     EXPECT_GE(calls.load(), 50);
-    EXPECT_LE(calls.load(), 50 + 16);
+    EXPECT_LE(late.load(), 16);
 }
 
 } // namespace
