@@ -124,6 +124,29 @@ public:
 
     void Signal(int signal) const { ::kill(pid_, signal); }
 
+    /// Waits until every thread of the process has been asleep (waiting for a lock, a timer or a read) at several
+    /// looks in a row, so that nothing it had begun is still under way; false when that does not happen within
+    /// 20 s.
+    bool WaitUntilAsleep() const {
+        const fs::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (int look = 0, quiet = 0; look < 2000; ++look) {
+            bool asleep = true;
+            std::error_code error;
+            for (const auto& task : fs::directory_iterator(tasks, error)) {
+                const std::string stat = ReadFile(task.path() / "stat");
+                const std::size_t name = stat.rfind(')');
+                asleep = asleep && name != std::string::npos && stat.compare(name, 3, ") S") == 0;
+            }
+            if (error)
+                return false;
+            quiet = asleep ? quiet + 1 : 0;
+            if (quiet == 10)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
     /// Whether the process ignores signal, as the system shows it.
     bool Ignores(int signal) const {
         const std::string status = ReadFile("/proc/" + std::to_string(pid_) + "/status");
@@ -872,7 +895,7 @@ TEST_F(RecordSafetyTest, ASecondRunOnTheFolderIsTurnedAwayOrWaits) {
     std::unique_ptr<CliProcess> first = Start({"-y", V()}, "3");
     ASSERT_TRUE(first->WaitFor(kPaused)) << first->err;
     // The first run's other workers finish the files they hold, then wait behind the paused one.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(first->WaitUntilAsleep());
     const auto paused = Snapshot(v());
 
     Result turnedAway = Run({"-y", V()});
