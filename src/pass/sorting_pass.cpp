@@ -134,6 +134,7 @@ PassResult CSortingPass::Run(std::vector<std::string> files,
         std::unique_lock lock(stateLock_);
         PlaceReady(lock, true);
     }
+    RecordMoves();
     if (context_.progress != nullptr)
         context_.progress->EndProgress();
 
@@ -316,16 +317,17 @@ void CSortingPass::Place(std::size_t index, SizeFolder& folder, const std::strin
         outcome.error = error;
         return;
     }
-    outcome.to = target;
     // The target is the size folder joined with the file's name, a number perhaps added to its stem: its narrow
     // form is made of theirs, since '/', '.' and digits are never part of a longer sequence of it.
     const std::string narrowTarget = NumberedName(folder.narrow, NamePart(narrow), number);
     if (!LogHoldsSeparators(target)) {
+        outcome.to = std::move(target);
         outcome.outcome = Outcome::UnloggableName;
         return;
     }
     // The record holds the move before it is made, so that a pass killed at any instant can be undone.
     if (FileError error = record_.Intend(narrow, narrowTarget)) {
+        outcome.to = std::move(target);
         outcome.outcome = Outcome::NotRecorded;
         if (!intentError_)
             intentError_ = error;
@@ -337,13 +339,31 @@ void CSortingPass::Place(std::size_t index, SizeFolder& folder, const std::strin
     if (error)
         error = files.Move(path, target);
     if (error) {
+        outcome.to = std::move(target);
         outcome.outcome = Outcome::MoveFailed;
         outcome.error = std::move(error);
         return;
     }
-    // Only a move that happened is recorded: a target left free may be taken by a later file.
-    record_.Moved(path, target);
+    // Only a move that happened is recorded (a target left free may be taken by a later file), once the files are
+    // measured: the file's number is all it needs until then.
+    items_[index].number = number;
     outcome.outcome = Outcome::Moved;
+}
+
+void CSortingPass::RecordMoves() {
+    // Each move keeps a few strings until the pass is over: the record's line and the outcome's target. Made while
+    // files are measured, they would lie among the many short-lived blocks the library takes for each file, and
+    // the holes those leave between them would make every later search of the heap longer as the pass goes on.
+    // Made here, one after the other, in the order of the moves, they give the record the same lines.
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        FileOutcome& outcome = outcomes_[index];
+        if (outcome.outcome != Outcome::Moved)
+            continue;
+        const Item& item = items_[index];
+        std::string target = NumberedName(sizeFolders_[item.sizeFolder].path, NamePart(files_[index]), item.number);
+        record_.Moved(files_[index], target);
+        outcome.to = std::move(target);
+    }
 }
 
 FileError CSortingPass::FreeName(const std::string& folder, const std::string& path, std::string& target,

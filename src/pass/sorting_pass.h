@@ -53,6 +53,7 @@ private:
     struct Item {
         enum class State : std::uint8_t { Waiting, Ready, Done } state = State::Waiting;
         std::uint32_t sizeFolder = 0; ///< set once Ready: its place in sizeFolders_
+        std::uint64_t number = 0;     ///< set once moved: the number added to the stem of its name (0 for none)
     };
     /// A size folder of the pass: its path, and that path's narrow form for the journal's lines, each made once.
     struct SizeFolder {
@@ -79,6 +80,9 @@ private:
     /// pass found or made it before. On failure, failure says whether the record or the folder failed. By the
     /// placing worker only.
     FileError MakeSizeFolder(SizeFolder& folder, Outcome& failure);
+    /// Gives the record every move made and each moved file's outcome its target, in the order of the moves. On
+    /// the pass's own thread, once no file is being measured.
+    void RecordMoves();
     /// The first free name for the file in folder, or the lookup's error; number is the one added to its stem (0
     /// for none). By the placing worker only.
     FileError FreeName(const std::string& folder, const std::string& path, std::string& target, std::uint64_t& number);
