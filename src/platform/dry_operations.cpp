@@ -1,7 +1,10 @@
 #include "platform/dry_operations.h"
 
+#include "platform/beneath.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -111,7 +114,8 @@ int CDryOperations::ExamineLocked(const std::string& path, EntryInfo& info) {
         return error;
     // Below the confining root every piece on the way must be a real folder, as the disk operations require:
     // a link on the way makes the path a link, anything else makes it name nothing.
-    if (!rootPrefix_.empty() && path.size() > rootPrefix_.size() && path.starts_with(rootPrefix_)) {
+    if (!rootPrefix_.empty() && path.size() > rootPrefix_.size() && path.starts_with(rootPrefix_) &&
+        !WayIsRealFolders(path)) {
         for (std::size_t slash = path.find('/', rootPrefix_.size()); slash != std::string::npos;
              slash = path.find('/', slash + 1)) {
             EntryInfo way;
@@ -128,6 +132,24 @@ int CDryOperations::ExamineLocked(const std::string& path, EntryInfo& info) {
     return RawExamine(path, info);
 }
 
+bool CDryOperations::WayIsRealFolders(const std::string& path) {
+    // The disk reaches the deepest folder on the way only through real folders, never a link: when the overlay
+    // has no node anywhere on the way and that folder is a real one, so is every folder above it, and one look
+    // answers for all of them. Any other way is looked at piece by piece.
+    std::size_t deepest = std::string::npos;
+    for (std::size_t slash = path.find('/', rootPrefix_.size()); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (Find(std::string_view(path).substr(0, slash)) != nullptr)
+            return false;
+        deepest = slash;
+    }
+    if (deepest == std::string::npos)
+        return true;
+    return beneath_ &&
+           beneath_->Lookup(std::string_view(path).substr(rootPrefix_.size(), deepest - rootPrefix_.size())) ==
+               BeneathKind::Folder;
+}
+
 EntryKind CDryOperations::LookupLocked(const std::string& path) {
     EntryInfo info;
     return ExamineLocked(path, info) == 0 ? info.kind : EntryKind::Other;
@@ -136,6 +158,16 @@ EntryKind CDryOperations::LookupLocked(const std::string& path) {
 int CDryOperations::DoConfine(const std::string& root) {
     std::lock_guard lock(lock_);
     rootPrefix_ = root.empty() ? std::string() : Key(root) + (Key(root) == "/" ? "" : "/");
+    beneath_.reset();
+    // The folder the root leads to, as the disk operations hold it: the way below it is looked at there, never
+    // following a link.
+    if (!root.empty()) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.c_str(), nullptr), &std::free);
+        if (real)
+            beneath_ = std::make_unique<BeneathRoot>(real.get());
+        if (beneath_ && !beneath_->valid())
+            beneath_.reset();
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/beneath.h"
 #include "platform/disk_operations.h"
 #include "util/packed_bytes.h"
 
@@ -69,6 +70,9 @@ private:
     static std::string OriginOf(const Node& node);
 
     int ExamineLocked(const std::string& path, EntryInfo& info);
+    /// True when every folder on the way to path below the confining root is known to be a real folder of the
+    /// disk, reached without a link and found in one look; false when the way must be looked at piece by piece.
+    bool WayIsRealFolders(const std::string& path);
     EntryKind LookupLocked(const std::string& path);
     /// The error the system would give for making an entry at path: its folder must be there and writable.
     int CanMakeEntry(const std::string& path);
@@ -81,6 +85,8 @@ private:
 
     std::mutex lock_;
     std::string rootPrefix_;
+    /// The confining root held open, when it opened: the way to a path below it is looked at there.
+    std::unique_ptr<BeneathRoot> beneath_;
     CDiskOperations disk_;
     /// Holds the nodes and their names, one after the other, without a heap block each: a preview of many files
     /// has two nodes for every move, held until it ends.

@@ -251,6 +251,22 @@ INSTANTIATE_TEST_SUITE_P(
                             {},
                             {"v", "missing"},
                             true},
+                    DryCase{"RestoreThroughALinkAFileOrRealFoldersOnTheWay",
+                            [](const fs::path& r) {
+                                for (const char* name : {"deep", "linked", "file"})
+                                    WriteFile(r / "v/640_360" / (std::string(name) + ".mp4"), name);
+                                fs::create_directories(r / "v/a/b/c");
+                                fs::create_directories(r / "elsewhere/b");
+                                fs::create_symlink(r / "elsewhere", r / "v/link");
+                                WriteFile(r / "v/plain", "plain");
+                                WriteFile(r / "v/merrowin/log.log",
+                                          LogLine("@/v/a/b/c/deep.mp4->@/v/640_360/deep.mp4", r) +
+                                              LogLine("@/v/link/b/linked.mp4->@/v/640_360/linked.mp4", r) +
+                                              LogLine("@/v/plain/b/file.mp4->@/v/640_360/file.mp4", r));
+                            },
+                            {},
+                            {"v"},
+                            true},
                     DryCase{"RestoreRunSortsItsSingleFiles",
                             [](const fs::path& r) {
                                 Video(r / "s/c.mp4");
