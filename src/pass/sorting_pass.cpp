@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <malloc.h>
 
 namespace {
 
@@ -354,7 +355,10 @@ void CSortingPass::RecordMoves() {
     // Each move keeps a few strings until the pass is over: the record's line and the outcome's target. Made while
     // files are measured, they would lie among the many short-lived blocks the library takes for each file, and
     // the holes those leave between them would make every later search of the heap longer as the pass goes on.
-    // Made here, one after the other, in the order of the moves, they give the record the same lines.
+    // Made here, one after the other, in the order of the moves, they give the record the same lines. The blocks
+    // the workers let go of are given back to the system first: the strings are made on this thread, which would
+    // not reuse them.
+    ::malloc_trim(0);
     for (std::size_t index = 0; index < items_.size(); ++index) {
         FileOutcome& outcome = outcomes_[index];
         if (outcome.outcome != Outcome::Moved)
