@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <regex>
 #include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -479,8 +481,13 @@ TEST_F(WatchTest, AStopEndsAWaitForTheFolderLock) {
         EXPECT_EQ(watcher.Stop(SIGTERM), 0) << watcher.Err();
     }
     {
+        // The stop is sent once the run has opened the lock's file to wait for it, not at a guessed moment.
+        const int opens = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(::inotify_add_watch(opens, (Folder() / "merrowin" / "lock").c_str(), IN_OPEN), 0);
         Watcher run({QUADREL_CLI_BINARY, "--wait", "--yes", "-q", Folder().string()}, temp.path());
-        std::this_thread::sleep_for(1s);
+        pollfd opened{opens, POLLIN, 0};
+        EXPECT_EQ(::poll(&opened, 1, 20000), 1) << "the run never opened the lock";
+        ::close(opens);
         EXPECT_EQ(run.Stop(SIGTERM), 128 + SIGTERM) << run.Err();
     }
     ::close(held);
