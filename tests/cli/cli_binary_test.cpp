@@ -479,27 +479,16 @@ TEST_F(CliBinaryTest, DryRunListsWhatTheRunThenDoesAndChangesNothing) {
     EXPECT_TRUE(BesideBinary().empty());
     EXPECT_NE(dry.out.find("Would move: 3 files"), std::string::npos) << dry.out;
 
-    // Which of two same-named files gets the plain name depends on the workers' order, so sources and targets
-    // are compared as sets.
-    std::set<std::string> plannedFrom;
-    std::set<std::string> plannedTo;
+    // The run makes the very moves the preview listed, in the same order, same-named files included.
+    std::vector<std::string> planned;
     for (const std::string& line : Lines(dry.out)) {
-        if (std::size_t arrow = line.find(" -> "); arrow != std::string::npos) {
-            plannedFrom.insert(line.substr(0, arrow));
-            plannedTo.insert(line.substr(arrow + 4));
-        }
+        if (std::size_t arrow = line.find(" -> "); arrow != std::string::npos)
+            planned.push_back(line.substr(0, arrow) + "->" + line.substr(arrow + 4));
     }
     Result real = Run({"-y", videos().string()});
     ASSERT_EQ(real.code, 0) << real.err;
-    std::set<std::string> movedFrom;
-    std::set<std::string> movedTo;
-    for (const std::string& line : Lines(ReadFile(videos() / "merrowin" / "log.log"), "\r\n")) {
-        movedFrom.insert(line.substr(0, line.find("->")));
-        movedTo.insert(line.substr(line.find("->") + 2));
-    }
-    EXPECT_EQ(plannedFrom, movedFrom);
-    EXPECT_EQ(plannedTo, movedTo);
-    EXPECT_EQ(plannedTo.size(), 3u);
+    EXPECT_EQ(planned, Lines(ReadFile(videos() / "merrowin" / "log.log"), "\r\n"));
+    EXPECT_EQ(planned.size(), 3u);
 }
 
 TEST_F(CliBinaryTest, RestoreDryRunListsTheMovesBackAndKeepsTheLog) {

@@ -49,7 +49,7 @@ inline CliRun RunInProcess(const TempFolder& temp, std::vector<std::string> argu
     return {code, out.str(), err.str()};
 }
 
-/// The "old -> new" lines of an output, sorted: the order of moves within a pass depends on the workers.
+/// The "old -> new" lines of an output, sorted: which moves were made, whatever the order they are listed in.
 inline std::multiset<std::string> MoveLines(const std::string& out) {
     std::multiset<std::string> moves;
     std::istringstream lines(out);

@@ -331,15 +331,12 @@ TEST_F(RunCliTest, DryRunPlansFreeNamesPastEarlierPlans) {
         << dry.out;
 
     // The file already in its size folder keeps its name; the other two cannot both be planned into the first
-    // free name. Which of them gets which name depends on the workers' order.
-    std::set<std::string> from;
-    std::set<std::string> to;
-    for (const std::string& line : MoveLines(dry.out)) {
-        from.insert(line.substr(0, line.find(" -> ")));
-        to.insert(line.substr(line.find(" -> ") + 4));
-    }
-    EXPECT_EQ(from, (std::set<std::string>{V("clip.mp4"), V("sub/clip.mp4")}));
-    EXPECT_EQ(to, (std::set<std::string>{V("640_360/clip1.mp4"), V("640_360/clip2.mp4")})) << dry.out;
+    // free name: they take the next ones in the order of the list, whatever the workers' order.
+    EXPECT_EQ(MoveLines(dry.out), (std::multiset<std::string>{V("clip.mp4") + " -> " + V("640_360/clip1.mp4"),
+                                                              V("sub/clip.mp4") + " -> " + V("640_360/clip2.mp4")}))
+        << dry.out;
+    const std::size_t first = dry.out.find(V("clip.mp4") + " -> ");
+    EXPECT_LT(first, dry.out.find(V("sub/clip.mp4") + " -> ")) << dry.out;
 }
 
 /// A tree prepared beside v/clip.mp4 and v/x.avi, and the moves a sort of v makes in it.
