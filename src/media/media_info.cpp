@@ -2,16 +2,18 @@
 
 #include "media/file_reader.h"
 
-#include "util/encoding.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cwchar>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The library's C interface in its wide-character form (the names without the "A" of the narrow one).
 struct MediaInfoApi {
@@ -487,14 +489,26 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::string& path, VideoSize& siz
             fullReads_.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    // The library's interface takes wide text, which it turns back into the system's bytes to open the file.
-    std::wstring wide;
-    CHandle handle(*api);
-    if (!Utf8ToWide(path, wide) || !handle.Open(wide))
+    // The library opens the file by name, and opening a pipe waits for a writer: a file swapped for a pipe after
+    // it was listed would hold the measure, and the run, for ever. The file is opened here without waiting, and the
+    // library opens this very file through the descriptor.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return MeasureStatus::NoVideoSize;
-    ReadSize(handle, choice, size);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return MeasureStatus::NoVideoSize;
+    }
+    CHandle handle(*api);
+    const bool opened = handle.Open(L"/proc/self/fd/" + std::to_wstring(fd));
+    if (opened)
+        ReadSize(handle, choice, size);
     // The file must no longer be open when it is moved.
     handle.Close();
+    ::close(fd);
+    if (!opened)
+        return MeasureStatus::NoVideoSize;
     if (size.width.empty() || size.height.empty())
         return MeasureStatus::NoVideoSize;
     return MeasureStatus::Measured;

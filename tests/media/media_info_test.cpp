@@ -6,10 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <future>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +113,43 @@ INSTANTIATE_TEST_SUITE_P(TestMedia, MeasureMatchesDefault,
                                      c = '_';
                              return name;
                          });
+
+// A listed video can be swapped for a pipe while it is measured: opening a pipe waits for a writer, so the
+// measure must not wait, nor the run with it. Another thread swaps the video and a pipe for as long as it is
+// measured again and again.
+class MeasurePipe : public testing::TestWithParam<Limits> {};
+
+TEST_P(MeasurePipe, SwappedInForTheFileIsNotWaitedFor) {
+    const Limits& limits = GetParam();
+    TempFolder folder;
+    const std::string path = CopyTestMedia("video_640x360.mp4", folder.path() / "video.mp4").string();
+    const std::string pipe = (folder.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        while (!done.load())
+            ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE);
+    });
+    CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
+    auto measured = std::async(std::launch::async, [&] {
+        for (int round = 0; round < 3000; ++round)
+            MeasuredSize(library, path, limits.roundTrips);
+    });
+    const bool ended = measured.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    done = true;
+    swapper.join();
+    // Lets a waiting open through, so that the test itself ends.
+    while (measured.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        for (const std::string& name : {path, pipe}) {
+            int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    EXPECT_TRUE(ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, MeasurePipe, testing::ValuesIn(kLimits),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(MeasureReads, NoMoreThanTheBudgetsBeforeTheDefaultRead) {
     // The second video stream's data comes first: the first read has a size, but not the first stream's.
