@@ -1,5 +1,7 @@
 #include "platform/file_operations.h"
 
+#include "platform/file_system.h"
+
 #include <cerrno>
 #include <climits>
 
@@ -25,6 +27,9 @@ std::vector<CFileOperations::Entry> CFileOperations::List(const std::string& fol
 
 FileError CFileOperations::Move(const std::string& from, const std::string& to) {
     const int code = DoMove(from, to);
+    // A move across file systems copies through a temporary name beside to: when to is free, that name was taken.
+    if (code == EEXIST && Lookup(to) == EntryKind::Missing)
+        return {code, MoveTemporaryBeside(to)};
     // Nothing missing at from, the way to to is what is missing.
     const bool atTarget = code == EEXIST || ((code == ENOENT || code == ENOTDIR) && Lookup(from) == EntryKind::File);
     return {code, atTarget ? to : from};

@@ -137,15 +137,10 @@ std::string FolderPartOf(const std::string& name) {
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-/// The temporary file of a move to target, beside it.
-std::string TemporaryBeside(const std::string& target) {
-    return FolderPartOf(target) + MoveTemporaryName(std::string_view(target).substr(target.rfind('/') + 1));
-}
-
 /// Creates the new, empty temporary file of a move to target (relative to folder); -1 when it cannot be made,
 /// EEXIST when its name is taken.
 int CreateTemporaryBeside(int folder, const std::string& target, std::string& temporary) {
-    temporary = TemporaryBeside(target);
+    temporary = MoveTemporaryBeside(target);
     return ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
@@ -335,6 +330,10 @@ int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, c
         return unlinkError;
     }
     return 0;
+}
+
+std::string MoveTemporaryBeside(const std::string& target) {
+    return FolderPartOf(target) + MoveTemporaryName(std::string_view(target).substr(target.rfind('/') + 1));
 }
 
 std::string MoveTemporaryName(std::string_view target) {

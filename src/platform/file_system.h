@@ -52,6 +52,9 @@ int MoveFileAtNoReplace(int fromFolder, const std::string& from, int toFolder, c
 /// into: it follows from the target's name alone, so a record of the move names its temporary file as well.
 std::string MoveTemporaryName(std::string_view target);
 
+/// The path of that temporary file for a move to target (a path, or a name relative to a folder): beside it.
+std::string MoveTemporaryBeside(const std::string& target);
+
 /// True when path names a folder at the top of a file system: "/", or a folder another file system is mounted on.
 /// Links are followed. False for anything else, and for a path that cannot be examined.
 bool IsFileSystemRoot(std::wstring_view path);

@@ -8,13 +8,6 @@
 
 namespace {
 
-/// The temporary file of a move to target, beside it.
-std::string TemporaryBeside(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return target.substr(0, start) + MoveTemporaryName(std::string_view(target).substr(start));
-}
-
 /// What is at path when it is a regular file; false for anything else, and when it cannot be examined.
 bool ExamineFile(CFileOperations& files, const std::string& path, EntryInfo& info) {
     return !files.Examine(path, info) && info.kind == EntryKind::File;
@@ -51,7 +44,7 @@ bool SameStart(CFileOperations& files, const std::string& part, const std::strin
 } // namespace
 
 bool RemoveMoveLeftover(CFileOperations& files, const std::string& from, const std::string& to) {
-    const std::string temporary = TemporaryBeside(to);
+    const std::string temporary = MoveTemporaryBeside(to);
     EntryInfo copy;
     if (!ExamineFile(files, temporary, copy))
         return false;

@@ -1,6 +1,8 @@
 #include "platform/disk_operations.h"
 #include "platform/dry_operations.h"
+#include "platform/file_system.h"
 
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -261,4 +263,19 @@ TEST(FileOperations, AppendNeverWritesThroughASecondName) {
         EXPECT_EQ(fs::hard_link_count(outside), 1u) << confined;
         EXPECT_EQ(ReadFile(journal), "someone else's\r\na->b\r\nc->d\r\n") << confined;
     }
+}
+
+// A move across file systems copies through a temporary name beside the target: when someone else's file holds that
+// name, the move fails and says so of that name, not of the free target.
+TEST_F(CrossDevice, AMoveWhoseTemporaryNameIsTakenNamesTheTemporary) {
+    WriteFile(disk / "a.mkv", "a");
+    const std::string temporary = (mounted / MoveTemporaryName("a.mkv")).string();
+    WriteFile(temporary, "someone else's");
+    CDiskOperations files;
+    const FileError error = files.Move((disk / "a.mkv").string(), (mounted / "a.mkv").string());
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(error.path, temporary);
+    EXPECT_EQ(ReadFile(disk / "a.mkv"), "a");
+    EXPECT_EQ(ReadFile(temporary), "someone else's");
+    EXPECT_FALSE(fs::exists(mounted / "a.mkv"));
 }
