@@ -84,7 +84,7 @@ inline constexpr const char* kRunRecordBusy =
 inline constexpr const char* kRunRecordTooLarge =
     QT_TRANSLATE_NOOP("RunText", "移动日志大于 1 GiB，不是本程序写的日志，未作处理");
 inline constexpr const char* kRunRecordLink =
-    QT_TRANSLATE_NOOP("RunText", "记录文件夹“merrowin”是一个链接，没有移动任何文件");
+    QT_TRANSLATE_NOOP("RunText", "这是一个链接，移动记录从不跟随链接，没有移动任何文件");
 inline constexpr const char* kRunRecordUnloggable =
     QT_TRANSLATE_NOOP("RunText", "移动日志是在这个文件夹还有另一个路径时写的，而日志的行无法写下现在的路径（其中有“->"
                                  "”或换行）；什么都没有做：请把文件夹改回不含它们的名字");

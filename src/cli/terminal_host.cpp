@@ -22,7 +22,7 @@ std::string RecordErrorText(int error) {
     if (error == EFBIG)
         return Tr("the move log is larger than 1 GiB: it is no log this program wrote, and it was left alone");
     if (error == ELOOP)
-        return Tr("the record's folder \"merrowin\" is a link; nothing was moved");
+        return Tr("a link, which the move record never follows; nothing was moved");
     if (error == EROFS)
         return Tr("the folder is on a read-only file system, where no move can be recorded; nothing was moved (-n "
                   "shows what would move)");

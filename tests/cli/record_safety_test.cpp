@@ -696,7 +696,16 @@ const RecordBlocker kRecordBlockers[] = {
          fs::create_directories(elsewhere);
          fs::create_directory_symlink(elsewhere, v / "merrowin");
      },
-     "merrowin", "the record's folder \"merrowin\" is a link"},
+     "merrowin", "a link, which the move record never follows"},
+    {"AJournalThatIsALink",
+     [](const fs::path& v, const fs::path& elsewhere) {
+         // Beside the folder that must stay empty.
+         const fs::path outside = elsewhere.parent_path() / "outside.txt";
+         WriteFile(outside, "someone else's");
+         fs::create_directories(v / "merrowin");
+         fs::create_symlink(outside, v / "merrowin" / "journal.log");
+     },
+     "merrowin/journal.log", "a link, which the move record never follows"},
     {"AJournalThatIsAFolder",
      [](const fs::path& v, const fs::path&) { fs::create_directories(v / "merrowin" / "journal.log"); },
      "merrowin/journal.log", "Invalid argument"},

@@ -440,8 +440,8 @@ The files handled so far stay where they went, recorded in the log, and can be r
         <translation>The move log is larger than 1 GiB: it is no log this program wrote, and it was left alone.</translation>
     </message>
     <message>
-        <source>记录文件夹“merrowin”是一个链接，没有移动任何文件</source>
-        <translation>The record&apos;s folder &quot;merrowin&quot; is a link; nothing was moved.</translation>
+        <source>这是一个链接，移动记录从不跟随链接，没有移动任何文件</source>
+        <translation>A link, which the move record never follows; nothing was moved.</translation>
     </message>
     <message>
         <source>移动日志是在这个文件夹还有另一个路径时写的，而日志的行无法写下现在的路径（其中有“-&gt;”或换行）；什么都没有做：请把文件夹改回不含它们的名字</source>
