@@ -84,6 +84,22 @@ bool MayBeRecord(std::string_view content) {
     return content.find('\0') == std::string_view::npos;
 }
 
+/// True when name is that of a file the record writes through a temporary one, followed by the temporary's
+/// ".tmp-PID-NUMBER".
+bool IsReplacementLeftover(std::string_view name) {
+    for (std::string_view replaced : {"log.log", "runs.log", "folders.log"}) {
+        if (!name.starts_with(replaced) || !name.substr(replaced.size()).starts_with(".tmp-"))
+            continue;
+        const std::string_view tail = name.substr(replaced.size() + 5);
+        const std::size_t dash = tail.find('-');
+        const auto digits = [](std::string_view text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+    }
+    return false;
+}
+
 /// Lines in table order: ascending old path, unreadable lines last in their order.
 std::vector<const RecordLine*> InTableOrder(std::vector<const RecordLine*> lines) {
     std::stable_sort(lines.begin(), lines.end(), [](const RecordLine* a, const RecordLine* b) {
@@ -205,11 +221,12 @@ FileError CMoveRecord::Open(bool wait, bool create) {
         RemoveEmptyRecord();
         return {ENOENT, recordFolder_};
     }
-    // A run killed while it replaced the log left the new one half written beside it; the log itself is whole.
+    // A run killed while it replaced the log, the runs or the folders made left the new file half written beside
+    // it; the file itself is whole.
     for (const CFileOperations::Entry& entry : files_.List(recordFolder_)) {
         const std::string path = recordFolder_ + "/" + entry.name;
         std::string content;
-        if (!entry.isFolder && entry.name.starts_with("log.log.tmp-") && !files_.ReadFile(path, content) &&
+        if (!entry.isFolder && IsReplacementLeftover(entry.name) && !files_.ReadFile(path, content) &&
             MayBeRecord(content))
             files_.RemoveFile(path);
     }

@@ -88,6 +88,28 @@ TEST_F(PromiseTest, FilesOfTheUsersNamedLikeRecordFilesStay) {
     EXPECT_EQ(ReadFile(v() / "merrowin" / "log.log.tmp-1-2"), temporary);
 }
 
+// A run killed while it replaced one of the record's files leaves the new one half written beside it, under a
+// temporary name. The next run takes it away, so that a whole restore leaves no record folder behind.
+class KilledWhileReplacing : public PromiseTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KilledWhileReplacing, TheHalfWrittenFileGoesWithTheRecord) {
+    const auto before = Snapshot(v());
+    ASSERT_EQ(Run({"-y", V()}).code, 0);
+    const fs::path leftover = v() / "merrowin" / (std::string(GetParam()) + ".tmp-4242-123456789");
+    WriteFile(leftover, ReadFile(v() / "merrowin" / GetParam()).substr(0, 10));
+
+    CliRun restored = Run({"--restore", V()});
+    EXPECT_EQ(restored.code, 0) << restored.err;
+    EXPECT_EQ(TreeDifference(before, Snapshot(v())), "");
+    EXPECT_FALSE(fs::exists(v() / "merrowin")) << leftover << " was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordFiles, KilledWhileReplacing, ::testing::Values("log.log", "runs.log", "folders.log"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
 // A video under a journal's name is no journal: the folder is left alone, and the video is neither folded nor
 // removed.
 TEST_F(PromiseTest, AVideoUnderAJournalsNameIsNoJournal) {
