@@ -243,6 +243,22 @@ TEST_F(Undo, TheLastRunIsUndoneAloneAndRunByRun) {
     EXPECT_TRUE(Restore(folder, RestoreScope::LastRun).files.empty());
 }
 
+// A later run empties a size folder an earlier run filled, and an undo in between removes it as empty: the undo of
+// the later run makes it again, and the undo of the earlier one must still remove it.
+TEST_F(Undo, ASizeFolderMadeAgainByAnUndoGoesWithTheRunThatMadeIt) {
+    CopyTestMedia("video_176x144.avi", folder / "a.avi");
+    Sort(folder);
+    Sort(folder, L"{height}/{width}");
+    CopyTestMedia("video_640x360.mp4", folder / "b.mp4");
+    const Tree beforeThird = Visible(folder);
+    Sort(folder);
+
+    for (int run = 0; run < 3; ++run)
+        Restore(folder, RestoreScope::LastRun);
+    EXPECT_EQ(Short(WholeTree(folder)),
+              Short(Tree{{"a.avi", ReadFile(TestMedia("video_176x144.avi"))}, {"b.mp4", beforeThird.at("b.mp4")}}));
+}
+
 // A file the last run moved that was moved on since (by hand) stays where it is now; the others go back, the run
 // leaves the record, and the next undo takes the run before.
 TEST_F(Undo, OnlyFilesStillWhereTheLastRunPutThemGoBack) {
