@@ -230,17 +230,8 @@ PassResult CRestorePass::RunLast(CMoveRecord& record, PassResult result) {
     // The run leaves the record last, once the folders it emptied are gone: an undo stopped at any point before is
     // finished by the next one, and one stopped after it has nothing left to do, so that neither is taken for the
     // undo of the run before.
-    if (!result.recordError) {
-        // A folder a run still recorded found files in stays, even empty: removed now, the undo of that run would
-        // make it again, and no record would name it.
-        std::set<std::string> needed;
-        for (std::size_t kept = 0; kept + (finished ? 1 : 0) < runs.size(); ++kept)
-            for (const auto& move : runs[kept].moves) {
-                const std::string back = base + "/" + move.first;
-                needed.insert(back.substr(0, back.rfind('/')));
-            }
-        record.RemoveMadeFolders(needed);
-    }
+    if (!result.recordError)
+        record.RemoveMadeFolders();
     if (!result.recordError && finished)
         result.recordError = record.DropLastRun();
     if (!result.recordError)

@@ -501,9 +501,13 @@ void CMoveRecord::RemoveMadeFolders(const std::set<std::string>& kept) {
     });
     std::string stay;
     for (const std::string& folder : order) {
-        // A folder gone, or something else in its place, is no longer one the passes made.
-        if (files_.Lookup(folder) != EntryKind::Folder || (!kept.contains(folder) && !files_.RemoveFolder(folder)))
+        // Something else in its place is no longer a folder the passes made. One removed, here or by hand, stays
+        // named while the record holds moves: an undo may make it again on its way back, and must then remove it.
+        const EntryKind kind = files_.Lookup(folder);
+        if (kind != EntryKind::Folder && kind != EntryKind::Missing)
             continue;
+        if (kind == EntryKind::Folder && !kept.contains(folder))
+            files_.RemoveFolder(folder);
         stay += Relative(folder) + "\n";
     }
     if (stay.empty())

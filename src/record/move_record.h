@@ -148,8 +148,9 @@ public:
     std::vector<RecordRun> Runs();
     /// Takes the last run out of the record.
     FileError DropLastRun();
-    /// Removes every folder the passes made that is now empty, deepest first, and forgets it; a folder that holds
-    /// anything, or one of kept (where lines still in the log point), stays recorded.
+    /// Removes every folder the passes made that is now empty, deepest first; a folder that holds anything, or one
+    /// of kept (where lines still in the log point), stays. Each stays recorded, removed or not, until the record
+    /// goes (an undo may make it again); one with something else in its place is forgotten.
     void RemoveMadeFolders(const std::set<std::string>& kept = {});
     /// The folder the log's lines were written for when that is not the folder (it was renamed, moved or mounted
     /// elsewhere since); empty otherwise.

@@ -374,6 +374,59 @@ TEST_F(Undo, AnUndoOfTheLastRunKilledAnywhereIsFinishedByTheNextRestore) {
     }
 }
 
+// A full restore killed before each of its changes to the disk in turn, then the runs undone one by one and a full
+// restore: the tree comes back as it was before the first sort, with no size folder left.
+TEST_F(Undo, AFullRestoreKilledAnywhereIsFinishedByUndoingRunByRun) {
+    for (int dieAt = 1;; ++dieAt) {
+        SCOPED_TRACE(dieAt);
+        fs::remove_all(temp.path());
+        fs::create_directories(temp.path());
+        CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+        CopyTestMedia("video_320x240.mkv", folder / "in" / "b.mkv");
+        Tree original = WholeTree(folder);
+        Sort(folder);
+        original["c.avi"] = ReadFile(CopyTestMedia("video_176x144.avi", folder / "c.avi"));
+        Sort(folder, L"{height}/{width}");
+
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            DyingOperations dying(disk, dieAt);
+            CRestorePass(folder.string(), {dying, nullptr}, RestoreScope::Everything).Run();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const bool killed = WEXITSTATUS(status) == DyingOperations::kKilled;
+
+        for (int run = 0; run < 2; ++run)
+            Restore(folder, RestoreScope::LastRun);
+        Restore(folder);
+        EXPECT_EQ(Short(Visible(folder)), Short(original));
+        if (!killed || HasFailure())
+            break;
+    }
+}
+
+// A full restore that cannot put one file back, then the runs undone one by one once its place is free: no size
+// folder is left, though the full restore removed some while the record still held moves.
+TEST_F(Undo, RunsUndoneAfterAPartFullRestoreLeaveNoSizeFolder) {
+    CopyTestMedia("video_176x144.avi", folder / "c.avi");
+    Sort(folder);
+    Sort(folder, L"{height}/{width}");
+    CopyTestMedia("video_640x360.mp4", folder / "b.mp4");
+    Sort(folder);
+    WriteFile(folder / "c.avi", "mine");
+    Restore(folder);
+    fs::rename(folder / "c.avi", temp.path() / "mine");
+
+    for (int run = 0; run < 3; ++run)
+        Restore(folder, RestoreScope::LastRun);
+    EXPECT_EQ(Short(Visible(folder)), Short(Tree{{"b.mp4", ReadFile(TestMedia("video_640x360.mp4"))},
+                                                 {"c.avi", ReadFile(TestMedia("video_176x144.avi"))}}));
+}
+
 TEST_F(Undo, ASortThatMovesNothingLeavesNothingBehind) {
     CopyTestMedia("not_media.txt", folder / "notes.txt");
     CopyTestMedia("video_640x360.mp4", folder / "640_360" / "in place.mp4");
