@@ -285,7 +285,9 @@ bool CMoveRecord::HoldsMoves() {
 }
 
 bool CMoveRecord::HoldsRecord() {
-    return HoldsMoves() || files_.Lookup(folders_) != EntryKind::Missing;
+    // A record that goes a file at a time may have been stopped with only its runs left: they are its own still,
+    // and go with the next restore.
+    return HoldsMoves() || files_.Lookup(folders_) != EntryKind::Missing || files_.Lookup(runs_) != EntryKind::Missing;
 }
 
 std::string CMoveRecord::Relative(std::string_view path) const {

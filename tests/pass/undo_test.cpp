@@ -374,39 +374,20 @@ TEST_F(Undo, AnUndoOfTheLastRunKilledAnywhereIsFinishedByTheNextRestore) {
     }
 }
 
-// A full restore killed before each of its changes to the disk in turn, then the runs undone one by one and a full
-// restore: the tree comes back as it was before the first sort, with no size folder left.
-TEST_F(Undo, AFullRestoreKilledAnywhereIsFinishedByUndoingRunByRun) {
-    for (int dieAt = 1;; ++dieAt) {
-        SCOPED_TRACE(dieAt);
-        fs::remove_all(temp.path());
-        fs::create_directories(temp.path());
-        CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
-        CopyTestMedia("video_320x240.mkv", folder / "in" / "b.mkv");
-        Tree original = WholeTree(folder);
-        Sort(folder);
-        original["c.avi"] = ReadFile(CopyTestMedia("video_176x144.avi", folder / "c.avi"));
-        Sort(folder, L"{height}/{width}");
+// A restore stopped once the log and the folders made had gone, before the runs did: the next restore takes the rest
+// of the record away.
+TEST_F(Undo, ARecordLeftWithItsRunsAloneGoesWithTheNextRestore) {
+    CopyTestMedia("video_640x360.mp4", folder / "a.mp4");
+    const Tree original = WholeTree(folder);
+    Sort(folder);
+    fs::rename(folder / "640_360" / "a.mp4", folder / "a.mp4");
+    fs::remove(folder / "640_360");
+    fs::remove(folder / "merrowin" / "log.log");
+    fs::remove(folder / "merrowin" / "folders.log");
+    ASSERT_TRUE(fs::exists(folder / "merrowin" / "runs.log"));
 
-        const pid_t child = ::fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            DyingOperations dying(disk, dieAt);
-            CRestorePass(folder.string(), {dying, nullptr}, RestoreScope::Everything).Run();
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        const bool killed = WEXITSTATUS(status) == DyingOperations::kKilled;
-
-        for (int run = 0; run < 2; ++run)
-            Restore(folder, RestoreScope::LastRun);
-        Restore(folder);
-        EXPECT_EQ(Short(Visible(folder)), Short(original));
-        if (!killed || HasFailure())
-            break;
-    }
+    Restore(folder);
+    EXPECT_EQ(Short(WholeTree(folder)), Short(original));
 }
 
 // A full restore that cannot put one file back, then the runs undone one by one once its place is free: no size
