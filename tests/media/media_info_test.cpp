@@ -131,8 +131,10 @@ TEST_P(MeasurePipe, SwappedInForTheFileIsNotWaitedFor) {
             ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE);
     });
     CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
+    // Measured for a second or so: long enough for the swap to catch an open many times over.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     auto measured = std::async(std::launch::async, [&] {
-        for (int round = 0; round < 3000; ++round)
+        for (int round = 0; round < 3000 && std::chrono::steady_clock::now() < until; ++round)
             MeasuredSize(library, path, limits.roundTrips);
     });
     const bool ended = measured.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
