@@ -11,11 +11,12 @@
 CFileReader::CFileReader(const std::string& path, std::uint64_t largerThan) {
     struct stat info {};
     // One stat call leaves the many small files of a collection to the library's own open.
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) <= largerThan)
         return;
-    // Non-blocking, so that a FIFO put in the file's place meanwhile cannot stall the worker.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Non-blocking, so that a FIFO put in the file's place meanwhile cannot stall the worker; a link put there is
+    // not followed out of the folder.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd_ < 0)
         return;
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -491,8 +491,9 @@ MeasureStatus CMediaInfoLibrary::Measure(const std::string& path, VideoSize& siz
     }
     // The library opens the file by name, and opening a pipe waits for a writer: a file swapped for a pipe after
     // it was listed would hold the measure, and the run, for ever. The file is opened here without waiting, and the
-    // library opens this very file through the descriptor.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // library opens this very file through the descriptor. A link swapped in is not followed: what it leads to may
+    // lie outside the folder.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return MeasureStatus::NoVideoSize;
     struct stat info {};

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <future>
 #include <ostream>
 #include <string>
@@ -19,6 +20,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -151,6 +154,30 @@ TEST_P(MeasurePipe, SwappedInForTheFileIsNotWaitedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, MeasurePipe, testing::ValuesIn(kLimits),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A listed video can be swapped for a link to a file elsewhere: the measure does not follow it, whether the file
+// it leads to is small enough for the library's own open or large enough to be read in pieces.
+class MeasureLink : public testing::TestWithParam<Limits> {};
+
+TEST_P(MeasureLink, SwappedInForTheFileIsNotFollowed) {
+    const Limits& limits = GetParam();
+    TempFolder folder;
+    const fs::path small = CopyTestMedia("video_640x360.mp4", folder.path() / "outside" / "small.mp4");
+    std::string padded = ReadFile(TestMedia("tricky_two_video.ts"));
+    padded.append(4 * 1024 * 1024, '\0');
+    WriteFile(folder.path() / "outside" / "large.ts", padded);
+    CMediaInfoLibrary library("libmediainfo.so.0", limits.limits);
+    ASSERT_EQ(MeasuredSize(library, small.string(), limits.roundTrips), "640x360");
+    for (const char* name : {"small.mp4", "large.ts"}) {
+        const fs::path linked = folder.path() / "v" / name;
+        fs::create_directories(linked.parent_path());
+        fs::create_symlink(folder.path() / "outside" / name, linked);
+        EXPECT_EQ(MeasuredSize(library, linked.string(), limits.roundTrips), "x") << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, MeasureLink, testing::ValuesIn(kLimits),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(MeasureReads, NoMoreThanTheBudgetsBeforeTheDefaultRead) {
