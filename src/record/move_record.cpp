@@ -207,8 +207,17 @@ FileError CMoveRecord::Open(bool wait, bool create) {
             // A link in the record's place could lead the record, and the files it names, anywhere.
             return {ELOOP, recordFolder_};
         }
-        if (!create && !HoldsRecord())
+        if (!create && !HoldsRecord()) {
+            // A restore stopped as it took its record away may have left the record's folder empty, or its lock
+            // alone: they go too, under the lock, unless another run holds it.
+            int held = -1;
+            if (!files_.Lock(lockPath, false, held)) {
+                if (!HoldsRecord())
+                    RemoveEmptyRecord();
+                files_.Unlock(held);
+            }
             return {ENOENT, recordFolder_};
+        }
         locked = files_.Lock(lockPath, wait, lock_);
         // The lock's file went with its folder meanwhile: the folder is what is missing.
         if (locked.code == ENOENT)

@@ -110,6 +110,24 @@ INSTANTIATE_TEST_SUITE_P(RecordFiles, KilledWhileReplacing, ::testing::Values("l
                              return name.substr(0, name.find('.'));
                          });
 
+// A restore stopped as it took the record away may leave the record's folder empty, or with its empty lock alone:
+// the next restore has nothing to put back and takes them away. A lock of the user's (it holds something) stays.
+TEST_F(PromiseTest, WhatAStoppedRestoreLeftOfTheRecordGoesWithTheNext) {
+    fs::create_directories(v() / "merrowin");
+    EXPECT_EQ(Run({"--restore", V()}).code, 1);
+    EXPECT_FALSE(fs::exists(v() / "merrowin"));
+
+    WriteFile(v() / "merrowin" / "lock", "");
+    EXPECT_EQ(Run({"--restore", V()}).code, 1);
+    EXPECT_FALSE(fs::exists(v() / "merrowin"));
+
+    WriteFile(v() / "merrowin" / "lock", "the user's");
+    CliRun restored = Run({"--restore", V()});
+    EXPECT_EQ(restored.code, 1);
+    EXPECT_NE(restored.err.find("no move log"), std::string::npos) << restored.err;
+    EXPECT_EQ(ReadFile(v() / "merrowin" / "lock"), "the user's");
+}
+
 // A video under a journal's name is no journal: the folder is left alone, and the video is neither folded nor
 // removed.
 TEST_F(PromiseTest, AVideoUnderAJournalsNameIsNoJournal) {
