@@ -25,6 +25,17 @@ int CreateSiblingTemporary(int folder, const std::string& target, std::string& t
 
 } // namespace
 
+bool IsReplacementOf(std::string_view name, std::string_view target) {
+    if (!name.starts_with(target) || !name.substr(target.size()).starts_with(".tmp-"))
+        return false;
+    const std::string_view tail = name.substr(target.size() + 5);
+    const std::size_t dash = tail.find('-');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t put = ::write(fd, bytes.data(), bytes.size());

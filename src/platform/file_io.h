@@ -32,6 +32,10 @@ bool GiveOwner(int fd, const struct stat& like);
 /// umask, as a file written in place would be. False when anything fails; no new file is left behind then.
 bool ReplaceFileContent(const std::string& path, std::string_view bytes);
 
+/// True when name is that of the new file a replacement of the file named target writes beside it
+/// ("TARGET.tmp-PID-NUMBER"): what a replacement killed before its rename leaves.
+bool IsReplacementOf(std::string_view name, std::string_view target);
+
 /// The same replacement for the file name relative to the folder descriptor folder (AT_FDCWD, or any folder
 /// descriptor, O_PATH ones too). A link at name is replaced itself, never followed.
 bool ReplaceFileContentAt(int folder, const std::string& name, std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "record/move_record.h"
 
+#include "platform/file_io.h"
 #include "platform/file_operations.h"
 #include "record/interrupted_move.h"
 #include "record/move_log.h"
@@ -84,20 +85,10 @@ bool MayBeRecord(std::string_view content) {
     return content.find('\0') == std::string_view::npos;
 }
 
-/// True when name is that of a file the record writes through a temporary one, followed by the temporary's
-/// ".tmp-PID-NUMBER".
+/// True when name is that of the new file a replacement of the log, the runs or the folders made writes beside it.
 bool IsReplacementLeftover(std::string_view name) {
-    for (std::string_view replaced : {"log.log", "runs.log", "folders.log"}) {
-        if (!name.starts_with(replaced) || !name.substr(replaced.size()).starts_with(".tmp-"))
-            continue;
-        const std::string_view tail = name.substr(replaced.size() + 5);
-        const std::size_t dash = tail.find('-');
-        const auto digits = [](std::string_view text) {
-            return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-        };
-        return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
-    }
-    return false;
+    return IsReplacementOf(name, "log.log") || IsReplacementOf(name, "runs.log") ||
+           IsReplacementOf(name, "folders.log");
 }
 
 /// Lines in table order: ascending old path, unreadable lines last in their order.
